@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class SerialPort;
+
+// Finding the usable ports and opening the chosen one with the controller's
+// line settings. The port list widget and the no-port message are the
+// caller's; these work on the SerialPort alone.
+namespace portselection {
+
+// Tries COM1..COM17 in order, opening and closing each; a port that fails to
+// open (missing, or held by another program) is left out. No port is open
+// afterwards.
+QList<int> probe(SerialPort &port);
+
+// The list entry for port n: "COM" and the number without leading zeros.
+QString entryFor(int n);
+
+// The number named by a list entry: the value of its characters after
+// "COM"; 0 for anything else (the placeholder names no port).
+int numberFromEntry(const QString &entry);
+
+// Opens port n with "9600,n,8,2" and discards its input. On failure no port
+// is left open.
+bool openWithLineSettings(SerialPort &port, int n);
+
+// The selection of a list entry: closes the open port, stores the entry's
+// number in portNumber, opens it with the line settings. False when the entry
+// names no port or the port cannot be opened.
+bool select(SerialPort &port, const QString &entry, quint8 &portNumber);
+
+} // namespace portselection

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// The one serial port of the tool. Port n is the port the system calls
+// "COM" followed by n (COM1..COM17). Every operation reports failure through
+// its result; none throws and none blocks.
+class SerialPort : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kFirstPort = 1;
+    static constexpr int kLastPort = 17;
+
+    using QObject::QObject;
+    ~SerialPort() override = default;
+
+    virtual bool Open(int n) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Applies a settings text "baud,parity,data,stop" such as "9600,n,8,2".
+    virtual bool Configure(const QString &settings) = 0;
+    // Queues bytes for sending; they go out in the background.
+    virtual bool Write(const QByteArray &bytes) = 0;
+    // Number of received bytes not yet read, or -1 when no port is open.
+    virtual qint64 BytesWaiting() = 0;
+    // Everything that is waiting; empty when nothing is or no port is open.
+    virtual QByteArray ReadAll() = 0;
+    virtual bool DiscardInput() = 0;
+    virtual bool DiscardOutput() = 0;
+
+    // Device behind port n, for display (tool tips); empty when unknown.
+    virtual QString deviceName(int n) const { Q_UNUSED(n); return {}; }
+
+signals:
+    // The open port failed for good (device gone, I/O error). Emitted once per
+    // failure; the port is closed by then.
+    void failed(const QString &reason);
+};
+
+// Parses a settings text such as "9600,n,8,2". Returns false for anything
+// else than a positive baud rate, parity n/e/o/m/s, 5..8 data bits and 1, 1.5
+// or 2 stop bits.
+struct LineSettings
+{
+    int baud = 9600;
+    char parity = 'n';
+    int dataBits = 8;
+    int stopBitsTimesTwo = 4; // 2, 3 or 4 for 1, 1.5 or 2 stop bits
+    static bool parse(const QString &text, LineSettings &out);
+};
+
+// The controller's fixed line settings.
+inline constexpr const char *kControllerSettings = "9600,n,8,2";

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The language of every text of the run: 0 Simplified Chinese (the default),
+// 1 English. Chosen on the start form, fixed once the main window exists.
+extern quint8 Language;
+// True when the access code typed on the start form matched.
+extern bool ServiceMode;
+
+namespace language {
+constexpr quint8 kChinese = 0;
+constexpr quint8 kEnglish = 1;
+
+// Installs the English translation when Language is 1 and removes it
+// otherwise. Texts built with tr() afterwards come out in that language.
+void apply();
+} // namespace language

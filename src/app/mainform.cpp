@@ -1,0 +1,280 @@
+#include "mainform.h"
+
+#include "controllerlink.h"
+#include "correctionwrites.h"
+#include "language.h"
+#include "messages.h"
+#include "parameterexchange.h"
+#include "parameterscreen.h"
+#include "pollcycle.h"
+#include "portselection.h"
+#include "serialport.h"
+#include "switchcommands.h"
+#include "testscreen.h"
+#include "twips.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTime>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+std::function<void()> &endProgramHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Outer sizes of the two screens and the designed inner size, in twips.
+constexpr int kTestScreenWidth = 13600, kTestScreenHeight = 7605;
+constexpr int kParameterScreenWidth = 9000, kParameterScreenHeight = 6000;
+constexpr int kDesignedClientWidth = 14175, kDesignedClientHeight = 6825;
+} // namespace
+
+void MainForm::setEndProgram(std::function<void()> endProgram)
+{
+    endProgramHook() = std::move(endProgram);
+}
+
+MainForm::MainForm(std::unique_ptr<SerialPort> port, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_port(std::move(port))
+{
+    setObjectName(QStringLiteral("Main_Form"));
+    setWindowTitle(tr("KSW560M测试软件 Version 1.2"));
+
+    m_link = std::make_unique<ControllerLink>(*m_port);
+    m_link->writeFailPrompt = [this] { return Messages::MsgWriteFail(this); };
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Main_Form_client"));
+    setCentralWidget(central);
+    m_testScreen = new TestScreen(central);
+    m_parameterScreen = new ParameterScreen(central);
+    m_parameterScreen->hide();
+    m_testScreen->hide();
+
+    m_poll = std::make_unique<PollCycle>(*m_link, *m_testScreen);
+    m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll, *m_testScreen);
+    m_correctionWrites =
+        std::make_unique<CorrectionWrites>(*m_link, *m_poll, *m_testScreen, m_parameterScreen->writeLabel());
+    m_parameterExchange =
+        std::make_unique<ParameterExchange>(*m_link, *m_parameterScreen, m_testScreen->RXD_Lamp());
+    m_parameterScreen->setTestScreenDelayBoxes(m_testScreen->Normal1_Delay(), m_testScreen->Normal2_Delay(),
+                                               m_testScreen->Start_Delay());
+    std::array<QLineEdit *, 6> boxes{};
+    for (int i = 0; i < 6; ++i)
+        boxes[i] = m_testScreen->correctionBox(i);
+    m_parameterScreen->setCorrectionBoxes(boxes);
+
+    // The menu bar: five top-level entries without sub-menus.
+    Menu_Graph_Test1 = menuBar()->addAction(QString());
+    Menu_Graph_Test1->setObjectName(QStringLiteral("Menu_Graph_Test1"));
+    Menu_Set_Para = menuBar()->addAction(QString());
+    Menu_Set_Para->setObjectName(QStringLiteral("Menu_Set_Para"));
+    Menu_Adjust = menuBar()->addAction(QString());
+    Menu_Adjust->setObjectName(QStringLiteral("Menu_Adjust"));
+    Menu_Adjust->setVisible(false);
+    Menu_Password = menuBar()->addAction(QString());
+    Menu_Password->setObjectName(QStringLiteral("Menu_Password"));
+    Menu_Password->setVisible(false);
+    Menu_Exit = menuBar()->addAction(QString());
+    Menu_Exit->setObjectName(QStringLiteral("Menu_Exit"));
+    Menu_Graph_Test1->setText(tr("测试"));
+    Menu_Set_Para->setText(tr("控制器参数设置"));
+    Menu_Adjust->setText(tr("参数整定"));
+    Menu_Password->setText(tr("口令"));
+    Menu_Exit->setText(tr("软件退出"));
+    connect(Menu_Graph_Test1, &QAction::triggered, this, &MainForm::ShowTestScreen);
+    connect(Menu_Set_Para, &QAction::triggered, this, &MainForm::ShowParameterScreen);
+    connect(Menu_Exit, &QAction::triggered, this, &MainForm::exitWithConfirmation);
+
+    connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
+            &MainForm::onComComboActivated);
+
+    // The clock runs from creation to the end of the program.
+    m_timer1.setObjectName(QStringLiteral("Timer1"));
+    m_timer1.setInterval(1000);
+    connect(&m_timer1, &QTimer::timeout, this, &MainForm::clockTick);
+    m_timer1.start();
+
+    loadSequence();
+}
+
+MainForm::~MainForm()
+{
+    m_timer1.stop();
+    if (m_poll)
+        m_poll->stop();
+    // The operations refer to the link and the screens; they go first.
+    m_parameterExchange.reset();
+    m_correctionWrites.reset();
+    m_switchCommands.reset();
+    m_poll.reset();
+    if (m_port && m_port->IsOpen())
+        m_port->Close();
+}
+
+void MainForm::loadSequence()
+{
+    // Centred with the designed inner size; the test screen's size set
+    // later keeps the left and top edges, so the final window is off centre.
+    resize(twips::size(kDesignedClientWidth, kDesignedClientHeight));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        const QSize outer = frameGeometry().size();
+        move((area.width() - outer.width()) / 2 + area.left(), (area.height() - outer.height()) / 2 + area.top());
+    }
+
+    probePorts();
+    m_poll->stop();
+    m_parameterScreen->fillAcCombo();
+    m_parameterScreen->ApplyFactoryDefaults();
+    m_testScreen->Status_Label(0)->setText(QStringLiteral("I路接通"));
+    m_testScreen->Status_Label(1)->setText(QStringLiteral("II路接通"));
+    ShowTestScreen();
+    m_parameterScreen->progressBar1()->hide();
+    m_testScreen->ProgressBar2()->hide();
+    for (int i = 0; i < 6; ++i)
+        m_testScreen->correctionBox(i)->setText(QStringLiteral("220"));
+    if (auto *option4 = m_parameterScreen->findChild<QRadioButton *>(QStringLiteral("Option4")))
+        option4->setChecked(false);
+    if (auto *option5 = m_parameterScreen->findChild<QRadioButton *>(QStringLiteral("Option5")))
+        option5->setChecked(true);
+    m_parameterScreen->writeLabel()->hide();
+    QCoreApplication::processEvents();
+    Language_Set();
+    if (!ServiceMode) {
+        for (QWidget *w : m_testScreen->serviceLockControls())
+            w->setEnabled(false);
+    }
+}
+
+void MainForm::probePorts()
+{
+    QComboBox *combo = m_parameterScreen->comCombo();
+    combo->clear();
+    const QList<int> usable = portselection::probe(*m_port);
+    if (usable.isEmpty()) {
+        Messages::MsgNoPort(this);
+        combo->addItem(tr("无效"));
+        combo->setCurrentIndex(0); // names no port; opens nothing and asks nothing more
+        return;
+    }
+    for (int n : usable) {
+        combo->addItem(portselection::entryFor(n));
+        const QString device = m_port->deviceName(n);
+        if (!device.isEmpty())
+            combo->setItemData(combo->count() - 1, device, Qt::ToolTipRole);
+    }
+    combo->setCurrentIndex(0);
+    PortNumber = quint8(usable.first());
+    // A failure here is not reported: start-up goes on without an open port.
+    portselection::openWithLineSettings(*m_port, usable.first());
+}
+
+void MainForm::onComComboActivated(int index)
+{
+    const QString entry = m_parameterScreen->comCombo()->itemText(index);
+    if (!portselection::select(*m_port, entry, PortNumber))
+        Messages::MsgNoPort(this);
+}
+
+void MainForm::setOuterSize(int widthTwips, int heightTwips)
+{
+    // The window's frame is known only once it is shown; until then (and on
+    // platforms without decorations) the outer size is the inner size.
+    const QSize outer = twips::size(widthTwips, heightTwips);
+    const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+    setFixedSize(outer - frame);
+}
+
+void MainForm::ShowTestScreen()
+{
+    setOuterSize(kTestScreenWidth, kTestScreenHeight);
+    m_poll->start();
+    // The port raises no receive events: replies are counted when a window ends.
+    m_parameterScreen->hide();
+    m_testScreen->show();
+}
+
+void MainForm::ShowParameterScreen()
+{
+    setOuterSize(kParameterScreenWidth, kParameterScreenHeight);
+    m_parameterScreen->frame4()->hide();
+    m_parameterScreen->show();
+    m_poll->stop();
+    m_testScreen->hide();
+}
+
+void MainForm::Language_Set()
+{
+    if (Language != language::kEnglish)
+        return;
+    language::apply();
+    setWindowTitle(tr("KSW560M测试软件 Version 1.2"));
+    Menu_Graph_Test1->setText(tr("测试"));
+    Menu_Set_Para->setText(tr("控制器参数设置"));
+    Menu_Adjust->setText(tr("参数整定"));
+    Menu_Password->setText(tr("口令"));
+    Menu_Exit->setText(tr("软件退出"));
+    m_testScreen->retranslate();
+    m_parameterScreen->retranslate();
+}
+
+void MainForm::clockTick()
+{
+    const QLocale locale = QLocale::system();
+    m_testScreen->showDateTime(locale.toString(QDate::currentDate(), QLocale::ShortFormat),
+                               locale.toString(QTime::currentTime(), QLocale::ShortFormat));
+}
+
+void MainForm::exitWithConfirmation()
+{
+    if (Messages::MsgConfirmExit(this))
+        endProgram();
+}
+
+void MainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_ending) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (Messages::MsgConfirmExit(this))
+        endProgram();
+}
+
+void MainForm::endProgram()
+{
+    // Ends at once: nothing more is sent and nothing is saved. An exchange may
+    // be waiting further down the stack, so the process does not unwind
+    // through it; the port is released first.
+    m_ending = true;
+    m_timer1.stop();
+    m_poll->stop();
+    m_link->Rxd_Timer().stop();
+    if (m_port->IsOpen())
+        m_port->Close();
+    if (endProgramHook()) {
+        endProgramHook()();
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class ControllerLink;
+class CorrectionWrites;
+class ParameterExchange;
+class ParameterScreen;
+class PollCycle;
+class QAction;
+class SerialPort;
+class SwitchCommands;
+class TestScreen;
+
+// The main window: owns the port, the link to the controller, the two screens
+// and the operations that run on them, the menus and the clock.
+class MainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Takes the port it will probe; runs the load sequence before returning,
+    // so the no-port message comes before the window is shown.
+    explicit MainForm(std::unique_ptr<SerialPort> port, QWidget *parent = nullptr);
+    ~MainForm() override;
+
+    // --- the menu's actions ---------------------------------------------------
+    void ShowTestScreen();
+    void ShowParameterScreen();
+    // Asks MsgConfirmExit; OK ends the program at once.
+    void exitWithConfirmation();
+
+    // How the program ends after a confirmed exit. By default the port is
+    // released and the process ends at once, whatever exchange is waiting;
+    // tests replace it.
+    static void setEndProgram(std::function<void()> endProgram);
+
+    QAction *Menu_Graph_Test1 = nullptr;
+    QAction *Menu_Set_Para = nullptr;
+    QAction *Menu_Adjust = nullptr;
+    QAction *Menu_Password = nullptr;
+    QAction *Menu_Exit = nullptr;
+
+    SerialPort &port() { return *m_port; }
+    ControllerLink &link() { return *m_link; }
+    TestScreen &testScreen() { return *m_testScreen; }
+    ParameterScreen &parameterScreen() { return *m_parameterScreen; }
+    PollCycle &pollCycle() { return *m_poll; }
+    QTimer &Timer1() { return m_timer1; }
+    quint8 PortNumber = 0;
+
+    void Language_Set();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void loadSequence();
+    void probePorts();
+    void onComComboActivated(int index);
+    void setOuterSize(int widthTwips, int heightTwips);
+    void clockTick();
+    void endProgram();
+
+    std::unique_ptr<SerialPort> m_port;
+    std::unique_ptr<ControllerLink> m_link;
+    TestScreen *m_testScreen = nullptr;
+    ParameterScreen *m_parameterScreen = nullptr;
+    std::unique_ptr<PollCycle> m_poll;
+    std::unique_ptr<SwitchCommands> m_switchCommands;
+    std::unique_ptr<CorrectionWrites> m_correctionWrites;
+    std::unique_ptr<ParameterExchange> m_parameterExchange;
+    QTimer m_timer1;
+    bool m_ending = false;
+};

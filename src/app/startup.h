@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class MainForm;
+class SerialPort;
+
+namespace startup {
+
+using PortFactory = std::function<std::unique_ptr<SerialPort>()>;
+
+// Shows the start form and returns. Continue creates the main window with a
+// port from `makePort` (no port is touched before then); Exit or the close
+// box ends the program. `onMainWindow` is told of the window once shown.
+void Main(PortFactory makePort, std::function<void(MainForm *)> onMainWindow = {});
+
+} // namespace startup

@@ -1,0 +1,125 @@
+#include "correctionwrites.h"
+
+#include "controllerlink.h"
+#include "datamap.h"
+#include "messages.h"
+#include "pollcycle.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+template <typename T>
+T *child(QWidget &parent, const char *name)
+{
+    T *w = parent.findChild<T *>(QString::fromUtf8(name));
+    if (!w)
+        qFatal("test screen lacks %s", name);
+    return w;
+}
+// ProgressBar2 after each successful write of all six; the last is shown as 90, then 100.
+constexpr int kProgress[6] = {16, 32, 48, 60, 72, 90};
+} // namespace
+
+CorrectionWrites::CorrectionWrites(ControllerLink &link, PollCycle &poll, QWidget &testScreen, QWidget *writeLabel,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_link(link)
+    , m_poll(poll)
+    , m_screen(testScreen)
+    , m_writeLabel(writeLabel)
+{
+    const char *boxes[] = {"volt1a_corr", "volt1b_corr", "volt1c_corr", "volt2a_corr", "volt2b_corr", "volt2c_corr"};
+    const char *buttons[] = {"write_correct_1A", "write_correct_1B", "write_correct_1C",
+                             "write_correct_2A", "write_correct_2B", "write_correct_2C"};
+    for (int i = 0; i < 6; ++i) {
+        m_boxes[i] = child<QLineEdit>(testScreen, boxes[i]);
+        m_rowButtons[i] = child<QPushButton>(testScreen, buttons[i]);
+        connect(m_rowButtons[i], &QPushButton::clicked, this, [this, i] { writeOne(i); });
+    }
+    m_writeAll = child<QPushButton>(testScreen, "write_correct");
+    m_progress = child<QProgressBar>(testScreen, "ProgressBar2");
+    connect(m_writeAll, &QPushButton::clicked, this, &CorrectionWrites::writeAll);
+}
+
+bool CorrectionWrites::textAcceptable(const QString &text)
+{
+    const qint64 v = datamap::roundHalfEven(datamap::leadingNumber(text));
+    return v >= 0 && v <= 999;
+}
+
+bool CorrectionWrites::refuseBadTexts(const QList<int> &rows)
+{
+    for (int row : rows) {
+        if (!textAcceptable(m_boxes[row]->text())) {
+            Messages::MsgBadValue(m_screen.window(), Messages::BadValue::Correction);
+            m_boxes[row]->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CorrectionWrites::finish(bool succeeded)
+{
+    m_progress->hide();
+    if (m_writeLabel)
+        m_writeLabel->hide();
+    m_writeAll->setEnabled(true);
+    emit writeFinished(succeeded);
+}
+
+void CorrectionWrites::writeOne(int row)
+{
+    if (row < 0 || row > 5 || refuseBadTexts({row}))
+        return;
+    if (!Messages::MsgConfirmWrite(m_screen.window())) {
+        finish(false);
+        return;
+    }
+    ControllerLink::Operation operation(m_link);
+    m_poll.stop();
+    const bool ok = m_link.Send_Com_String(m_boxes[row]->text(), quint16(datamap::kRegCorr1A + row));
+    if (ok) {
+        m_poll.CorrectionsLoaded = 0;
+        m_poll.start();
+        // The rest of the confirmed write's echo window.
+        m_link.TimeoutElapsed = false;
+        m_link.waitWindow();
+    } else if (m_link.lastWriteFailure() == ControllerLink::WriteFailure::PortNotOpen) {
+        Messages::MsgNoPort(m_screen.window());
+    }
+    finish(ok);
+}
+
+void CorrectionWrites::writeAll()
+{
+    if (refuseBadTexts({0, 1, 2, 3, 4, 5}))
+        return;
+    if (!Messages::MsgConfirmWrite(m_screen.window())) {
+        finish(false);
+        return;
+    }
+    ControllerLink::Operation operation(m_link);
+    m_poll.stop();
+    m_writeAll->setEnabled(false);
+    m_progress->setValue(0);
+    m_progress->show();
+    bool ok = true;
+    for (int row = 0; row < 6 && ok; ++row) {
+        ok = m_link.Send_Com_String(m_boxes[row]->text(), quint16(datamap::kRegCorr1A + row));
+        if (ok)
+            m_progress->setValue(kProgress[row]);
+    }
+    if (ok) {
+        m_progress->setValue(100);
+        m_poll.CorrectionsLoaded = 0;
+        m_poll.start();
+        m_link.TimeoutElapsed = false;
+        m_link.waitWindow();
+    } else if (m_link.lastWriteFailure() == ControllerLink::WriteFailure::PortNotOpen) {
+        Messages::MsgNoPort(m_screen.window());
+    }
+    finish(ok);
+}

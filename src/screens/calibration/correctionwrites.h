@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+
+#include <array>
+
+class ControllerLink;
+class PollCycle;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+// Writing the six phase-voltage correction values (registers 1000..1005),
+// one at a time from the button beside each box or all six in a row. After
+// a successful write the poll reads the values back from the controller.
+class CorrectionWrites : public QObject
+{
+    Q_OBJECT
+public:
+    // `writeLabel` is the parameter screen's progress caption, which every
+    // correction write hides when it ends.
+    CorrectionWrites(ControllerLink &link, PollCycle &poll, QWidget &testScreen, QWidget *writeLabel,
+                     QObject *parent = nullptr);
+
+    void writeOne(int row);
+    void writeAll();
+
+    // The rule for a box's text: the value it gives must be a whole number
+    // from 0 to 999 (the box takes three characters; a minus sign would give
+    // a value the controller cannot hold).
+    static bool textAcceptable(const QString &text);
+
+signals:
+    void writeFinished(bool succeeded);
+
+private:
+    bool refuseBadTexts(const QList<int> &rows);
+    void finish(bool succeeded);
+
+    ControllerLink &m_link;
+    PollCycle &m_poll;
+    QWidget &m_screen;
+    QWidget *m_writeLabel;
+    std::array<QLineEdit *, 6> m_boxes{};
+    std::array<QPushButton *, 6> m_rowButtons{};
+    QPushButton *m_writeAll = nullptr;
+    QProgressBar *m_progress = nullptr;
+};

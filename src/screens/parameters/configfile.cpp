@@ -1,0 +1,89 @@
+#include "configfile.h"
+
+#include "datamap.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace configfile {
+
+QStringList qtNameFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts.at(i).trimmed();
+        // The pattern list of the old form is parted by ';', Qt's by blanks.
+        const QString patterns = parts.at(i + 1).trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (description.contains(QLatin1Char('(') + patterns + QLatin1Char(')')))
+            result << description;
+        else
+            result << description + QLatin1String(" (") + patterns + QLatin1Char(')');
+    }
+    return result;
+}
+
+QString buildLine(const Fields &values)
+{
+    QString line = QString::fromLatin1(kHeader);
+    for (qint64 v : values) {
+        const qint64 field = std::clamp<qint64>(v, 0, kMaxFieldValue);
+        line += QStringLiteral("%1").arg(field, kFieldWidth, 10, QLatin1Char('0'));
+    }
+    return line;
+}
+
+bool hasSignature(QStringView text)
+{
+    return text.left(kSignatureLength) == QLatin1String(kSignature);
+}
+
+std::optional<Fields> parseFields(QStringView text)
+{
+    Fields fields{};
+    for (int i = 0; i < kFieldCount; ++i) {
+        const QStringView chars = text.mid(kHeaderLength + kFieldWidth * i, kFieldWidth);
+        const qint64 value = datamap::roundHalfEven(datamap::leadingNumber(chars));
+        if (value < 0 || value > kMaxLoadValue)
+            return std::nullopt;
+        fields[size_t(i)] = value;
+    }
+    return fields;
+}
+
+int correctionFieldValue(const QString &text)
+{
+    const qint64 value = datamap::roundHalfEven(datamap::leadingNumber(text));
+    return int(std::clamp<qint64>(value, 0, kMaxFieldValue));
+}
+
+bool writeLine(const QString &path, const QString &line)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = line.toLatin1() + QByteArrayLiteral("\r\n");
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit(); // discards the temporary file; the target is untouched
+        return false;
+    }
+    return file.commit();
+}
+
+std::optional<QString> readPrefix(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(kReadLimit);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    // ASCII by design: one character per byte keeps character positions equal
+    // to byte positions, whatever else the file holds.
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace configfile

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+
+class ControllerLink;
+class QLabel;
+class QLineEdit;
+class QWidget;
+class TestScreen;
+namespace datamap {
+struct BlockInfo;
+}
+
+// The once-a-second poll of the test screen: each tick reads the live blocks
+// one after the other and shows what good replies carry. It is silent: a
+// missing or bad reply changes nothing and no tick shows a message.
+class PollCycle : public QObject
+{
+    Q_OBJECT
+public:
+    PollCycle(ControllerLink &link, TestScreen &screen, QObject *parent = nullptr);
+
+    // The poll timer, 1000 ms; started and stopped by the screens and commands.
+    QTimer &Graph_Sample_Timer() { return m_timer; }
+    void start();
+    void stop();
+
+    // 0 while the correction values have not been read since start-up or
+    // since the last successful correction write.
+    quint8 CorrectionsLoaded = 0;
+
+    bool tickRunning() const { return m_tickRunning; }
+
+    // One tick, as the timer runs it (public for tests).
+    void tick();
+
+signals:
+    void tickFinished();
+
+private:
+    void onTimer();
+    bool readExchange(const datamap::BlockInfo &block);
+    bool statusExchange();
+    void setLamp(QWidget *lamp, bool green);
+
+    ControllerLink &m_link;
+    TestScreen &m_screen;
+    QTimer m_timer;
+    bool m_tickRunning = false;
+
+    QWidget *m_txd = nullptr;
+    QWidget *m_rxd = nullptr;
+    std::array<QLabel *, 8> m_voltages{};
+    std::array<QLineEdit *, 3> m_delays{};
+    std::array<QLineEdit *, 6> m_corrections{};
+    QLabel *m_version = nullptr;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+
+#include <array>
+
+class ControllerLink;
+class PollCycle;
+class QPushButton;
+class QWidget;
+
+// The four switch buttons under the mimic: each writes one coil of the
+// controller while the poll is stopped, and tells the user when the
+// controller did not echo the command.
+class SwitchCommands : public QObject
+{
+    Q_OBJECT
+public:
+    SwitchCommands(ControllerLink &link, PollCycle &poll, QWidget &testScreen, QObject *parent = nullptr);
+
+    // Click of Shut_Button(index) (coil 2000 + index) or auto_manu(index)
+    // (coil 2002 + index).
+    void shutButtonClicked(int index);
+    void autoManuClicked(int index);
+
+    bool running() const { return m_running; }
+
+signals:
+    void commandFinished(bool confirmed);
+
+private:
+    void run(quint8 coilLow, int autoManuIndex);
+
+    ControllerLink &m_link;
+    PollCycle &m_poll;
+    QWidget &m_screen;
+    std::array<QPushButton *, 4> m_buttons{}; // Shut_Button(0), Shut_Button(1), auto_manu(0), auto_manu(1)
+    QWidget *m_shape7 = nullptr;
+    QWidget *m_shape8 = nullptr;
+    bool m_running = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+
+// Layout units: the forms are designed in twips, 15 to the pixel at 96 dpi.
+namespace twips {
+
+constexpr int kPerPixel = 15;
+constexpr int px(int t) { return (t + kPerPixel / 2) / kPerPixel; }
+inline QPoint point(int x, int y) { return {px(x), px(y)}; }
+inline QSize size(int w, int h) { return {px(w), px(h)}; }
+inline QRect rect(int x, int y, int w, int h) { return {px(x), px(y), px(w), px(h)}; }
+
+// The forms' Chinese font, 宋体, or whichever CJK font the system has.
+inline QFont songFont(qreal points)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Sans CJK SC"),
+                   QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPointSizeF(points);
+    return f;
+}
+
+} // namespace twips

@@ -1198,6 +1198,23 @@ void TestParameterScreen::layoutFits()
         }
     }
 
+    // No caption runs into a neighbour.
+    for (QWidget *container : s.findChildren<QWidget *>()) {
+        QList<QPair<QString, QRect>> areas;
+        for (QWidget *w : container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w->isHidden() || w->objectName().isEmpty())
+                continue;
+            QRect area = w->geometry();
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                const QSize text(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->height());
+                area = QStyle::alignedRect(Qt::LeftToRight, label->alignment(), text, label->geometry());
+            }
+            for (const auto &[other, otherArea] : areas)
+                QVERIFY2(!area.intersects(otherArea), qPrintable(w->objectName() + " runs into " + other));
+            areas.append({w->objectName(), area});
+        }
+    }
+
     // Show the write's progress too, so that the picture has it.
     s.progressBar1()->setValue(60);
     s.progressBar1()->show();

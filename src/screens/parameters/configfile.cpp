@@ -65,9 +65,12 @@ bool writeLine(const QString &path, const QString &line)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = line.toLatin1() + QByteArrayLiteral("\r\n");
-    if (file.write(bytes) != bytes.size()) {
+    // commit() alone does not notice a write that fails while it flushes its
+    // buffer (a full disk, a file size limit) and would put the truncated
+    // file in place: flush first and give the file up on any failure.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
-        file.commit(); // discards the temporary file; the target is untouched
+        file.commit(); // removes the temporary file; the target stays as it was
         return false;
     }
     return file.commit();

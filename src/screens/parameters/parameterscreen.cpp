@@ -143,9 +143,9 @@ void ParameterScreen::buildParameterFrame()
     m_frame10 = makeFrame(this, QStringLiteral("Frame10"), QRect(8, 4, 440, 198));
 
     const int headerCentre = kDisplayX + kDisplayWidth / 2;
-    m_label62 = makeLabel(m_frame10, QStringLiteral("Label62"), QRect(headerCentre - 50, kHeaderY, 100, 18),
+    m_label62 = makeLabel(m_frame10, QStringLiteral("Label62"), QRect(headerCentre - 40, kHeaderY, 80, 18),
                           Qt::AlignCenter);
-    m_label63 = makeLabel(m_frame10, QStringLiteral("Label63"), QRect(kMinX - 12, kHeaderY, 60, 18),
+    m_label63 = makeLabel(m_frame10, QStringLiteral("Label63"), QRect(kMinX + 2, kHeaderY, 60, 18),
                           Qt::AlignLeft | Qt::AlignVCenter);
     m_label64 = makeLabel(m_frame10, QStringLiteral("Label64"),
                           QRect(kMaxX + kMaxWidth - 60, kHeaderY, 60, 18), Qt::AlignRight | Qt::AlignVCenter);
@@ -218,44 +218,46 @@ void ParameterScreen::buildParameterFrame()
 
 void ParameterScreen::buildCommunicationFrame()
 {
-    m_frame7 = makeFrame(this, QStringLiteral("Frame7"), QRect(8, 224, 206, 120));
+    m_frame7 = makeFrame(this, QStringLiteral("Frame7"), QRect(8, 224, 182, 120));
 
-    m_label28 = makeLabel(m_frame7, QStringLiteral("Label28"), QRect(8, 22, 70, 22));
+    m_label28 = makeLabel(m_frame7, QStringLiteral("Label28"), QRect(8, 22, 64, 22));
     m_comCombo = new QComboBox(m_frame7);
     m_comCombo->setObjectName(QStringLiteral("Com_Combo"));
-    m_comCombo->setGeometry(82, 22, 112, 22);
+    m_comCombo->setGeometry(74, 22, 98, 22);
 
     // Line settings: two pairs of title and red value on each of two lines.
-    auto pair = [this](QLabel *&title, const char *titleName, QLabel *&value, const char *valueName, int x, int y) {
-        title = makeLabel(m_frame7, QString::fromLatin1(titleName), QRect(x, y, 62, 18));
-        value = makeLabel(m_frame7, QString::fromLatin1(valueName), QRect(x + 62, y, 34, 18));
+    auto pair = [this](QLabel *&title, const char *titleName, QLabel *&value, const char *valueName, QRect titleRect,
+                       int valueWidth) {
+        title = makeLabel(m_frame7, QString::fromLatin1(titleName), titleRect);
+        value = makeLabel(m_frame7, QString::fromLatin1(valueName),
+                          QRect(titleRect.right() + 3, titleRect.y(), valueWidth, titleRect.height()));
         value->setStyleSheet(kLineValueStyle);
     };
     QLabel *baudValue = nullptr;
-    pair(m_label29, "Label29", baudValue, "Label29_Value", 8, 52);
-    pair(m_label30, "Label30", m_label36, "Label36", 104, 52);
-    pair(m_label31, "Label31", m_label37, "Label37", 8, 72);
-    pair(m_label32, "Label32", m_label38, "Label38", 104, 72);
+    pair(m_label29, "Label29", baudValue, "Label29_Value", QRect(8, 52, 60, 18), 28);
+    pair(m_label30, "Label30", m_label36, "Label36", QRect(100, 52, 50, 18), 26);
+    pair(m_label31, "Label31", m_label37, "Label37", QRect(8, 72, 60, 18), 28);
+    pair(m_label32, "Label32", m_label38, "Label38", QRect(100, 72, 50, 18), 26);
     baudValue->setText(QStringLiteral("9600")); // the same in both languages
 
-    m_writeLabel = makeLabel(m_frame7, QStringLiteral("Write_Label"), QRect(8, 94, 190, 18));
+    m_writeLabel = makeLabel(m_frame7, QStringLiteral("Write_Label"), QRect(8, 94, 166, 18));
 }
 
 void ParameterScreen::buildAcFrame()
 {
-    m_frame13 = makeFrame(this, QStringLiteral("Frame13"), QRect(220, 224, 122, 120));
-    m_label65 = makeLabel(m_frame13, QStringLiteral("Label65"), QRect(9, 22, 104, 18));
+    m_frame13 = makeFrame(this, QStringLiteral("Frame13"), QRect(196, 224, 150, 120));
+    m_label65 = makeLabel(m_frame13, QStringLiteral("Label65"), QRect(6, 22, 138, 18));
     m_acCombo = new QComboBox(m_frame13);
     m_acCombo->setObjectName(QStringLiteral("AC_Combo"));
     m_acCombo->setEditable(false);
-    m_acCombo->setGeometry(9, 44, 106, 22);
+    m_acCombo->setGeometry(6, 44, 138, 22);
 }
 
 void ParameterScreen::buildPriorityFrame()
 {
-    m_frame9 = makeFrame(this, QStringLiteral("Frame9"), QRect(348, 224, 100, 120));
+    m_frame9 = makeFrame(this, QStringLiteral("Frame9"), QRect(352, 224, 96, 120));
     // Each option shows no text; the label to its left names it.
-    const int labelX = 8, labelWidth = 62, optionX = 74;
+    const int labelX = 8, labelWidth = 58, optionX = 70;
     m_label25 = makeLabel(m_frame9, QStringLiteral("Label25"), QRect(labelX, 26, labelWidth, 20));
     m_label26 = makeLabel(m_frame9, QStringLiteral("Label26"), QRect(labelX, 56, labelWidth, 20));
     m_label27 = makeLabel(m_frame9, QStringLiteral("Label27"), QRect(labelX, 86, labelWidth, 20));
@@ -268,7 +270,7 @@ void ParameterScreen::buildGeneratorFrame()
 {
     // Over the lower part of Frame13. It has no function: nothing reads or
     // saves its options, and it is hidden whenever the screen is shown.
-    m_frame4 = makeFrame(this, QStringLiteral("Frame4"), QRect(220, 290, 122, 54));
+    m_frame4 = makeFrame(this, QStringLiteral("Frame4"), QRect(196, 290, 150, 54));
     m_label33 = makeLabel(m_frame4, QStringLiteral("Label33"), QRect(8, 16, 60, 18));
     m_label41 = makeLabel(m_frame4, QStringLiteral("Label41"), QRect(8, 34, 60, 18));
     m_option4 = makeOption(m_frame4, QStringLiteral("Option4"), QRect(74, 16, 20, 18));

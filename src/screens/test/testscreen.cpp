@@ -111,7 +111,9 @@ QLineEdit *textBox(QWidget *parent, const QString &name, const QRect &geometry)
 QLabel *boxLabel(QWidget *parent, const QString &name, const QRect &geometry)
 {
     QLabel *l = label(parent, name);
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // A styled panel stays visible on light window colours, where the light
+    // half of a sunken panel vanishes.
+    l->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     l->setGeometry(geometry);
     return l;
 }
@@ -228,11 +230,12 @@ void TestScreen::buildMimic()
         l->move(twipsPoint(c.x, c.y));
         m_autoSized << l;
     }
-    QLabel *label10 = child<QLabel>(picture, "Label10");
-    label10->setAutoFillBackground(true);
-    QPalette plain = label10->palette();
+    m_label10 = child<QLabel>(picture, "Label10");
+    m_label10->setAutoFillBackground(true);
+    QPalette plain = m_label10->palette();
     plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    label10->setPalette(plain);
+    m_label10->setPalette(plain);
+    m_shape12 = child<QWidget>(picture, "Shape12");
     m_statusLabels = {child<QLabel>(picture, "Status_Label_0"), child<QLabel>(picture, "Status_Label_1")};
 
     m_shutButtons = {
@@ -571,6 +574,10 @@ void TestScreen::retranslate()
 
     for (QLabel *l : std::as_const(m_autoSized))
         l->adjustSize();
+    // Fonts with a taller line than 宋体 would push Label10's opaque
+    // background out under its plate.
+    m_label10->resize(m_label10->width(),
+                      qMin(m_label10->height(), m_shape12->geometry().bottom() + 1 - m_label10->y()));
 }
 
 void TestScreen::ShowStatusLamps(const datamap::StatusBlock &status)

@@ -87,6 +87,8 @@ private:
     QList<QPushButton *> m_shutButtons;
     QList<QPushButton *> m_autoManu;
     QList<QLabel *> m_statusLabels;
+    QLabel *m_label10 = nullptr;
+    QWidget *m_shape12 = nullptr; // the plate under Label10
 
     QList<QLabel *> m_voltageLabels; // datamap::MeasurementBlock::Field order
     QLineEdit *m_normal1Delay = nullptr;

@@ -1,0 +1,220 @@
+// ksw560m-sim: a simulated KSW560M controller on a pty or a real serial port.
+
+#include "controllermodel.h"
+#include "deviceendpoint.h"
+#include "lineserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include "ptyendpoint.h"
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char *const kDescription =
+    "Simulated KSW560M transfer-switch controller on a serial line.\n"
+    "\n"
+    "It answers as the controller does, with the CRC high byte first:\n"
+    "  block read      01 03 00 0b 00 00 CRC (b = 0..4)  -> the block's reply of 24, 16, 11, 20 or 17 bytes\n"
+    "  coil command    01 05 07 Dx 00 01 CRC (x = 0..3)  -> echo; close onto I, onto II, automatic, manual\n"
+    "  register write  00 06 03 rr vv vv CRC (E8..F4)    -> echo; the six corrections, the seven parameters\n"
+    "Anything else (wrong CRC or CRC low byte first, address, function, number or value) gets no answer.\n"
+    "Bytes arriving with a pause of more than 5 ms between them start a new frame; every eight bytes\n"
+    "collected are one request. Answers go out at the line rate of 9600 baud 8N2, about 1.146 ms a byte,\n"
+    "after the request's own line time and 1 ms, unless --fast.\n"
+    "\n"
+    "The first line on standard output is \"PORT <device>\", the device the tool opens. With --trace,\n"
+    "one line per frame follows: \"<milliseconds since start> RX|TX <hex bytes>\".\n"
+    "\n"
+    "Faults (--fault KIND); the request itself is still carried out:\n"
+    "  silent       no answer\n"
+    "  bad-crc      the last CRC byte is wrong\n"
+    "  swapped-crc  the CRC low byte first, as a standard Modbus device sends it\n"
+    "  short        the last byte is missing\n"
+    "  long         one byte too many\n"
+    "  wrong-echo   an echo with its last byte changed; a block reply with a data byte changed\n"
+    "  late         the answer starts 450 ms after a read, 550 ms after a write\n"
+    "  trickle      one byte every 30 ms or slower, so that the answer outlasts the reply window\n"
+    "  gone         the line goes away once the request is in (the pty vanishes); the program ends\n"
+    "--fault-on says which requests a fault hits: block0..block4, coil, register or any (default).\n"
+    "--fault-count N limits it to the next N of them (default: all). --fault may be given several\n"
+    "times; the n-th --fault-on and --fault-count belong to the n-th --fault.\n"
+    "\n"
+    "Ends on SIGINT or SIGTERM and after \"gone\" with status 0; 1 when the line fails; 2 on bad options.";
+
+void printLine(const QString &line, FILE *stream)
+{
+    std::fputs(qPrintable(line), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+int usageError(const QString &message)
+{
+    printLine(QStringLiteral("ksw560m-sim: %1").arg(message), stderr);
+    return 2;
+}
+
+#ifdef Q_OS_UNIX
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &c, 1);
+}
+
+// SIGINT and SIGTERM end the event loop from a notifier, so everything is
+// closed by the normal way out.
+void watchStopSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(qintptr(g_signalPipe[1]), QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &c, 1);
+        app.quit();
+    });
+    struct sigaction sa{};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+#endif
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QElapsedTimer clock;
+    clock.start();
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ksw560m-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KSW560M_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption ptyOption(QStringLiteral("pty"),
+                                       QStringLiteral("Serve a new pseudo-terminal; the tool opens its slave."));
+    const QCommandLineOption deviceOption(QStringLiteral("device"),
+                                          QStringLiteral("Serve the serial port <path> at 9600 8N2."),
+                                          QStringLiteral("path"));
+    const QCommandLineOption traceOption(QStringLiteral("trace"),
+                                         QStringLiteral("Print every frame: <ms> RX|TX <hex bytes>."));
+    const QCommandLineOption fastOption(QStringLiteral("fast"),
+                                        QStringLiteral("Answer at once instead of at the line rate."));
+    const QCommandLineOption frozenOption(
+        QStringLiteral("frozen"), QStringLiteral("Keep voltages, states and delays still (commands still act)."));
+    const QCommandLineOption faultOption(
+        QStringLiteral("fault"), QStringLiteral("Misbehave: %1.").arg(ControllerModel::faultNames().join(u'|')),
+        QStringLiteral("kind"));
+    const QCommandLineOption faultOnOption(
+        QStringLiteral("fault-on"),
+        QStringLiteral("Requests the fault hits: %1 (default any).")
+            .arg(ControllerModel::requestKindNames().join(u'|')),
+        QStringLiteral("requests"));
+    const QCommandLineOption faultCountOption(QStringLiteral("fault-count"),
+                                              QStringLiteral("Only the next <n> such requests (default all)."),
+                                              QStringLiteral("n"));
+    parser.addOptions({ptyOption, deviceOption, traceOption, fastOption, frozenOption, faultOption, faultOnOption,
+                       faultCountOption});
+    parser.process(app);
+
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+    if (parser.isSet(ptyOption) == parser.isSet(deviceOption))
+        return usageError(QStringLiteral("give either --pty or --device PATH (see --help)"));
+
+    ControllerModel model;
+    model.setFrozen(parser.isSet(frozenOption));
+
+    const QStringList faults = parser.values(faultOption);
+    const QStringList faultOn = parser.values(faultOnOption);
+    const QStringList faultCounts = parser.values(faultCountOption);
+    if (faultOn.size() > faults.size() || faultCounts.size() > faults.size())
+        return usageError(QStringLiteral("--fault-on and --fault-count each belong to a --fault"));
+    for (int i = 0; i < faults.size(); ++i) {
+        const auto fault = ControllerModel::faultFromName(faults.at(i));
+        if (!fault)
+            return usageError(QStringLiteral("unknown fault %1 (%2)")
+                                  .arg(faults.at(i), ControllerModel::faultNames().join(u'|')));
+        auto on = ControllerModel::RequestKind::Any;
+        if (i < faultOn.size()) {
+            const auto kind = ControllerModel::requestKindFromName(faultOn.at(i));
+            if (!kind)
+                return usageError(QStringLiteral("unknown request kind %1 (%2)")
+                                      .arg(faultOn.at(i), ControllerModel::requestKindNames().join(u'|')));
+            on = *kind;
+        }
+        int count = ControllerModel::kForever;
+        if (i < faultCounts.size()) {
+            bool ok = false;
+            count = faultCounts.at(i).toInt(&ok);
+            if (!ok || count < 1)
+                return usageError(QStringLiteral("--fault-count needs a whole number of 1 or more"));
+        }
+        model.addFault(*fault, on, count);
+    }
+
+    std::unique_ptr<LineEndpoint> endpoint;
+    QString error;
+    if (parser.isSet(ptyOption)) {
+#ifdef Q_OS_UNIX
+        auto pty = std::make_unique<PtyEndpoint>();
+        if (!pty->open(&error)) {
+            printLine(QStringLiteral("ksw560m-sim: %1").arg(error), stderr);
+            return 1;
+        }
+        endpoint = std::move(pty);
+#else
+        return usageError(QStringLiteral("--pty needs a system with pseudo-terminals"));
+#endif
+    } else {
+        auto device = std::make_unique<DeviceEndpoint>();
+        if (!device->open(parser.value(deviceOption), &error)) {
+            printLine(QStringLiteral("ksw560m-sim: %1").arg(error), stderr);
+            return 1;
+        }
+        endpoint = std::move(device);
+    }
+
+    LineServer server(model, *endpoint, clock);
+    server.setFast(parser.isSet(fastOption));
+    server.setTrace(parser.isSet(traceOption));
+
+    int status = 0;
+    QObject::connect(&server, &LineServer::lineGone, &app, [] {
+        printLine(QStringLiteral("ksw560m-sim: the line went away"), stderr);
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(endpoint.get(), &LineEndpoint::failed, &app, [&status](const QString &reason) {
+        printLine(QStringLiteral("ksw560m-sim: %1").arg(reason), stderr);
+        status = 1;
+        QCoreApplication::exit(1);
+    });
+#ifdef Q_OS_UNIX
+    watchStopSignals(app);
+#endif
+
+    printLine(QStringLiteral("PORT %1").arg(endpoint->path()), stdout);
+    const int rc = app.exec();
+    endpoint->shutdown();
+    return status != 0 ? status : rc;
+}

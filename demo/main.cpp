@@ -8,13 +8,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QIcon>
+#include "appicon.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ksw560m-demo"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ksw560m.png")));
+    QApplication::setWindowIcon(appIcon());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

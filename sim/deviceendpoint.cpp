@@ -20,6 +20,7 @@ DeviceEndpoint::~DeviceEndpoint() = default;
 
 bool DeviceEndpoint::open(const QString &device, QString *error)
 {
+    m_device = device;
     m_port->setPortName(device);
     const bool ok = m_port->open(QIODevice::ReadWrite) && m_port->setBaudRate(QSerialPort::Baud9600)
                     && m_port->setDataBits(QSerialPort::Data8) && m_port->setParity(QSerialPort::NoParity)
@@ -35,7 +36,7 @@ bool DeviceEndpoint::open(const QString &device, QString *error)
     return true;
 }
 
-QString DeviceEndpoint::path() const { return m_port->portName(); }
+QString DeviceEndpoint::path() const { return m_device; }
 
 void DeviceEndpoint::write(const QByteArray &bytes)
 {

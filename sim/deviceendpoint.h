@@ -21,4 +21,5 @@ public:
 
 private:
     QSerialPort *m_port = nullptr;
+    QString m_device;
 };

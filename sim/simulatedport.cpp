@@ -36,10 +36,7 @@ void SimulatedPort::init()
     m_toTool = new PacedLine(m_clock, this);
     m_assembler = new FrameAssembler(m_clock, this);
 
-    connect(m_toController, &PacedLine::delivered, this, [this](const QByteArray &bytes, qint64 first, qint64 last) {
-        if (m_lineMatches)
-            m_assembler->feed(bytes, first, last);
-    });
+    connect(m_toController, &PacedLine::delivered, m_assembler, &FrameAssembler::feed);
     connect(m_assembler, &FrameAssembler::requestAssembled, this, &SimulatedPort::onRequest);
     connect(m_assembler, &FrameAssembler::fragmentDropped, this, [this](const QByteArray &bytes, qint64 first, qint64 last) {
         m_fragments.append({bytes, toMs(first), toMs(last)});
@@ -111,6 +108,10 @@ bool SimulatedPort::Write(const QByteArray &bytes)
 {
     if (!IsOpen())
         return false;
+    // At another baud rate or frame format the controller makes nothing of
+    // what it hears.
+    if (!m_lineMatches)
+        return true;
     const auto interval = m_fast ? std::chrono::nanoseconds{0} : linetiming::kByteTime;
     m_toController->send(bytes, m_clock.nsecsElapsed(), interval);
     return true;

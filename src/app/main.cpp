@@ -2,13 +2,13 @@
 #include "systemserialport.h"
 
 #include <QApplication>
-#include <QIcon>
+#include "appicon.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ksw560m"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ksw560m.svg")));
+    QApplication::setWindowIcon(appIcon());
     startup::Main([] { return std::make_unique<SystemSerialPort>(SystemSerialPort::systemComDevices()); });
     return app.exec();
 }

@@ -660,14 +660,16 @@ void TestParameterScreen::priority()
             QCOMPARE(options[size_t(i)]->isChecked(), i + 1 == number);
     };
 
-    // From a different option each time.
-    s.selectPriorityOptionNumber(optionNumber % 3 + 1);
+    // From a different option each time: option n has the code 4 - n.
+    const int other = optionNumber % 3 + 1;
+    s.selectPriorityOptionNumber(other);
     s.selectPriorityCode(code);
     checkOnly(optionNumber);
     QCOMPARE(s.priorityCode(), code);
     QCOMPARE(s.priorityOptionNumber(), optionNumber);
 
-    s.selectPriorityCode(optionNumber % 3 + 1 == 1 ? 3 : (optionNumber % 3 + 1 == 2 ? 2 : 1));
+    s.selectPriorityCode(4 - other);
+    checkOnly(other);
     s.selectPriorityOptionNumber(optionNumber);
     checkOnly(optionNumber);
 
@@ -679,8 +681,8 @@ void TestParameterScreen::priority()
     checkOnly(optionNumber);
 
     // A click selects the option and clears the others.
-    QTest::mouseClick(options[size_t(optionNumber % 3)], Qt::LeftButton);
-    checkOnly(optionNumber % 3 + 1);
+    QTest::mouseClick(options[size_t(other - 1)], Qt::LeftButton);
+    checkOnly(other);
 }
 
 void TestParameterScreen::frame4HiddenWhenShown()

@@ -34,7 +34,7 @@ private slots:
     void serviceLockControlsInOrder();
     void captions_data();
     void captions();
-    void englishCaptionsFit();
+    void captionsFitInBothLanguages();
     void clockFieldsSizeToText();
     void paintedColours();
 
@@ -292,6 +292,14 @@ void TestTestScreen::startUpState()
     for (const char *name : {"Shape10", "Shape11", "Shape9", "Shape12"})
         QCOMPARE(find<Plate>(name)->color(), window);
     QCOMPARE(find<QWidget>("ATS_Picture_1")->palette().color(QPalette::Window), QColor(128, 128, 255));
+    // Captions stand transparent on the mimic; Label10 alone is opaque, in the window colour, within its plate.
+    for (const char *name : {"Label23", "Label2_0", "Status_Label_0", "Status_Label_1", "ATS_Left_Label", "Label8",
+                             "Label9"})
+        QVERIFY2(!find<QLabel>(name)->autoFillBackground(), name);
+    QLabel *label10 = find<QLabel>("Label10");
+    QVERIFY(label10->autoFillBackground());
+    QCOMPARE(label10->palette().color(QPalette::Window), window);
+    QVERIFY(find<QWidget>("Shape12")->geometry().contains(label10->geometry()));
 
     const struct
     {
@@ -322,6 +330,8 @@ void TestTestScreen::startUpState()
         QVERIFY(!box->isReadOnly());
         QCOMPARE(box->alignment(), Qt::AlignCenter);
         QCOMPARE(box->palette().color(QPalette::Text), orange);
+        // Locked boxes grey their digits like every disabled control.
+        QVERIFY(box->palette().color(QPalette::Disabled, QPalette::Text) != orange);
         box->setText(QStringLiteral("2305"));
         QCOMPARE(box->text(), QStringLiteral("230"));
     }
@@ -666,7 +676,7 @@ void TestTestScreen::captions()
 
 // Every caption must be readable whole in both languages: labels at least as
 // wide as their text and inside their container, buttons wider than theirs.
-void TestTestScreen::englishCaptionsFit()
+void TestTestScreen::captionsFitInBothLanguages()
 {
     const auto checkFit = [this](const char *language) {
         for (QLabel *l : m_screen->findChildren<QLabel *>()) {

@@ -17,7 +17,7 @@ namespace {
 
 using Parameter = ParameterScreen::Parameter;
 
-struct RowSpec
+struct RowInfo
 {
     const char16_t *barName;
     const char16_t *displayName;
@@ -31,7 +31,7 @@ struct RowSpec
 
 // One row per numeric parameter, top to bottom. HScroll2's trough step is 1,
 // the others' 10; the arrow step is 1 everywhere.
-constexpr std::array<RowSpec, ParameterScreen::kParameterCount> kRows{{
+constexpr std::array<RowInfo, ParameterScreen::kParameterCount> kRows{{
     {u"HScroll4", u"ABNormal\u2160_Delay", "Label20", 0, 60, 10, "s", 5},
     {u"HScroll2", u"ABNormal\u2161_Delay", "Label34", 0, 60, 1, "s", 5},
     {u"HScroll7", u"Stop_Delay", "Label61", 0, 90, 10, "s", 90},
@@ -43,7 +43,7 @@ constexpr std::array<RowSpec, ParameterScreen::kParameterCount> kRows{{
 // HScroll7, HScroll8, HScroll9.
 constexpr std::array<int, ParameterScreen::kParameterCount> kPresetBarOrder{1, 0, 2, 3, 4};
 
-std::array<int, ParameterScreen::kParameterCount> rowValues(int RowSpec::*member)
+std::array<int, ParameterScreen::kParameterCount> rowValues(int RowInfo::*member)
 {
     std::array<int, ParameterScreen::kParameterCount> values{};
     for (size_t i = 0; i < kRows.size(); ++i)
@@ -151,7 +151,7 @@ void ParameterScreen::buildParameterFrame()
                           QRect(kMaxX + kMaxWidth - 60, kHeaderY, 60, 18), Qt::AlignRight | Qt::AlignVCenter);
 
     for (size_t i = 0; i < kRows.size(); ++i) {
-        const RowSpec &row = kRows[i];
+        const RowInfo &row = kRows[i];
         const int y = kFirstRowY + int(i) * kRowPitch;
         const QString barName = fromUtf16(row.barName);
 
@@ -387,12 +387,12 @@ void ParameterScreen::applyPreset(const std::array<int, kParameterCount> &values
 
 void ParameterScreen::applyMinimumPreset()
 {
-    applyPreset(rowValues(&RowSpec::minimum));
+    applyPreset(rowValues(&RowInfo::minimum));
 }
 
 void ParameterScreen::applyMaximumPreset()
 {
-    applyPreset(rowValues(&RowSpec::maximum));
+    applyPreset(rowValues(&RowInfo::maximum));
 }
 
 void ParameterScreen::ApplyFactoryDefaults()
@@ -403,7 +403,7 @@ void ParameterScreen::ApplyFactoryDefaults()
         if (m_testScreenDelayBoxes[i])
             m_testScreenDelayBoxes[i]->setText(QString::fromLatin1(delays[i]));
     }
-    applyPreset(rowValues(&RowSpec::factoryDefault));
+    applyPreset(rowValues(&RowInfo::factoryDefault));
     m_acCombo->setCurrentIndex(1);
     m_option1->setChecked(true);
 }

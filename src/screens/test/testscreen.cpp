@@ -24,11 +24,14 @@ constexpr int kLineLampW = 225, kLineLampH = 195;     // send and receive lamps
 constexpr int kPlateW = 975, kPlateH = 300;
 constexpr int kSwitchButtonY = 2760, kSwitchButtonW = 855, kSwitchButtonH = 375;
 
+// Text colour of an enabled control; a disabled one greys its text as usual.
 void setTextColour(QWidget *w, const QColor &colour)
 {
     QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::Text, colour);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::WindowText, colour);
+        p.setColor(group, QPalette::Text, colour);
+    }
     w->setPalette(p);
 }
 

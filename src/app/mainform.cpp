@@ -55,6 +55,10 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, QWidget *parent)
     , m_port(std::move(port))
 {
     setObjectName(QStringLiteral("Main_Form"));
+    // Texts the load sequence shows before Language_Set (the no-port message,
+    // the placeholder port entry) are in the chosen language too, however the
+    // window came to be made.
+    language::apply();
     setWindowTitle(tr("KSW560M测试软件 Version 1.2"));
 
     m_link = std::make_unique<ControllerLink>(*m_port);

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QSignalSpy>
 
 ModalAnswerer::ModalAnswerer(std::chrono::milliseconds deadline, QObject *parent)
     : QObject(parent)
@@ -68,6 +67,8 @@ AppRig::AppRig(const Options &options)
     port->setPresentPorts(options.presentPorts);
     port->model().setFrozen(options.frozen);
     m_answerer->setClock([p = port.get()] { return p->clockMs(); });
+    if (options.beforeWindow)
+        options.beforeWindow(*m_answerer);
     m_form = std::make_unique<MainForm>(std::move(port));
     m_form->show();
 }

@@ -69,6 +69,8 @@ public:
         bool serviceMode = false;
         quint8 language = 0;
         bool frozen = true; // values on the line stay as the test sets them
+        // Runs before the window is made, e.g. to choose answers or watch boxes.
+        std::function<void(ModalAnswerer &)> beforeWindow;
     };
 
     AppRig();

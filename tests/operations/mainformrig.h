@@ -32,7 +32,9 @@ struct MainFormRig
     ~MainFormRig()
     {
         form.reset();
+        // The run's language ends with the window: the next one starts Chinese.
         Language = language::kChinese;
+        language::apply();
         ServiceMode = false;
     }
     MainFormRig(const MainFormRig &) = delete;

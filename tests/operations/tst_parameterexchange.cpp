@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -265,7 +266,9 @@ void TestParameterExchange::readWithoutProperReply()
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));
     if (noReplyMessage) {
         const ModalAnswerer::Seen &seen = answerer.seen().first();
-        QCOMPARE(seen.text, QStringLiteral("警告!       \r控制器没反应或数据传输错误!"));
+        // Two lines, the first ending in seven blanks.
+        QCOMPARE(seen.text.split(QRegularExpression(QStringLiteral("\r\n?|\n"))),
+                 (QStringList{QStringLiteral("警告!       "), QStringLiteral("控制器没反应或数据传输错误!")}));
         QCOMPARE(seen.title, QStringLiteral("告警"));
         QCOMPARE(buttonsDuringMessage, (QList<bool>{false, false, true, true, true}));
         // Told once the 400 ms window is over, not before.
@@ -474,9 +477,6 @@ void TestParameterExchange::writeSendsSevenRegistersInOrder()
     QStringList expectedTexts;
     for (int p : {15, 30, 45, 60, 70, 85, 100})
         expectedTexts << completed + QString::number(p) + u'%';
-    if (language == language::kEnglish
-        && QCoreApplication::translate("ParameterScreen", "写入已完成 ") == QStringLiteral("写入已完成 "))
-        QEXPECT_FAIL("English", "the English texts are not in translations/ksw560m_en.ts yet", Continue);
     QCOMPARE(texts, expectedTexts);
 
     // The 100 % state stays up for half a second after the last echo.

@@ -63,9 +63,12 @@ ParameterExchange::ParameterExchange(ControllerLink &link, QWidget &parameterScr
 
 bool ParameterExchange::abnormal2DelayAcceptable(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,2}$"));
+    // The parameter screen's rule: leading zeros are fine ("060" is 60).
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     const QString t = text.trimmed();
-    return digits.match(t).hasMatch() && t.toInt() <= 60;
+    bool ok = false;
+    const qlonglong value = t.toLongLong(&ok);
+    return digits.match(t).hasMatch() && ok && value <= 60;
 }
 
 void ParameterExchange::setButtons(bool enabled, bool allFive)
@@ -108,18 +111,23 @@ void ParameterExchange::read()
 void ParameterExchange::applyParameters(const QByteArray &reply)
 {
     const datamap::ParameterBlock p = datamap::decodeParameter(reply);
+    // The priority (byte 14) and the AC system (byte 13) go onto the screen
+    // first, so a voltage limit further on that overflows does not keep them
+    // off it; the decoder stops at that limit and leaves them unset.
+    const int priority = datamap::u8At(reply, 14);
+    const int acSystem = datamap::u8At(reply, 13);
 
     // Fields go onto the screen in this order; the first value its control
     // cannot take (or a 16-bit field that overflows) ends the apply there.
-    switch (p.Priority) {
+    switch (priority) {
     case 3: m_options[0]->setChecked(true); break;
     case 2: m_options[1]->setChecked(true); break;
     case 1: m_options[2]->setChecked(true); break;
     default: break; // no option for it: the options stay as they are
     }
-    if (p.AcSystem < 0 || p.AcSystem >= m_acCombo->count())
+    if (acSystem < 0 || acSystem >= m_acCombo->count())
         return;
-    m_acCombo->setCurrentIndex(p.AcSystem);
+    m_acCombo->setCurrentIndex(acSystem);
 
     // Display first, then its bar; a bar that cannot take the value keeps its
     // old one while the display already shows the new value.

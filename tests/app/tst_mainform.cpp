@@ -1,0 +1,332 @@
+#include "apprig.h"
+
+#include "language.h"
+#include "pollcycle.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The 27 controls of the correction panel that only service mode unlocks.
+const QStringList kLockedControls{
+    "Frame8",      "Frame1",      "write_correct", "write_correct_1A", "write_correct_1B", "write_correct_1C",
+    "write_correct_2A", "write_correct_2B", "write_correct_2C", "Label42", "Label46", "Label47",
+    "Label49",     "Label50",     "Label54",     "volt1a_corr", "volt1b_corr", "volt1c_corr",
+    "volt2a_corr", "volt2b_corr", "volt2c_corr", "Label4",      "Label13",     "Label14",
+    "Label15",     "Label16",     "Label66"};
+
+const QStringList kCorrectionBoxes{"volt1a_corr", "volt1b_corr", "volt1c_corr",
+                                   "volt2a_corr", "volt2b_corr", "volt2c_corr"};
+const QStringList kVoltageLabels{"Ut1_Label_1", "Ut2_Label_1", "Us1_Label_0", "Us1_Label_1",
+                                 "Us1_Label_2", "Us2_Label_0", "Us2_Label_1", "Us2_Label_2"};
+
+QStringList comboEntries(QComboBox *combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject
+{
+public:
+    explicit ShowCounter(QWidget *w) { w->installEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
+bool englishTextsBuiltIn()
+{
+    const quint8 saved = Language;
+    Language = language::kEnglish;
+    language::apply();
+    const bool built = QCoreApplication::translate("MainForm", "测试") != QStringLiteral("测试");
+    Language = saved;
+    language::apply();
+    return built;
+}
+
+} // namespace
+
+// The main window: its load sequence, the two screens with their menu
+// entries, the clock and the way out.
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void loadSequence_data();
+    void loadSequence();
+    void noPort_data();
+    void noPort();
+    void screensAndPolling();
+    void exitFromMenu_data();
+    void exitFromMenu();
+    void closeRequest_data();
+    void closeRequest();
+};
+
+void TestMainForm::loadSequence_data()
+{
+    QTest::addColumn<QList<int>>("present");
+    QTest::addColumn<bool>("serviceMode");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("openPort");
+
+    QTest::newRow("COM1, locked") << QList<int>{1} << false << QStringList{"COM1"} << 1;
+    QTest::newRow("COM1 COM3 COM12, locked")
+        << QList<int>{1, 3, 12} << false << QStringList{"COM1", "COM3", "COM12"} << 1;
+    QTest::newRow("COM1, service mode") << QList<int>{1} << true << QStringList{"COM1"} << 1;
+    QTest::newRow("first port is COM3") << QList<int>{12, 3} << false << QStringList{"COM3", "COM12"} << 3;
+}
+
+void TestMainForm::loadSequence()
+{
+    QFETCH(QList<int>, present);
+    QFETCH(bool, serviceMode);
+    QFETCH(QStringList, entries);
+    QFETCH(int, openPort);
+
+    AppRig::Options options;
+    options.presentPorts = present;
+    options.serviceMode = serviceMode;
+    AppRig rig(options);
+    MainForm &form = rig.form();
+
+    QVERIFY(rig.answerer().seen().isEmpty());
+    QVERIFY(rig.find("Graph_Test1_Frame")->isVisible());
+    QVERIFY(!rig.find("Set_Para_Frame")->isVisible());
+    QVERIFY(form.pollCycle().Graph_Sample_Timer().isActive());
+    QCOMPARE(form.pollCycle().Graph_Sample_Timer().interval(), 1000);
+    QVERIFY(form.Timer1().isActive());
+    QCOMPARE(rig.port().openPort(), openPort);
+    QCOMPARE(int(form.PortNumber), openPort);
+    QCOMPARE(rig.port().settings(), QStringLiteral("9600,n,8,2"));
+    auto *combo = rig.find<QComboBox>("Com_Combo");
+    QVERIFY(combo);
+    QCOMPARE(comboEntries(combo), entries);
+    QCOMPARE(combo->currentIndex(), 0);
+
+    for (const QString &name : kCorrectionBoxes)
+        QCOMPARE(rig.find<QLineEdit>(name)->text(), QStringLiteral("220"));
+    for (const QString &name : kLockedControls) {
+        QWidget *w = rig.find(name);
+        QVERIFY2(w, qPrintable(name));
+        QVERIFY2(w->isVisible(), qPrintable(name));
+        QVERIFY2(w->isEnabled() == serviceMode, qPrintable(name));
+    }
+    // The switch buttons are never locked.
+    for (const char *name : {"Shut_Button_0", "Shut_Button_1", "auto_manu_0", "auto_manu_1"})
+        QVERIFY2(rig.find(name)->isEnabled(), name);
+
+    for (const char *name : {"ProgressBar1", "ProgressBar2", "Write_Label", "Frame4"}) {
+        QVERIFY2(rig.find(name), name);
+        QVERIFY2(!rig.find(name)->isVisible(), name);
+    }
+
+    // What the screen shows until the controller and the clock have spoken.
+    for (const QString &name : kVoltageLabels)
+        QCOMPARE(rig.find<QLabel>(name)->text(), QStringLiteral("0"));
+    QCOMPARE(rig.find<QLineEdit>("Normal1_Delay")->text(), QStringLiteral("10"));
+    QCOMPARE(rig.find<QLineEdit>("Normal2_Delay")->text(), QStringLiteral("10"));
+    QCOMPARE(rig.find<QLineEdit>("Start_Delay")->text(), QStringLiteral("60"));
+    QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.0"));
+    QCOMPARE(rig.find<QLabel>("Hint_Label_3")->text(), QStringLiteral("2002-09-11"));
+    QCOMPARE(rig.find<QLabel>("Hint_Label_4")->text(), QStringLiteral("09:15"));
+    QCOMPARE(rig.color("TXD_Lamp"), kLampWhite);
+    QCOMPARE(rig.color("RXD_Lamp"), kLampWhite);
+}
+
+void TestMainForm::noPort_data()
+{
+    QTest::addColumn<quint8>("language");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Chinese") << language::kChinese << QStringLiteral("无效") << QStringLiteral("无有效串行通讯口！");
+    QTest::newRow("English") << language::kEnglish << QStringLiteral("none")
+                             << QStringLiteral("Please check Commuication port!");
+}
+
+void TestMainForm::noPort()
+{
+    QFETCH(quint8, language);
+    QFETCH(QString, entry);
+    QFETCH(QString, message);
+    if (language == language::kEnglish && !englishTextsBuiltIn())
+        QSKIP("the English texts are not in this build");
+
+    AppRig::Options options;
+    options.presentPorts = {};
+    options.language = language;
+    bool windowShownFirst = false;
+    options.beforeWindow = [&](ModalAnswerer &answerer) {
+        // The message comes while the window is being made, before it shows.
+        answerer.onShown = [&](QMessageBox *) {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("Main_Form") && w->isVisible())
+                    windowShownFirst = true;
+            }
+        };
+    };
+    AppRig rig(options);
+    MainForm &form = rig.form();
+    QCOMPARE(rig.answerer().names(), QStringList{"MsgNoPort"});
+    QCOMPARE(rig.answerer().seen().first().text, message);
+    QVERIFY(!windowShownFirst);
+
+    QCOMPARE(comboEntries(rig.find<QComboBox>("Com_Combo")), QStringList{entry});
+    QCOMPARE(rig.find<QComboBox>("Com_Combo")->currentText(), entry);
+    QCOMPARE(rig.port().openPort(), 0);
+    QVERIFY(rig.find("Graph_Test1_Frame")->isVisible());
+    QVERIFY(!rig.find("Set_Para_Frame")->isVisible());
+    QVERIFY(form.pollCycle().Graph_Sample_Timer().isActive());
+
+    // The clock runs: the first tick puts today's date in place.
+    auto *date = rig.find<QLabel>("Hint_Label_3");
+    QTRY_VERIFY_WITH_TIMEOUT(date->text() != QLatin1String("2002-09-11"), 3000);
+    QCOMPARE(date->text(), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+
+    // The poll goes on without a port and without a second message.
+    QSignalSpy ticks(&form.pollCycle(), &PollCycle::tickFinished);
+    QVERIFY(ticks.wait(2500));
+    QCOMPARE(rig.answerer().names(), QStringList{"MsgNoPort"});
+}
+
+void TestMainForm::screensAndPolling()
+{
+    AppRig rig;
+    MainForm &form = rig.form();
+    QTimer &poll = form.pollCycle().Graph_Sample_Timer();
+    QWidget *testScreen = rig.find("Graph_Test1_Frame");
+    QWidget *parameterScreen = rig.find("Set_Para_Frame");
+    QWidget *frame4 = rig.find("Frame4");
+    QVERIFY(frame4);
+    ShowCounter frame4Shows(frame4);
+    QSignalSpy requests(&rig.port(), &SimulatedPort::requestReceived);
+
+    // Parameter screen, before the first tick: nothing is polled.
+    form.Menu_Set_Para->trigger();
+    QVERIFY(parameterScreen->isVisible());
+    QVERIFY(!testScreen->isVisible());
+    QVERIFY(!frame4->isVisible());
+    QVERIFY(!poll.isActive());
+    QVERIFY(!requests.wait(2500));
+
+    // Back to the test screen: the first tick comes a second later.
+    const qint64 back = rig.port().clockMs();
+    bool leftDuringTick = false;
+    auto leave = connect(&rig.port(), &SimulatedPort::requestReceived, &form, [&] {
+        form.Menu_Set_Para->trigger();
+        leftDuringTick = form.pollCycle().tickRunning() && !poll.isActive();
+    });
+    form.Menu_Graph_Test1->trigger();
+    QVERIFY(testScreen->isVisible());
+    QVERIFY(!parameterScreen->isVisible());
+    QVERIFY(poll.isActive());
+    QVERIFY(requests.wait(2500));
+    disconnect(leave);
+    QVERIFY(leftDuringTick);
+    QVERIFY(parameterScreen->isVisible());
+    const auto first = rig.port().requests().first();
+    QCOMPARE(first.bytes, readRequest(0));
+    QVERIFY2(first.startMs - back >= 930 && first.startMs - back <= 1400, qPrintable(QString::number(first.startMs - back)));
+
+    // Leaving while that tick waits for its first reply lets the tick
+    // finish (a wait here returns only once the tick is over); then the line
+    // stays quiet.
+    QCOMPARE(rig.blocksOnLine(), (QList<int>{0, 2, 3, 1}));
+    requests.clear();
+    QVERIFY(!requests.wait(1500));
+
+    // Choosing a screen again that is already shown changes nothing else.
+    form.Menu_Set_Para->trigger();
+    QVERIFY(parameterScreen->isVisible());
+    QVERIFY(!poll.isActive());
+    form.Menu_Graph_Test1->trigger();
+    form.Menu_Graph_Test1->trigger();
+    QVERIFY(testScreen->isVisible());
+    QVERIFY(poll.isActive());
+    QCOMPARE(frame4Shows.shows, 0);
+    QVERIFY(!frame4->isVisible());
+    QVERIFY(rig.answerer().seen().isEmpty());
+}
+
+void TestMainForm::exitFromMenu_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("OK") << true;
+}
+
+void TestMainForm::exitFromMenu()
+{
+    QFETCH(bool, ok);
+    AppRig rig;
+    MainForm &form = rig.form();
+    rig.answerer().answer(QStringLiteral("MsgConfirmExit"), ok ? QMessageBox::Ok : QMessageBox::Cancel);
+
+    form.Menu_Exit->trigger();
+    QCOMPARE(rig.answerer().names(), QStringList{"MsgConfirmExit"});
+    QCOMPARE(rig.answerer().seen().first().text, QStringLiteral("确实要退出测试软件吗？"));
+    QCOMPARE(rig.answerer().seen().first().title, QStringLiteral("退出"));
+    if (!ok) {
+        QCOMPARE(rig.endRequests(), 0);
+        QVERIFY(form.isVisible());
+        QVERIFY(rig.find("Graph_Test1_Frame")->isVisible());
+        QVERIFY(form.Timer1().isActive());
+        QVERIFY(form.pollCycle().Graph_Sample_Timer().isActive());
+        QCOMPARE(rig.port().openPort(), 1);
+        return;
+    }
+    QCOMPARE(rig.endRequests(), 1);
+    // The program's own close after OK asks nothing more.
+    QVERIFY(form.close());
+    QCOMPARE(rig.answerer().names(), QStringList{"MsgConfirmExit"});
+    QCOMPARE(rig.endRequests(), 1);
+}
+
+void TestMainForm::closeRequest_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("OK") << true;
+}
+
+void TestMainForm::closeRequest()
+{
+    QFETCH(bool, ok);
+    AppRig rig;
+    MainForm &form = rig.form();
+    rig.answerer().answer(QStringLiteral("MsgConfirmExit"), ok ? QMessageBox::Ok : QMessageBox::Cancel);
+
+    form.close();
+    QCOMPARE(rig.answerer().names(), QStringList{"MsgConfirmExit"});
+    QCOMPARE(rig.endRequests(), ok ? 1 : 0);
+    if (!ok) {
+        QVERIFY(form.isVisible());
+        QVERIFY(rig.find("Graph_Test1_Frame")->isVisible());
+        QVERIFY(form.Timer1().isActive());
+        QVERIFY(form.pollCycle().Graph_Sample_Timer().isActive());
+        QCOMPARE(rig.port().openPort(), 1);
+    }
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

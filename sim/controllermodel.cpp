@@ -503,16 +503,18 @@ void ControllerModel::automaticTransfer()
     const int main = priority == 3 ? 0 : priority == 2 ? 1 : -1;
     const int closed = m_switchState[0] == 0 ? 0 : m_switchState[1] == 0 ? 1 : -1;
 
+    const auto abnormalDelay = [this](int s) {
+        return int(registerLow(s == 0 ? datamap::kRegAbnormal1Delay : datamap::kRegAbnormal2Delay));
+    };
+
     int target = closed;
     if (main >= 0 && sourceUsable(main)) {
         target = main;
-    } else if (closed < 0 || (m_sourceState[closed] != 1
-                              && m_abnormalFor[closed] >= registerLow(closed == 0 ? datamap::kRegAbnormal1Delay
-                                                                                 : datamap::kRegAbnormal2Delay))) {
-        // The source in use has been abnormal for its delay: take the other
-        // one if it is good.
-        for (int s : {main, 1 - std::max(closed, 0), 0, 1}) {
-            if (s >= 0 && s != closed && sourceUsable(s)) {
+    } else if (closed < 0 || (m_sourceState[closed] != 1 && m_abnormalFor[closed] >= abnormalDelay(closed))) {
+        // The source in use has been abnormal for its delay (or the switch is
+        // open): close onto the other one if it is good. Otherwise stay.
+        for (int s = 0; s < 2; ++s) {
+            if (s != closed && sourceUsable(s)) {
                 target = s;
                 break;
             }

@@ -578,6 +578,11 @@ void TestControllerModel::priorityMovesSwitch()
     model.handleRequest(RequestFrame::registerWrite(datamap::kRegPriority, 1).encode());
     model.advanceBy(milliseconds{3000});
     QCOMPARE(model.status().Switch2State, quint8(0));
+
+    // Both switches open: the controller closes onto a good source.
+    model.setSwitchState(2, 1);
+    model.advanceBy(milliseconds{1000});
+    QCOMPARE(model.status().Switch1State + model.status().Switch2State, 1);
 }
 
 void TestControllerModel::manualModeHolds()

@@ -71,7 +71,9 @@ bool matches(const QString &typed, const Stored &stored)
     // Hash whatever was typed so the time taken does not depend on how much matched.
     const QByteArray hash = derive(typed, stored.salt, stored.iterations);
     const bool equal = equalConstantTime(hash, stored.hash);
-    return equal && representable(typed);
+    // HMAC pads a short key with zero bytes, so a code followed by NUL
+    // characters hashes like the code itself. No stored code holds a NUL.
+    return equal && representable(typed) && !typed.contains(QChar(0));
 }
 
 void store(const QString &code)

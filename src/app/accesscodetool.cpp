@@ -68,6 +68,10 @@ int main(int argc, char **argv)
         std::cerr << "The two entries differ; nothing changed.\n";
         return 1;
     }
+    if (first.contains(QChar(0))) {
+        std::cerr << "The code must not contain a NUL character; nothing changed.\n";
+        return 1;
+    }
     if (first.isEmpty() || first.size() > 16) {
         std::cerr << "The code must have 1 to 16 characters (the start form takes at most 16); nothing changed.\n";
         return 1;

@@ -144,9 +144,12 @@ void FrmLanguage::onContinue()
     if (accesscode::matches(txtPassword->text()))
         ServiceMode = true;
     txtPassword->clear();
+    // The form deletes itself once closed, possibly while the main window's
+    // load sequence handles events; the hand-over must not live in it then.
+    const std::function<void()> createMainWindow = std::move(m_createMainWindow);
     close();
-    if (m_createMainWindow)
-        m_createMainWindow();
+    if (createMainWindow)
+        createMainWindow();
 }
 
 void FrmLanguage::closeEvent(QCloseEvent *event)

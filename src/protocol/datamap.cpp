@@ -115,6 +115,10 @@ double leadingNumber(QStringView text)
 
 qint64 roundHalfEven(double value)
 {
+    // NaN is no number at all: 0, as for a text without one (and converting
+    // it to an integer would be undefined).
+    if (std::isnan(value))
+        return 0;
     constexpr double kLimit = 9.0e15; // beyond this every double is a whole number anyway
     if (value > kLimit)
         return qint64(kLimit);

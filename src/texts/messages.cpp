@@ -37,8 +37,9 @@ QMessageBox::StandardButton Messages::show(QWidget *parent, const char *identifi
     }
     if (auto *push = qobject_cast<QPushButton *>(first))
         box.setDefaultButton(push);
-    // A carriage return alone does not break a line in a label; show it as
-    // one while the box keeps its exact text.
+    // A carriage return alone does not break a line in a label: the label
+    // shows a line feed in its place, while QMessageBox::text() keeps the
+    // exact prompt with its carriage return.
     if (text.contains(QChar(13))) {
         if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
             QString shown = text;

@@ -42,9 +42,9 @@ struct MainFormRig
 
     // A control of the window by its object name; the test stops when it is missing.
     template <typename T>
-    T *find(const QString &name) const
+    T *find(const QString &name, QWidget *within = nullptr) const
     {
-        const QList<T *> found = form->findChildren<T *>(name);
+        const QList<T *> found = (within ? within : form.get())->findChildren<T *>(name);
         if (found.size() != 1)
             qFatal("expected one control named %s, found %d", qPrintable(name), int(found.size()));
         return found.first();

@@ -265,7 +265,7 @@ void TestParameterExchange::readWithoutProperReply()
     QCOMPARE(rxd->color(), noReplyMessage ? QColor(Qt::white) : QColor(0, 255, 0));
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));
     if (noReplyMessage) {
-        const ModalAnswerer::Seen &seen = answerer.seen().first();
+        const ModalAnswerer::Seen seen = answerer.seen().first();
         // Two lines, the first ending in seven blanks.
         QCOMPARE(seen.text.split(QRegularExpression(QStringLiteral("\r\n?|\n"))),
                  (QStringList{QStringLiteral("警告!       "), QStringLiteral("控制器没反应或数据传输错误!")}));

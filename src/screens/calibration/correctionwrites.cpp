@@ -4,42 +4,29 @@
 #include "datamap.h"
 #include "messages.h"
 #include "pollcycle.h"
+#include "testscreen.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace {
-template <typename T>
-T *child(QWidget &parent, const char *name)
-{
-    T *w = parent.findChild<T *>(QString::fromUtf8(name));
-    if (!w)
-        qFatal("test screen lacks %s", name);
-    return w;
-}
 // ProgressBar2 after each successful write of all six; the last is shown as 90, then 100.
 constexpr int kProgress[6] = {16, 32, 48, 60, 72, 90};
 } // namespace
 
-CorrectionWrites::CorrectionWrites(ControllerLink &link, PollCycle &poll, QWidget &testScreen, QWidget *writeLabel,
+CorrectionWrites::CorrectionWrites(ControllerLink &link, PollCycle &poll, TestScreen &testScreen, QWidget *writeLabel,
                                    QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_poll(poll)
     , m_screen(testScreen)
     , m_writeLabel(writeLabel)
+    , m_writeAll(testScreen.write_correct())
+    , m_progress(testScreen.ProgressBar2())
 {
-    const char *boxes[] = {"volt1a_corr", "volt1b_corr", "volt1c_corr", "volt2a_corr", "volt2b_corr", "volt2c_corr"};
-    const char *buttons[] = {"write_correct_1A", "write_correct_1B", "write_correct_1C",
-                             "write_correct_2A", "write_correct_2B", "write_correct_2C"};
-    for (int i = 0; i < 6; ++i) {
-        m_boxes[i] = child<QLineEdit>(testScreen, boxes[i]);
-        m_rowButtons[i] = child<QPushButton>(testScreen, buttons[i]);
-        connect(m_rowButtons[i], &QPushButton::clicked, this, [this, i] { writeOne(i); });
-    }
-    m_writeAll = child<QPushButton>(testScreen, "write_correct");
-    m_progress = child<QProgressBar>(testScreen, "ProgressBar2");
+    for (int i = 0; i < 6; ++i)
+        connect(testScreen.correctionButton(i), &QPushButton::clicked, this, [this, i] { writeOne(i); });
     connect(m_writeAll, &QPushButton::clicked, this, &CorrectionWrites::writeAll);
 }
 
@@ -52,9 +39,9 @@ bool CorrectionWrites::textAcceptable(const QString &text)
 bool CorrectionWrites::refuseBadTexts(const QList<int> &rows)
 {
     for (int row : rows) {
-        if (!textAcceptable(m_boxes[row]->text())) {
+        if (!textAcceptable(m_screen.correctionBox(row)->text())) {
             Messages::MsgBadValue(m_screen.window(), Messages::BadValue::Correction);
-            m_boxes[row]->setFocus();
+            m_screen.correctionBox(row)->setFocus();
             return true;
         }
     }
@@ -80,7 +67,7 @@ void CorrectionWrites::writeOne(int row)
     }
     ControllerLink::Operation operation(m_link);
     m_poll.stop();
-    const bool ok = m_link.Send_Com_String(m_boxes[row]->text(), quint16(datamap::kRegCorr1A + row));
+    const bool ok = m_link.Send_Com_String(m_screen.correctionBox(row)->text(), quint16(datamap::kRegCorr1A + row));
     if (ok) {
         m_poll.CorrectionsLoaded = 0;
         m_poll.start();
@@ -108,7 +95,7 @@ void CorrectionWrites::writeAll()
     m_progress->show();
     bool ok = true;
     for (int row = 0; row < 6 && ok; ++row) {
-        ok = m_link.Send_Com_String(m_boxes[row]->text(), quint16(datamap::kRegCorr1A + row));
+        ok = m_link.Send_Com_String(m_screen.correctionBox(row)->text(), quint16(datamap::kRegCorr1A + row));
         if (ok)
             m_progress->setValue(kProgress[row]);
     }

@@ -2,14 +2,13 @@
 
 #include <QObject>
 
-#include <array>
-
 class ControllerLink;
 class PollCycle;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+class TestScreen;
 
 // Writing the six phase-voltage correction values (registers 1000..1005),
 // one at a time from the button beside each box or all six in a row. After
@@ -20,7 +19,7 @@ class CorrectionWrites : public QObject
 public:
     // `writeLabel` is the parameter screen's progress caption, which every
     // correction write hides when it ends.
-    CorrectionWrites(ControllerLink &link, PollCycle &poll, QWidget &testScreen, QWidget *writeLabel,
+    CorrectionWrites(ControllerLink &link, PollCycle &poll, TestScreen &testScreen, QWidget *writeLabel,
                      QObject *parent = nullptr);
 
     void writeOne(int row);
@@ -40,10 +39,8 @@ private:
 
     ControllerLink &m_link;
     PollCycle &m_poll;
-    QWidget &m_screen;
+    TestScreen &m_screen;
     QWidget *m_writeLabel;
-    std::array<QLineEdit *, 6> m_boxes{};
-    std::array<QPushButton *, 6> m_rowButtons{};
     QPushButton *m_writeAll = nullptr;
     QProgressBar *m_progress = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -74,6 +75,8 @@ class TestMainForm : public QObject
 private slots:
     void loadSequence_data();
     void loadSequence();
+    void captions_data();
+    void captions();
     void noPort_data();
     void noPort();
     void screensAndPolling();
@@ -136,6 +139,9 @@ void TestMainForm::loadSequence()
     for (const char *name : {"Shut_Button_0", "Shut_Button_1", "auto_manu_0", "auto_manu_1"})
         QVERIFY2(rig.find(name)->isEnabled(), name);
 
+    // The hidden generator-start choice is preset to normally closed.
+    QVERIFY(!rig.find<QRadioButton>("Option4")->isChecked());
+    QVERIFY(rig.find<QRadioButton>("Option5")->isChecked());
     for (const char *name : {"ProgressBar1", "ProgressBar2", "Write_Label", "Frame4"}) {
         QVERIFY2(rig.find(name), name);
         QVERIFY2(!rig.find(name)->isVisible(), name);
@@ -152,6 +158,53 @@ void TestMainForm::loadSequence()
     QCOMPARE(rig.find<QLabel>("Hint_Label_4")->text(), QStringLiteral("09:15"));
     QCOMPARE(rig.color("TXD_Lamp"), kLampWhite);
     QCOMPARE(rig.color("RXD_Lamp"), kLampWhite);
+}
+
+void TestMainForm::captions_data()
+{
+    QTest::addColumn<quint8>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("menus");
+    QTest::addColumn<QStringList>("acSystems");
+    QTest::addColumn<QStringList>("switchStates");
+    QTest::newRow("Chinese") << language::kChinese << QStringLiteral("KSW560M测试软件 Version 1.2")
+                             << QStringList{"测试", "控制器参数设置", "软件退出"} << QStringList{"单相2线", "3相4线"}
+                             << QStringList{"I路接通", "II路接通"};
+    QTest::newRow("English") << language::kEnglish << QStringLiteral("KSW560M test v1.2")
+                             << QStringList{"Test(&T)", "Controller config(&S)", "Exit(&X)"}
+                             << QStringList{"Single phase,2 wire", "3 phase,4 wire"}
+                             << QStringList{"1# Shut", "2# Shut"};
+}
+
+void TestMainForm::captions()
+{
+    QFETCH(quint8, language);
+    QFETCH(QString, title);
+    QFETCH(QStringList, menus);
+    QFETCH(QStringList, acSystems);
+    QFETCH(QStringList, switchStates);
+    if (language == language::kEnglish && !englishTextsBuiltIn())
+        QSKIP("the English texts are not in this build");
+
+    AppRig::Options options;
+    options.language = language;
+    AppRig rig(options);
+    MainForm &form = rig.form();
+    QCOMPARE(form.windowTitle(), title);
+    QStringList shown;
+    for (QAction *menu : {form.Menu_Graph_Test1, form.Menu_Set_Para, form.Menu_Exit}) {
+        QVERIFY(menu->isVisible());
+        shown << menu->text();
+    }
+    QCOMPARE(shown, menus);
+    QVERIFY(!form.Menu_Adjust->isVisible());
+    QVERIFY(!form.Menu_Password->isVisible());
+    QCOMPARE(comboEntries(rig.find<QComboBox>("AC_Combo")), acSystems);
+    QCOMPARE(rig.find<QComboBox>("AC_Combo")->currentIndex(), 1);
+    QCOMPARE(rig.find<QLabel>("Status_Label_0")->text(), switchStates[0]);
+    QCOMPARE(rig.find<QLabel>("Status_Label_1")->text(), switchStates[1]);
+    QCOMPARE(rig.find("Test_Addr_Label")->toolTip(), QStringLiteral("当前地址"));
+    QCOMPARE(comboEntries(rig.find<QComboBox>("Com_Combo")), QStringList{"COM1"});
 }
 
 void TestMainForm::noPort_data()

@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTime>
 
 #include <cstdio>
@@ -205,6 +206,22 @@ void MainForm::setOuterSize(int widthTwips, int heightTwips)
     const QSize outer = twips::size(widthTwips, heightTwips);
     const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
     setFixedSize(outer - frame);
+}
+
+void MainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The load sequence sized the window before it had a frame; once the
+    // window system has framed it, the screen's outer size is applied again.
+    if (!m_framed) {
+        m_framed = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_parameterScreen->isVisible())
+                setOuterSize(kParameterScreenWidth, kParameterScreenHeight);
+            else
+                setOuterSize(kTestScreenWidth, kTestScreenHeight);
+        });
+    }
 }
 
 void MainForm::ShowTestScreen()

@@ -56,6 +56,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void loadSequence();
@@ -75,4 +76,5 @@ private:
     std::unique_ptr<ParameterExchange> m_parameterExchange;
     QTimer m_timer1;
     bool m_ending = false;
+    bool m_framed = false;
 };

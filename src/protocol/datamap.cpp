@@ -92,7 +92,9 @@ double leadingNumber(QStringView text)
     if (i < n && (text[i] == u'+' || text[i] == u'-'))
         ++i;
     int digits = 0;
+    bool nonZeroWhole = false; // a digit other than 0 before the point
     while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+        nonZeroWhole = nonZeroWhole || text[i] != u'0';
         ++i;
         ++digits;
     }
@@ -110,6 +112,10 @@ double leadingNumber(QStringView text)
     const double value = text.mid(begin, i - begin).toString().toDouble(&ok);
     if (ok)
         return value;
+    // Beyond a double's range. Without a whole part the number is too close
+    // to zero (say "0." and 400 zeros and a 1): it is 0, not a huge value.
+    if (!nonZeroWhole)
+        return 0.0;
     return text[begin] == u'-' ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
 }
 

@@ -3,9 +3,17 @@
 #include <QCollator>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 SystemSerialPort::SystemSerialPort(QStringList devices, QObject *parent)
     : SerialPort(parent)
@@ -18,7 +26,10 @@ SystemSerialPort::SystemSerialPort(QStringList devices, QObject *parent)
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onError(e); });
 }
 
-SystemSerialPort::~SystemSerialPort() = default;
+SystemSerialPort::~SystemSerialPort()
+{
+    stopReading();
+}
 
 void SystemSerialPort::onError(int error)
 {
@@ -32,13 +43,19 @@ void SystemSerialPort::onError(int error)
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
     case QSerialPort::UnknownError:
-        if (m_port->isOpen() && !m_failed) {
-            m_failed = true;
-            QTimer::singleShot(0, this, &SystemSerialPort::dropFailedPort);
-        }
+        markFailed(m_port->errorString());
         return;
     default:
         return; // parameter and open errors are reported by the failing call itself
+    }
+}
+
+void SystemSerialPort::markFailed(const QString &reason)
+{
+    if (m_port->isOpen() && !m_failed) {
+        m_failed = true;
+        m_failReason = reason;
+        QTimer::singleShot(0, this, &SystemSerialPort::dropFailedPort);
     }
 }
 
@@ -46,10 +63,92 @@ void SystemSerialPort::dropFailedPort()
 {
     if (!m_failed)
         return;
-    const QString reason = m_port->errorString();
+    stopReading();
     m_port->close();
     m_port->clearError();
-    emit failed(reason);
+    emit failed(m_failReason);
+}
+
+void SystemSerialPort::takeOverReading()
+{
+#ifdef Q_OS_UNIX
+    // QSerialPort reads every byte the moment it arrives: at 9600 baud a
+    // 24-byte reply wakes the event loop 24 times, and each wake allocates
+    // its read buffer anew. The tool looks at a block reply only when the
+    // reply window ends, so its own read notifier is switched off (it is
+    // the one child notifier of type Read) and the port reads the
+    // descriptor when asked. Should that notifier not be found, QSerialPort
+    // goes on reading and pull() takes its bytes first: slower, the same.
+    const auto notifiers = m_port->findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly);
+    for (QSocketNotifier *n : notifiers) {
+        if (n->type() == QSocketNotifier::Read)
+            n->setEnabled(false);
+    }
+    m_arrival = new QSocketNotifier(qintptr(m_port->handle()), QSocketNotifier::Read, this);
+    m_arrival->setEnabled(false);
+    connect(m_arrival, &QSocketNotifier::activated, this, [this] {
+        // One wake-up per BytesWaiting: take what came and wait to be asked again.
+        armArrivalWakeUp(false);
+        pull();
+    });
+#endif
+}
+
+void SystemSerialPort::stopReading()
+{
+    delete m_arrival; // before the descriptor closes
+    m_arrival = nullptr;
+    m_input.clear();
+}
+
+void SystemSerialPort::armArrivalWakeUp(bool armed)
+{
+    if (m_arrival && m_arrival->isEnabled() != armed)
+        m_arrival->setEnabled(armed);
+}
+
+bool SystemSerialPort::lineGone()
+{
+#ifdef Q_OS_UNIX
+    // A device that went away (USB adapter unplugged, pty master closed)
+    // reads as hung up; a read of it is no error but returns nothing.
+    pollfd p{int(m_port->handle()), POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        markFailed(QStringLiteral("the device went away"));
+        return true;
+    }
+#endif
+    return false;
+}
+
+bool SystemSerialPort::pull()
+{
+    // Bytes QSerialPort read itself come before those still in the driver.
+    // Reading no more than it holds never makes it read again.
+    if (const qint64 held = m_port->bytesAvailable(); held > 0)
+        m_input += m_port->read(held);
+#ifdef Q_OS_UNIX
+    if (!m_arrival)
+        return true;
+    const int fd = int(m_port->handle());
+    char chunk[256];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            m_input.append(chunk, qsizetype(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK)
+            break; // nothing more waiting
+        markFailed(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return !lineGone();
+#else
+    return true;
+#endif
 }
 
 bool SystemSerialPort::Open(int n)
@@ -59,16 +158,19 @@ bool SystemSerialPort::Open(int n)
         return false;
     m_port->setPortName(m_devices.at(n - 1));
     m_failed = false;
+    m_failReason.clear();
     if (!m_port->open(QIODevice::ReadWrite)) {
         m_port->clearError();
         return false;
     }
+    takeOverReading();
     return true;
 }
 
 void SystemSerialPort::Close()
 {
     m_failed = false;
+    stopReading();
     if (m_port->isOpen())
         m_port->close();
     m_port->clearError();
@@ -106,26 +208,41 @@ bool SystemSerialPort::Write(const QByteArray &bytes)
 {
     if (!IsOpen())
         return false;
-    return m_port->write(bytes) == bytes.size();
+    const bool queued = m_port->write(bytes) == bytes.size();
+    // QSerialPort hands queued bytes to the driver on the next turn of the
+    // event loop and finishes on the turn after. The first flush hands them
+    // over now, so the request is on the line before the reply window
+    // starts; the second finishes the write, so no turn is needed for it.
+    // A write error still comes through errorOccurred.
+    m_port->flush();
+    m_port->flush();
+    return queued;
 }
 
 qint64 SystemSerialPort::BytesWaiting()
 {
-    if (!IsOpen())
+    if (!IsOpen() || !pull())
         return -1;
-    return m_port->bytesAvailable();
+    // Whoever asks may now wait for events: the next byte wakes it.
+    armArrivalWakeUp(true);
+    return m_input.size();
 }
 
 QByteArray SystemSerialPort::ReadAll()
 {
-    if (!IsOpen())
+    armArrivalWakeUp(false);
+    if (!IsOpen() || !pull())
         return {};
-    return m_port->readAll();
+    QByteArray all;
+    all.swap(m_input);
+    return all;
 }
 
 bool SystemSerialPort::DiscardInput()
 {
-    if (!IsOpen())
+    armArrivalWakeUp(false);
+    m_input.clear();
+    if (!IsOpen() || lineGone())
         return false;
     return m_port->clear(QSerialPort::Input);
 }

@@ -11,15 +11,6 @@
 #include <QLocale>
 
 namespace {
-template <typename T>
-T *child(QWidget &parent, const char *name)
-{
-    T *w = parent.findChild<T *>(QString::fromUtf8(name));
-    if (!w)
-        qFatal("test screen lacks %s", name);
-    return w;
-}
-
 const QColor kLampOn{0, 255, 0};
 const QColor kLampOff{255, 255, 255};
 } // namespace
@@ -33,20 +24,14 @@ PollCycle::PollCycle(ControllerLink &link, TestScreen &screen, QObject *parent)
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &PollCycle::onTimer);
 
-    m_txd = child<QWidget>(screen, "TXD_Lamp");
-    m_rxd = child<QWidget>(screen, "RXD_Lamp");
-    const char *voltages[] = {"Ut1_Label_1",  "Ut2_Label_1",  "Us1_Label_0", "Us1_Label_1",
-                              "Us1_Label_2",  "Us2_Label_0",  "Us2_Label_1", "Us2_Label_2"};
+    m_txd = screen.TXD_Lamp();
+    m_rxd = screen.RXD_Lamp();
     for (int i = 0; i < 8; ++i)
-        m_voltages[i] = child<QLabel>(screen, voltages[i]);
-    const char *delays[] = {"Normal1_Delay", "Normal2_Delay", "Start_Delay"};
-    for (int i = 0; i < 3; ++i)
-        m_delays[i] = child<QLineEdit>(screen, delays[i]);
-    const char *corrections[] = {"volt1a_corr", "volt1b_corr", "volt1c_corr",
-                                 "volt2a_corr", "volt2b_corr", "volt2c_corr"};
+        m_voltages[i] = screen.voltageLabel(i);
+    m_delays = {screen.Normal1_Delay(), screen.Normal2_Delay(), screen.Start_Delay()};
     for (int i = 0; i < 6; ++i)
-        m_corrections[i] = child<QLineEdit>(screen, corrections[i]);
-    m_version = child<QLabel>(screen, "Label68");
+        m_corrections[i] = screen.correctionBox(i);
+    m_version = screen.Label68();
 }
 
 void PollCycle::start()

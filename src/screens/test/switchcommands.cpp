@@ -5,33 +5,26 @@
 #include "pollcycle.h"
 #include "requestframe.h"
 #include "serialport.h"
+#include "testscreen.h"
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QPushButton>
 
 namespace {
-template <typename T>
-T *child(QWidget &parent, const char *name)
-{
-    T *w = parent.findChild<T *>(QString::fromUtf8(name));
-    if (!w)
-        qFatal("test screen lacks %s", name);
-    return w;
-}
 constexpr std::chrono::milliseconds kPreWait{1500};
 } // namespace
 
-SwitchCommands::SwitchCommands(ControllerLink &link, PollCycle &poll, QWidget &testScreen, QObject *parent)
+SwitchCommands::SwitchCommands(ControllerLink &link, PollCycle &poll, TestScreen &testScreen, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_poll(poll)
     , m_screen(testScreen)
 {
-    m_buttons = {child<QPushButton>(testScreen, "Shut_Button_0"), child<QPushButton>(testScreen, "Shut_Button_1"),
-                 child<QPushButton>(testScreen, "auto_manu_0"), child<QPushButton>(testScreen, "auto_manu_1")};
-    m_shape7 = child<QWidget>(testScreen, "Shape7");
-    m_shape8 = child<QWidget>(testScreen, "Shape8");
+    m_buttons = {testScreen.Shut_Button(0), testScreen.Shut_Button(1), testScreen.auto_manu(0),
+                 testScreen.auto_manu(1)};
+    m_shape7 = testScreen.Shape7();
+    m_shape8 = testScreen.Shape8();
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { shutButtonClicked(0); });
     connect(m_buttons[1], &QPushButton::clicked, this, [this] { shutButtonClicked(1); });
     connect(m_buttons[2], &QPushButton::clicked, this, [this] { autoManuClicked(0); });

@@ -8,6 +8,7 @@ class ControllerLink;
 class PollCycle;
 class QPushButton;
 class QWidget;
+class TestScreen;
 
 // The four switch buttons under the mimic: each writes one coil of the
 // controller while the poll is stopped, and tells the user when the
@@ -16,7 +17,7 @@ class SwitchCommands : public QObject
 {
     Q_OBJECT
 public:
-    SwitchCommands(ControllerLink &link, PollCycle &poll, QWidget &testScreen, QObject *parent = nullptr);
+    SwitchCommands(ControllerLink &link, PollCycle &poll, TestScreen &testScreen, QObject *parent = nullptr);
 
     // Click of Shut_Button(index) (coil 2000 + index) or auto_manu(index)
     // (coil 2002 + index).
@@ -33,7 +34,7 @@ private:
 
     ControllerLink &m_link;
     PollCycle &m_poll;
-    QWidget &m_screen;
+    TestScreen &m_screen;
     std::array<QPushButton *, 4> m_buttons{}; // Shut_Button(0), Shut_Button(1), auto_manu(0), auto_manu(1)
     QWidget *m_shape7 = nullptr;
     QWidget *m_shape8 = nullptr;

@@ -51,29 +51,34 @@ void ControllerLink::pause(milliseconds window)
     waitWindow();
 }
 
+RequestFrame ControllerLink::fields() const
+{
+    RequestFrame f;
+    f.Address = Address;
+    f.Function = Function;
+    f.NumberHigh = NumberHigh;
+    f.NumberLow = NumberLow;
+    f.ValueHigh = ValueHigh;
+    f.ValueLow = ValueLow;
+    return f;
+}
+
 void ControllerLink::computeRequestCrc()
 {
-    const bool read = Function == RequestFrame::kReadBlock;
-    const quint8 bytes[6] = {Address, Function, NumberHigh, NumberLow, quint8(read ? 0 : ValueHigh),
-                             quint8(read ? 0 : ValueLow)};
+    // For a block read the value bytes count as 0 whatever the fields hold.
+    const QByteArray bytes = fields().crcBytes();
     Vh = 0xFF;
     Vl = 0xFF;
-    for (quint8 b : bytes)
-        crc::Calc_CRC(Vh, Vl, b);
+    for (char b : bytes)
+        crc::Calc_CRC(Vh, Vl, quint8(b));
 }
 
 QByteArray ControllerLink::assembleRequest() const
 {
-    const bool read = Function == RequestFrame::kReadBlock;
-    QByteArray b(RequestFrame::kSize, '\0');
-    b[0] = char(Address);
-    b[1] = char(Function);
-    b[2] = char(NumberHigh);
-    b[3] = char(NumberLow);
-    b[4] = char(read ? 0 : ValueHigh);
-    b[5] = char(read ? 0 : ValueLow);
-    b[6] = char(Vh);
-    b[7] = char(Vl);
+    // The fields as they stand now, with Vh and Vl as they stand now.
+    QByteArray b = fields().crcBytes();
+    b.append(char(Vh));
+    b.append(char(Vl));
     return b;
 }
 

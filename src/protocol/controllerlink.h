@@ -121,6 +121,7 @@ signals:
     void requestWritten(const QByteArray &bytes);
 
 private:
+    RequestFrame fields() const;
     void computeRequestCrc();
     QByteArray assembleRequest() const;
     void onRxdTick();

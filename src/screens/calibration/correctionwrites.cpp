@@ -48,8 +48,20 @@ bool CorrectionWrites::refuseBadTexts(const QList<int> &rows)
     return false;
 }
 
-void CorrectionWrites::finish(bool succeeded)
+void CorrectionWrites::finish(bool wrote, bool succeeded)
 {
+    if (!wrote) {
+        // Cancelled at the question: nothing was sent.
+    } else if (succeeded) {
+        // The poll reads the values back; the rest of the last confirmed
+        // write's echo window is waited out first.
+        m_poll.CorrectionsLoaded = 0;
+        m_poll.start();
+        m_link.TimeoutElapsed = false;
+        m_link.waitWindow();
+    } else if (m_link.lastWriteFailure() == ControllerLink::WriteFailure::PortNotOpen) {
+        Messages::MsgNoPort(m_screen.window());
+    }
     m_progress->hide();
     if (m_writeLabel)
         m_writeLabel->hide();
@@ -62,22 +74,12 @@ void CorrectionWrites::writeOne(int row)
     if (row < 0 || row > 5 || refuseBadTexts({row}))
         return;
     if (!Messages::MsgConfirmWrite(m_screen.window())) {
-        finish(false);
+        finish(false, false);
         return;
     }
     ControllerLink::Operation operation(m_link);
     m_poll.stop();
-    const bool ok = m_link.Send_Com_String(m_screen.correctionBox(row)->text(), quint16(datamap::kRegCorr1A + row));
-    if (ok) {
-        m_poll.CorrectionsLoaded = 0;
-        m_poll.start();
-        // The rest of the confirmed write's echo window.
-        m_link.TimeoutElapsed = false;
-        m_link.waitWindow();
-    } else if (m_link.lastWriteFailure() == ControllerLink::WriteFailure::PortNotOpen) {
-        Messages::MsgNoPort(m_screen.window());
-    }
-    finish(ok);
+    finish(true, m_link.Send_Com_String(m_screen.correctionBox(row)->text(), quint16(datamap::kRegCorr1A + row)));
 }
 
 void CorrectionWrites::writeAll()
@@ -85,7 +87,7 @@ void CorrectionWrites::writeAll()
     if (refuseBadTexts({0, 1, 2, 3, 4, 5}))
         return;
     if (!Messages::MsgConfirmWrite(m_screen.window())) {
-        finish(false);
+        finish(false, false);
         return;
     }
     ControllerLink::Operation operation(m_link);
@@ -99,14 +101,7 @@ void CorrectionWrites::writeAll()
         if (ok)
             m_progress->setValue(kProgress[row]);
     }
-    if (ok) {
+    if (ok)
         m_progress->setValue(100);
-        m_poll.CorrectionsLoaded = 0;
-        m_poll.start();
-        m_link.TimeoutElapsed = false;
-        m_link.waitWindow();
-    } else if (m_link.lastWriteFailure() == ControllerLink::WriteFailure::PortNotOpen) {
-        Messages::MsgNoPort(m_screen.window());
-    }
-    finish(ok);
+    finish(true, ok);
 }

@@ -35,7 +35,9 @@ signals:
 
 private:
     bool refuseBadTexts(const QList<int> &rows);
-    void finish(bool succeeded);
+    // The common end of every write: after a success the poll reads the
+    // values back; a port that is not open is reported.
+    void finish(bool wrote, bool succeeded);
 
     ControllerLink &m_link;
     PollCycle &m_poll;

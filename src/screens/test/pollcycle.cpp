@@ -83,6 +83,15 @@ void PollCycle::tick()
     emit tickFinished();
 }
 
+ControllerLink::Reply PollCycle::takeReply(int length, QByteArray &reply)
+{
+    // A reply of the right length lights the receive lamp, whatever its CRC.
+    const ControllerLink::Reply result = m_link.takeReply(length, reply);
+    if (result == ControllerLink::Reply::Good || result == ControllerLink::Reply::BadCrc)
+        setLamp(m_rxd, true);
+    return result;
+}
+
 bool PollCycle::readExchange(const datamap::BlockInfo &block)
 {
     using namespace datamap;
@@ -104,18 +113,9 @@ bool PollCycle::readExchange(const datamap::BlockInfo &block)
     setLamp(m_txd, false);
 
     QByteArray reply;
-    switch (m_link.takeReply(block.replyLength, reply)) {
-    case ControllerLink::Reply::PortFailed:
-        return false;
-    case ControllerLink::Reply::None:
-        return true;
-    case ControllerLink::Reply::BadCrc:
-        setLamp(m_rxd, true);
-        return true;
-    case ControllerLink::Reply::Good:
-        setLamp(m_rxd, true);
-        break;
-    }
+    const ControllerLink::Reply result = takeReply(block.replyLength, reply);
+    if (result != ControllerLink::Reply::Good)
+        return result != ControllerLink::Reply::PortFailed;
 
     if (block.number == kMeasurementBlock.number) {
         const MeasurementBlock m = decodeMeasurement(reply);
@@ -157,18 +157,9 @@ bool PollCycle::statusExchange()
     setLamp(m_txd, false);
 
     QByteArray reply;
-    switch (m_link.takeReply(kStatusBlock.replyLength, reply)) {
-    case ControllerLink::Reply::PortFailed:
-        return false;
-    case ControllerLink::Reply::None:
-        return true;
-    case ControllerLink::Reply::BadCrc:
-        setLamp(m_rxd, true);
-        return true;
-    case ControllerLink::Reply::Good:
-        setLamp(m_rxd, true);
-        break;
-    }
+    const ControllerLink::Reply result = takeReply(kStatusBlock.replyLength, reply);
+    if (result != ControllerLink::Reply::Good)
+        return result != ControllerLink::Reply::PortFailed;
     const StatusBlock s = decodeStatus(reply);
     m_screen.ShowStatusLamps(s);
     // Tenths of a version, in the shortest form: 12 shows 1.2, 10 shows 1.

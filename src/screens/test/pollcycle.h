@@ -1,11 +1,12 @@
 #pragma once
 
+#include "controllerlink.h"
+
 #include <QObject>
 #include <QTimer>
 
 #include <array>
 
-class ControllerLink;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -44,6 +45,7 @@ private:
     void onTimer();
     bool readExchange(const datamap::BlockInfo &block);
     bool statusExchange();
+    ControllerLink::Reply takeReply(int length, QByteArray &reply);
     void setLamp(QWidget *lamp, bool green);
 
     ControllerLink &m_link;

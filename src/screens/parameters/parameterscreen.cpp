@@ -1,5 +1,7 @@
 #include "parameterscreen.h"
 
+#include "twips.h"
+
 #include "configfile.h"
 #include "messages.h"
 
@@ -58,11 +60,7 @@ QString fromUtf16(const char16_t *text) { return QString::fromUtf16(text); }
 // The Chinese captions are designed in 宋体; any installed CJK font will do.
 QFont screenFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSize(9);
-    return font;
+    return twips::songFont(9);
 }
 
 // Orange digits, centred, on a white bordered field.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twips.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -9,9 +11,9 @@
 // twips: 15 twips to the pixel at 96 dots per inch.
 namespace screenlayout {
 
-constexpr int px(int twips) { return (twips * 2 + 15) / 30; } // nearest pixel, halves up
-inline QRect twipsRect(int x, int y, int w, int h) { return QRect(px(x), px(y), px(w), px(h)); }
-inline QPoint twipsPoint(int x, int y) { return QPoint(px(x), px(y)); }
+using twips::px;
+inline QRect twipsRect(int x, int y, int w, int h) { return twips::rect(x, y, w, h); }
+inline QPoint twipsPoint(int x, int y) { return twips::point(x, y); }
 
 inline const QColor kGreen{0, 255, 0};
 inline const QColor kRed{255, 0, 0};
@@ -26,13 +28,6 @@ inline const QColor kBlack{0, 0, 0};
 
 // The screen is designed in 宋体, which Linux and macOS lack; any font with
 // Simplified Chinese glyphs serves.
-inline QFont cjkFont(qreal pointSize)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSizeF(pointSize);
-    return font;
-}
+inline QFont cjkFont(qreal pointSize) { return twips::songFont(pointSize); }
 
 } // namespace screenlayout

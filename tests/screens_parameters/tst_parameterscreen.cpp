@@ -17,6 +17,7 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QDir>
 #include <QtTest>
 
 #include <array>
@@ -1223,7 +1224,10 @@ void TestParameterScreen::layoutFits()
     s.writeLabel()->setText(ParameterScreen::writeCompletedText() + QStringLiteral("60%"));
     s.writeLabel()->show();
     s.comCombo()->addItem(QStringLiteral("COM1"));
-    s.grab().save(QStringLiteral("parameter_screen_%1.png").arg(english ? "en" : "zh"));
+    // A picture to look at, when asked for.
+    const QString dir = qEnvironmentVariable("KSW_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        s.grab().save(QDir(dir).filePath(QStringLiteral("parameter_screen_%1.png").arg(english ? "en" : "zh")));
 }
 
 QTEST_MAIN(TestParameterScreen)

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest.
+# Installs what is missing, builds, and runs every test through CTest: first
+# the dev build, then the same tests built with AddressSanitizer and UBSan
+# (the asan preset; its test preset points LeakSanitizer at
+# tests/sanitizer/lsan.supp). Any failure stops the script with a non-zero exit.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -8,3 +11,7 @@ scripts/ensure-deps.sh
 cmake --preset dev
 cmake --build --preset dev -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --preset dev -j2
+
+cmake --preset asan
+cmake --build --preset asan -j"$(nproc)"
+QT_QPA_PLATFORM=offscreen ctest --preset asan -j2

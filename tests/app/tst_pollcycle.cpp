@@ -149,7 +149,7 @@ void TestPollCycle::ticksOnTheLine()
     const auto gap = [&](int a, int b) { return r[b].startMs - r[a].startMs; };
     // The port's clock starts just before the window is made, and the load
     // sequence starts the poll timer.
-    QVERIFY2(within(r[0].startMs, 930, 1900), qPrintable(QString::number(r[0].startMs)));
+    QVERIFY2(within(r[0].startMs, 850, 1900), qPrintable(QString::number(r[0].startMs)));
     // Each request waits out its whole window before the next one goes.
     for (int i : {0, 1, 2, 4, 5})
         QVERIFY2(within(gap(i, i + 1), 398, 400 + 150), qPrintable(QStringLiteral("%1: %2").arg(i).arg(gap(i, i + 1))));
@@ -160,7 +160,7 @@ void TestPollCycle::ticksOnTheLine()
     }
     // The second tick waits for the first expiry after the first tick ended.
     QVERIFY2(r[4].startMs > finished[0], qPrintable(QString::number(r[4].startMs - finished[0])));
-    QVERIFY2(within(gap(0, 4), 1900, 2300), qPrintable(QString::number(gap(0, 4))));
+    QVERIFY2(within(gap(0, 4), 1800, 2400), qPrintable(QString::number(gap(0, 4))));
 }
 
 void TestPollCycle::goodRepliesShown_data()

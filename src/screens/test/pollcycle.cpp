@@ -22,6 +22,8 @@ PollCycle::PollCycle(ControllerLink &link, TestScreen &screen, QObject *parent)
 {
     m_timer.setObjectName(QStringLiteral("Graph_Sample_Timer"));
     m_timer.setInterval(1000);
+    // A coarse timer may come 5 % early or late; the poll keeps to its second.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PollCycle::onTimer);
 
     m_txd = screen.TXD_Lamp();

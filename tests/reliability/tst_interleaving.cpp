@@ -1,0 +1,367 @@
+#include "reliabilityrig.h"
+
+#include "controllerlink.h"
+#include "datamap.h"
+#include "parameterscreen.h"
+#include "pollcycle.h"
+#include "testscreen.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+using Fault = ControllerModel::Fault;
+using Kind = ControllerModel::RequestKind;
+using Button = QMessageBox::StandardButton;
+
+namespace {
+
+const QStringList kPollKinds{"block0", "block1", "block2", "block3"};
+
+// Runs `action` once, `ms` from now, from the event loop: as a user's click
+// that comes while an exchange waits.
+void later(int ms, std::function<void()> action)
+{
+    QTimer::singleShot(ms, qApp, std::move(action));
+}
+
+bool polling(ToolRig &rig)
+{
+    return rig.form().pollCycle().Graph_Sample_Timer().isActive();
+}
+
+} // namespace
+
+// Screen switches and clicks that come while another exchange waits: the
+// line must carry nothing but whole requests, the operations must end as
+// they do alone, and polling must follow the screen that is shown.
+class TestInterleaving : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parameterScreenChosenDuringCommand_data();
+    void parameterScreenChosenDuringCommand();
+    void testScreenChosenDuringParameterExchange_data();
+    void testScreenChosenDuringParameterExchange();
+    void switchCommandDuringPollTick();
+    void singleWriteInsideWriteOfAllSix();
+    void switchCommandInsideCorrectionWrite();
+    void requestCutShort_data();
+    void requestCutShort();
+    void clickHandledInSendPass();
+};
+
+void TestInterleaving::parameterScreenChosenDuringCommand_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("switchAtMs"); // after the click
+    QTest::addColumn<bool>("silent");    // the controller does not answer
+    QTest::addColumn<bool>("slowFirst"); // its first answer is missing, the second comes
+    QTest::newRow("switch command, during the pre-wait") << "auto_manu_0" << 300 << false << false;
+    QTest::newRow("switch command, no answer") << "Shut_Button_1" << 1600 << true << false;
+    QTest::newRow("single correction write") << "write_correct_1A" << 200 << false << true;
+    QTest::newRow("write of all six") << "write_correct" << 60 << false << false;
+    QTest::newRow("correction write given up") << "write_correct_2B" << 200 << true << false;
+}
+
+// The user starts a command on the test screen and, while it waits, chooses
+// the parameter screen. When the command ends the parameter screen is still
+// shown, so nothing may poll.
+void TestInterleaving::parameterScreenChosenDuringCommand()
+{
+    QFETCH(QString, button);
+    QFETCH(int, switchAtMs);
+    QFETCH(bool, silent);
+    QFETCH(bool, slowFirst);
+    ToolRig::Options options;
+    options.serviceMode = true;
+    ToolRig rig(options);
+    rig.form().pollCycle().CorrectionsLoaded = 1;
+    if (silent)
+        rig.model().addFault(Fault::Silent);
+    if (slowFirst)
+        rig.model().addFault(Fault::Silent, Kind::Register, 1);
+    BoxAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+    answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
+    later(switchAtMs, [&] { rig.form().Menu_Set_Para->trigger(); });
+
+    rig.find<QPushButton>(button)->click();
+    QVERIFY(rig.form().parameterScreen().isVisible());
+    QVERIFY(!rig.form().pollCycle().tickRunning());
+    rig.model().clearFaults();
+    const int from = int(rig.port().requests().size());
+    QTest::qWait(2500);
+    QEXPECT_FAIL("switch command, during the pre-wait",
+                 "SwitchCommands::run starts the poll timer at its end whatever screen is shown", Continue);
+    QEXPECT_FAIL("switch command, no answer",
+                 "SwitchCommands::run starts the poll timer at its end whatever screen is shown", Continue);
+    QEXPECT_FAIL(
+        "single correction write",
+        "CorrectionWrites::finish starts the poll timer after a confirmed write whatever screen is shown",
+        Continue);
+    QEXPECT_FAIL(
+        "write of all six",
+        "CorrectionWrites::finish starts the poll timer after a confirmed write whatever screen is shown",
+        Continue);
+    QVERIFY(!polling(rig));
+    QEXPECT_FAIL("switch command, during the pre-wait",
+                 "the poll timer keeps running on the parameter screen", Continue);
+    QEXPECT_FAIL("switch command, no answer", "the poll timer keeps running on the parameter screen",
+                 Continue);
+    QEXPECT_FAIL("single correction write", "the poll timer keeps running on the parameter screen", Continue);
+    QEXPECT_FAIL("write of all six", "the poll timer keeps running on the parameter screen", Continue);
+    QCOMPARE(kindsOnLine(rig.port(), from), QStringList{});
+    const QStringList bad = rig.badFrames();
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
+}
+
+void TestInterleaving::testScreenChosenDuringParameterExchange_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("silent"); // registers get no echo: the write waits for seconds
+    QTest::newRow("parameter read") << "Read_Command" << false;
+    QTest::newRow("parameter write") << "Write_Command" << false;
+    QTest::newRow("parameter write, no echo") << "Write_Command" << true;
+}
+
+// The user starts a parameter read or write and goes back to the test
+// screen while it waits. The poll restarts, but no tick may interleave
+// with the exchange; once it has ended the poll goes on.
+void TestInterleaving::testScreenChosenDuringParameterExchange()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, silent);
+    ToolRig rig;
+    rig.form().Menu_Set_Para->trigger();
+    if (silent)
+        rig.model().addFault(Fault::Silent, Kind::Register);
+    BoxAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+    // Retry once (the poll timer falls due meanwhile), then give up.
+    int prompts = 0;
+    answerer.setChooser([&](QMessageBox *box) {
+        if (box->objectName() == QStringLiteral("MsgConfirmWrite"))
+            return QMessageBox::Ok;
+        return ++prompts == 1 ? QMessageBox::Retry : QMessageBox::Cancel;
+    });
+    later(50, [&] { rig.form().Menu_Graph_Test1->trigger(); });
+
+    rig.find<QPushButton>(button)->click();
+    QVERIFY(rig.form().testScreen().isVisible());
+    QVERIFY(polling(rig));
+    // Only the operation's own requests went out while it ran.
+    const QStringList kinds = kindsOnLine(rig.port());
+    QVERIFY2(!kinds.isEmpty(), "nothing was sent");
+    for (const QString &kind : kinds)
+        QVERIFY2(!kPollKinds.contains(kind), qPrintable(kinds.join(u' ')));
+    if (silent)
+        QCOMPARE(kinds.size(), 6);
+    // The poll goes on afterwards.
+    QTRY_VERIFY_WITH_TIMEOUT(kindsOnLine(rig.port()).contains(QStringLiteral("block0")), 3000);
+    const QStringList bad = rig.badFrames();
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
+}
+
+// A switch button clicked while a poll tick waits for its reply: the command
+// runs to its end inside that wait, the tick's spoilt exchange shows
+// nothing, and the tick goes on.
+void TestInterleaving::switchCommandDuringPollTick()
+{
+    ToolRig rig;
+    BoxAnswerer answerer;
+    const QList<QByteArray> coil{QByteArray::fromHex("010507D2000147AD")};
+    QPushButton *automatic = rig.find<QPushButton>(QStringLiteral("auto_manu_0"));
+    connect(&rig.form().link(), &ControllerLink::requestWritten, this, [&](const QByteArray &bytes) {
+        if (frameKind(bytes) == QStringLiteral("block2"))
+            later(100, [&] { automatic->click(); });
+    });
+    rig.tickNow();
+    QVERIFY(answerer.ids().isEmpty());
+    QCOMPARE(rig.model().coilActions(), QList<quint16>{datamap::kCoilAutomatic});
+    // Block 2's reply was discarded by the command; the tick went on with
+    // its next blocks.
+    QCOMPARE(kindsOnLine(rig.port()), (QStringList{"block0", "block2", "coil", "block3", "block1"}));
+    QCOMPARE(rig.find<QLineEdit>(QStringLiteral("Normal1_Delay"))->text(), QStringLiteral("10"));
+    QVERIFY(rig.form().link().ExchangeConfirmed);
+    const QStringList bad = rig.badFrames();
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
+}
+
+// Nothing locks the row buttons during a write of all six: a single write
+// started inside its wait runs to its end first, and the interrupted attempt
+// of the write of all six then finds no echo of its own and is repeated.
+// Here the controller lost that attempt's request altogether.
+void TestInterleaving::singleWriteInsideWriteOfAllSix()
+{
+    ToolRig::Options options;
+    options.serviceMode = true;
+    ToolRig rig(options);
+    TestScreen &screen = rig.form().testScreen();
+    ControllerModel &model = rig.model();
+    rig.form().pollCycle().CorrectionsLoaded = 1;
+    for (int i = 0; i < 6; ++i)
+        screen.correctionBox(i)->setText(QString::number(201 + i));
+    BoxAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+    bool lost = false;
+    connect(&rig.port(), &SimulatedPort::requestReceived, this, [&](const QByteArray &bytes, qint64) {
+        if (lost || frameKind(bytes) != QStringLiteral("register") ||
+            frameNumber(bytes) != datamap::kRegCorr1C)
+            return;
+        // Noise on the line: the controller never saw this request.
+        lost = true;
+        model.addFault(Fault::Silent, Kind::Register, 1);
+        later(0, [&] { model.setRegister(datamap::kRegCorr1C, 220); });
+        later(100, [&] {
+            screen.correctionBox(5)->setText(QStringLiteral("199"));
+            screen.correctionButton(5)->click();
+        });
+    });
+
+    screen.write_correct()->click();
+    QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgConfirmWrite"}));
+    const QList<quint16> sent = registersOnLine(rig.port());
+    QCOMPARE(sent.mid(0, 4), (QList<quint16>{1000, 1001, 1002, 1005}));
+    QCOMPARE(sent.count(1005), 2);
+    QVERIFY(screen.ProgressBar2()->isHidden());
+    QVERIFY(screen.write_correct()->isEnabled());
+    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(0));
+    QVERIFY(polling(rig));
+    const QStringList bad = rig.badFrames();
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
+    QCOMPARE(model.registerValue(datamap::kRegCorr2C), quint16(199));
+
+    QEXPECT_FAIL(
+        "",
+        "ControllerLink::Send_Sub leaves ExchangeConfirmed as the nested write set it (True), so the "
+        "interrupted attempt counts as confirmed and is never repeated",
+        Continue);
+    QCOMPARE(sent.count(datamap::kRegCorr1C), 2);
+    QEXPECT_FAIL("", "the write of all six reported success although the controller never got 1C", Continue);
+    QCOMPARE(model.registerValue(datamap::kRegCorr1C), quint16(203));
+}
+
+// A switch command clicked while a correction write waits for its echo (the
+// switch buttons stay enabled during correction writes). The controller
+// never echoes register writes, so the correction write must end with the
+// retry prompt whatever the switch command got back.
+void TestInterleaving::switchCommandInsideCorrectionWrite()
+{
+    ToolRig::Options options;
+    options.serviceMode = true;
+    ToolRig rig(options);
+    rig.form().pollCycle().CorrectionsLoaded = 1;
+    rig.model().addFault(Fault::Silent, Kind::Register);
+    BoxAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+    answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
+    bool clicked = false;
+    connect(&rig.port(), &SimulatedPort::requestReceived, this, [&](const QByteArray &bytes, qint64) {
+        if (!clicked && frameKind(bytes) == QStringLiteral("register")) {
+            clicked = true;
+            later(100, [&] { rig.find<QPushButton>(QStringLiteral("auto_manu_0"))->click(); });
+        }
+    });
+
+    rig.find<QPushButton>(QStringLiteral("write_correct_1A"))->click();
+    QCOMPARE(rig.model().coilActions(), QList<quint16>{datamap::kCoilAutomatic});
+    const QStringList bad = rig.badFrames();
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
+    QEXPECT_FAIL(
+        "",
+        "ControllerLink::Send_Sub: the coil echo of the nested command leaves ExchangeConfirmed True "
+        "and the unanswered register write counts as confirmed",
+        Continue);
+    QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgWriteFail"}));
+    QEXPECT_FAIL("", "only one request went out for the register: the write was never repeated", Continue);
+    QCOMPARE(registersOnLine(rig.port()).size(), 3);
+}
+
+void TestInterleaving::requestCutShort_data()
+{
+    QTest::addColumn<bool>("switchCommand"); // else: the port chosen again in Com_Combo
+    QTest::newRow("switch button clicked") << true;
+    QTest::newRow("port chosen again") << false;
+}
+
+// A click that comes while a correction write's request is still going out
+// (about 9 ms at 9600 baud): every request must still reach the controller
+// whole. The switch command drops the port's unsent output, and choosing
+// the port closes it; either cuts the request short when it comes then.
+void TestInterleaving::requestCutShort()
+{
+    QFETCH(bool, switchCommand);
+    ToolRig::Options options;
+    options.serviceMode = true;
+    ToolRig rig(options);
+    rig.form().pollCycle().CorrectionsLoaded = 1;
+    rig.form().pollCycle().stop();
+    BoxAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+    answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
+    bool armed = true;
+    connect(&rig.form().link(), &ControllerLink::requestWritten, this, [&](const QByteArray &bytes) {
+        if (!armed || frameKind(bytes) != QStringLiteral("register"))
+            return;
+        armed = false;
+        later(3, [&] {
+            if (switchCommand)
+                rig.find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
+            else
+                rig.reselectPort();
+        });
+    });
+
+    rig.find<QPushButton>(QStringLiteral("write_correct_1A"))->click();
+    QVERIFY(!armed);
+    QVERIFY(rig.port().IsOpen());
+    // Whatever went out whole was a valid request.
+    for (const QString &kind : kindsOnLine(rig.port()))
+        QVERIFY(kind != QStringLiteral("invalid"));
+    const QStringList bad = rig.badFrames();
+    if (!bad.isEmpty())
+        QEXPECT_FAIL("",
+                     switchCommand ? "SwitchCommands::run discards the output of the waiting write"
+                                   : "the port selection closes the port under the waiting write",
+                     Continue);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
+}
+
+// A click handled in the single event pass between building a request and
+// writing it: the link lets timers and posted events run there (only input
+// events wait), so a button pressed by a timer, an accessibility client or a
+// test tool is handled there. Whatever it does, the request that goes out
+// must be the one that was built.
+void TestInterleaving::clickHandledInSendPass()
+{
+    ToolRig rig;
+    rig.form().pollCycle().stop();
+    ControllerLink &link = rig.form().link();
+    BoxAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
+    bool inPass = false;
+    QTimer::singleShot(0, this, [&] {
+        inPass = link.inSendPass();
+        rig.find<QPushButton>(QStringLiteral("auto_manu_1"))->click();
+    });
+
+    const bool written = link.Send_Com_String(QStringLiteral("12"), datamap::kRegCorr1A);
+    QVERIFY(inPass);
+    // The command could not start its exchange there and said so.
+    QCOMPARE(answerer.ids(), QStringList{"MsgNoReply"});
+    QVERIFY(rig.model().coilActions().isEmpty());
+    QVERIFY(written);
+    QCOMPARE(rig.model().registerValue(datamap::kRegCorr1A), quint16(12));
+    const QStringList bad = rig.badFrames();
+    QEXPECT_FAIL("",
+                 "SwitchCommands::run fills the request fields while the link is in the pass before a write; "
+                 "the write then goes out with the coil command's fields and its own CRC",
+                 Continue);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
+}
+
+QTEST_MAIN(TestInterleaving)
+#include "tst_interleaving.moc"

@@ -1,0 +1,388 @@
+#include "reliabilityrig.h"
+
+#include "configfile.h"
+#include "datamap.h"
+#include "parameterscreen.h"
+#include "pollcycle.h"
+#include "testscreen.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using Fault = ControllerModel::Fault;
+using Kind = ControllerModel::RequestKind;
+using Button = QMessageBox::StandardButton;
+
+namespace {
+
+// Everything the user can set on the parameter screen.
+struct ScreenValues
+{
+    int option = 0;
+    int acSystem = -1;
+    QStringList displays;
+    QList<int> bars;
+    bool operator==(const ScreenValues &o) const
+    {
+        return option == o.option && acSystem == o.acSystem && displays == o.displays && bars == o.bars;
+    }
+};
+
+char *toString(const ScreenValues &s)
+{
+    QStringList bars;
+    for (int b : s.bars)
+        bars << QString::number(b);
+    return qstrdup(qPrintable(QStringLiteral("Option%1 AC %2 [%3] bars [%4]")
+                                  .arg(s.option)
+                                  .arg(s.acSystem)
+                                  .arg(s.displays.join(u' '), bars.join(u' '))));
+}
+
+ScreenValues values(ParameterScreen &screen)
+{
+    ScreenValues s;
+    s.option = screen.priorityOptionNumber();
+    s.acSystem = screen.acCombo()->currentIndex();
+    for (int p = 0; p < ParameterScreen::kParameterCount; ++p) {
+        s.displays << screen.displayText(ParameterScreen::Parameter(p));
+        s.bars << screen.bar(ParameterScreen::Parameter(p))->value();
+    }
+    return s;
+}
+
+// The user's own settings, none of them a preset, with a typed delay that
+// its scroll bar does not show.
+void setUserValues(ParameterScreen &screen)
+{
+    screen.option3()->setChecked(true);
+    screen.acCombo()->setCurrentIndex(0);
+    screen.hScroll4()->setValue(33);
+    screen.hScroll7()->setValue(61);
+    screen.hScroll8()->setValue(250);
+    screen.hScroll9()->setValue(180);
+    QLineEdit *typed = screen.abnormal2Delay();
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("17"));
+}
+
+QStringList boxTexts(TestScreen &screen)
+{
+    QStringList out;
+    for (int i = 0; i < 6; ++i)
+        out << screen.correctionBox(i)->text();
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot be read>");
+}
+
+// Limits the size of files this process may write, as a full disk would.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+} // namespace
+
+// Nothing the user set up is lost to a fault: an interrupted parameter write
+// or correction series leaves the screens as they were, a failed save
+// leaves the previous file as it was, and no fault throws away what the user
+// typed.
+class TestNothingLost : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parameterWriteInterrupted_data();
+    void parameterWriteInterrupted();
+    void correctionSeriesInterrupted_data();
+    void correctionSeriesInterrupted();
+    void failedSaveKeepsPreviousFile_data();
+    void failedSaveKeepsPreviousFile();
+    void failedLoadKeepsScreen_data();
+    void failedLoadKeepsScreen();
+    void typedTextSurvivesFaults();
+};
+
+void TestNothingLost::parameterWriteInterrupted_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<QStringList>("boxes");
+    const QStringList giveUp{"MsgConfirmWrite", "MsgWriteFail"};
+    QTest::newRow("given up at the first register") << Fault::Silent << int(datamap::kRegPriority) << giveUp;
+    QTest::newRow("given up at the stop delay") << Fault::Silent << int(datamap::kRegStopDelay) << giveUp;
+    QTest::newRow("wrong echoes at the last register")
+        << Fault::WrongEcho << int(datamap::kRegUnderVoltage) << giveUp;
+    QTest::newRow("line gone at the typed delay")
+        << Fault::Gone << int(datamap::kRegAbnormal2Delay) << QStringList{"MsgConfirmWrite", "MsgNoPort"};
+}
+
+void TestNothingLost::parameterWriteInterrupted()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, reg);
+    QFETCH(QStringList, boxes);
+    ToolRig rig;
+    rig.form().Menu_Set_Para->trigger();
+    ParameterScreen &screen = rig.form().parameterScreen();
+    setUserValues(screen);
+    const ScreenValues before = values(screen);
+    QCOMPARE(before.displays.at(1), QStringLiteral("17"));
+    QCOMPARE(before.bars.at(1), 5);
+    BoxAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+    answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
+    faultRegister(rig.port(), quint16(reg), fault, 3);
+
+    screen.writeCommand()->click();
+    QCOMPARE(answerer.ids(), boxes);
+    QCOMPARE(values(screen), before);
+    if (fault == Fault::Gone) {
+        rig.port().replug();
+        rig.reselectPort();
+    }
+    // Going to the test screen and back changes nothing either.
+    rig.form().Menu_Graph_Test1->trigger();
+    rig.form().Menu_Set_Para->trigger();
+    QCOMPARE(values(screen), before);
+}
+
+void TestNothingLost::correctionSeriesInterrupted_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("given up at 2A") << Fault::Silent << int(datamap::kRegCorr2A)
+                                    << QStringList{"MsgConfirmWrite", "MsgWriteFail"};
+    QTest::newRow("line gone at 1C") << Fault::Gone << int(datamap::kRegCorr1C)
+                                     << QStringList{"MsgConfirmWrite", "MsgNoPort"};
+}
+
+// The typed correction values stay in their boxes after the series broke
+// off, also once the poll runs again: the poll reloads the boxes only after
+// a successful correction write.
+void TestNothingLost::correctionSeriesInterrupted()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, reg);
+    QFETCH(QStringList, boxes);
+    ToolRig::Options options;
+    options.serviceMode = true;
+    ToolRig rig(options);
+    TestScreen &screen = rig.form().testScreen();
+    rig.tickNow();
+    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(1));
+    const QStringList typed{"201", "202", "203", "204", "205", "206"};
+    for (int i = 0; i < 6; ++i) {
+        screen.correctionBox(i)->selectAll();
+        QTest::keyClicks(screen.correctionBox(i), typed.at(i));
+    }
+    BoxAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+    answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
+    faultRegister(rig.port(), quint16(reg), fault, 3);
+
+    screen.write_correct()->click();
+    QCOMPARE(answerer.ids(), boxes);
+    QCOMPARE(boxTexts(screen), typed);
+    if (fault == Fault::Gone) {
+        rig.port().replug();
+        rig.reselectPort();
+    }
+    rig.form().Menu_Graph_Test1->trigger();
+    const int ticks = int(kindsOnLine(rig.port()).count(QStringLiteral("block1")));
+    QTRY_VERIFY_WITH_TIMEOUT(kindsOnLine(rig.port()).count(QStringLiteral("block1")) >= ticks + 2, 6000);
+    QCOMPARE(boxTexts(screen), typed);
+    // The controller holds the values written before the break, and its old
+    // values from there on.
+    for (quint16 r = datamap::kRegCorr1A; r < reg; ++r)
+        QCOMPARE(rig.model().registerValue(r), quint16(201 + r - datamap::kRegCorr1A));
+    for (quint16 r = quint16(reg + 1); r <= datamap::kRegCorr2C; ++r)
+        QCOMPARE(rig.model().registerValue(r), quint16(220));
+}
+
+void TestNothingLost::failedSaveKeepsPreviousFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("disk full") << "full";
+    QTest::newRow("folder missing") << "missing";
+    QTest::newRow("a folder of that name") << "folder";
+}
+
+void TestNothingLost::failedSaveKeepsPreviousFile()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ToolRig rig;
+    rig.form().Menu_Set_Para->trigger();
+    ParameterScreen &screen = rig.form().parameterScreen();
+    const QString previous = dir.filePath(QStringLiteral("site.Qcf"));
+    QString target = previous;
+    if (how == QStringLiteral("missing"))
+        target = dir.filePath(QStringLiteral("gone/site.Qcf"));
+    if (how == QStringLiteral("folder")) {
+        target = dir.filePath(QStringLiteral("site2.Qcf"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("site2.Qcf")));
+    }
+    QString choice = previous;
+    screen.setFileChooser([&](ParameterScreen::FileAction) { return choice; });
+    // A good save first: the file the failed save must not harm.
+    screen.saveProtectCommand()->click();
+    choice = target;
+    const QByteArray saved = readAll(previous);
+    QCOMPARE(saved.size(), configfile::kLineLength + 2);
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    setUserValues(screen);
+    const ScreenValues before = values(screen);
+    BoxAnswerer answerer;
+    if (how == QStringLiteral("full")) {
+        FileSizeLimit limit(16);
+        QVERIFY(limit.active());
+        screen.saveProtectCommand()->click();
+    } else {
+        screen.saveProtectCommand()->click();
+    }
+    QTest::qWait(50);
+    QVERIFY(answerer.ids().isEmpty()); // a save fails quietly
+    QCOMPARE(readAll(previous), saved);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+    QCOMPARE(values(screen), before);
+
+    // Once there is room again the same save works.
+    if (how == QStringLiteral("full")) {
+        screen.saveProtectCommand()->click();
+        QVERIFY(readAll(previous) != saved);
+        QCOMPARE(readAll(previous), (screen.SaveConfigVal2() + QStringLiteral("\r\n")).toLatin1());
+    }
+}
+
+void TestNothingLost::failedLoadKeepsScreen_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no such file
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("no such file") << QByteArray() << QStringList{};
+    QTest::newRow("not a configuration file") << QByteArray("hello\r\n") << QStringList{"MsgBadFile"};
+    // Abnormal1Delay 99999: beyond what any field may hold.
+    const QByteArray outOfRange = "KSW560M000" + QByteArray("00220").repeated(6) + "99999" + "00005" +
+                                  "00090" + "00264" + "00172" + "00001" + "00001" + "\r\n";
+    QTest::newRow("value out of range") << outOfRange << QStringList{};
+    QTest::newRow("empty file") << QByteArray("") << QStringList{"MsgBadFile"};
+}
+
+void TestNothingLost::failedLoadKeepsScreen()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, boxes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("load.Qcf"));
+    if (QByteArray(QTest::currentDataTag()) != "no such file") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    ToolRig rig;
+    rig.form().Menu_Set_Para->trigger();
+    ParameterScreen &screen = rig.form().parameterScreen();
+    setUserValues(screen);
+    const ScreenValues before = values(screen);
+    screen.setFileChooser([&](ParameterScreen::FileAction) { return path; });
+    BoxAnswerer answerer;
+    screen.loadProtectCommand()->click();
+    QTest::qWait(50);
+    QCOMPARE(answerer.ids(), boxes);
+    QCOMPARE(values(screen), before);
+}
+
+// What the user typed stays through failed reads, failed commands, a port
+// that went away and the poll that goes on meanwhile.
+void TestNothingLost::typedTextSurvivesFaults()
+{
+    ToolRig::Options options;
+    options.serviceMode = true;
+    ToolRig rig(options);
+    TestScreen &test = rig.form().testScreen();
+    ParameterScreen &parameters = rig.form().parameterScreen();
+    rig.tickNow();
+    rig.form().ShowTestScreen();
+    QLineEdit *corr = test.correctionBox(3);
+    corr->selectAll();
+    QTest::keyClicks(corr, QStringLiteral("231"));
+    QLineEdit *delay = parameters.abnormal2Delay();
+    delay->selectAll();
+    QTest::keyClicks(delay, QStringLiteral("33"));
+    BoxAnswerer answerer;
+
+    // A switch command without an answer, then polling that goes on.
+    rig.model().addFault(Fault::Silent, Kind::Coil, 1);
+    test.auto_manu(1)->click();
+    QCOMPARE(answerer.ids(), QStringList{"MsgNoReply"});
+    const int ticks = int(kindsOnLine(rig.port()).count(QStringLiteral("block1")));
+    QTRY_VERIFY_WITH_TIMEOUT(kindsOnLine(rig.port()).count(QStringLiteral("block1")) >= ticks + 1, 4000);
+    QCOMPARE(corr->text(), QStringLiteral("231"));
+
+    // Reads that fail in every way a read can.
+    rig.form().Menu_Set_Para->trigger();
+    for (Fault f : {Fault::Silent, Fault::BadCrc, Fault::Short, Fault::Gone}) {
+        rig.model().addFault(f, Kind::Block4, 1);
+        parameters.readCommand()->click();
+        QCOMPARE(delay->text(), QStringLiteral("33"));
+        if (f == Fault::Gone) {
+            rig.port().replug();
+            rig.reselectPort();
+        }
+    }
+    QCOMPARE(answerer.ids(), (QStringList{"MsgNoReply", "MsgNoReply", "MsgNoReply"}));
+
+    // The cable pulled while polling, put back, the port chosen again.
+    rig.form().Menu_Graph_Test1->trigger();
+    rig.port().unplug();
+    QTest::qWait(1500);
+    rig.port().replug();
+    rig.reselectPort();
+    const int later = int(kindsOnLine(rig.port()).count(QStringLiteral("block1")));
+    QTRY_VERIFY_WITH_TIMEOUT(kindsOnLine(rig.port()).count(QStringLiteral("block1")) >= later + 1, 4000);
+    QCOMPARE(corr->text(), QStringLiteral("231"));
+    QCOMPARE(delay->text(), QStringLiteral("33"));
+    QCOMPARE(answerer.ids().size(), 3);
+}
+
+QTEST_MAIN(TestNothingLost)
+#include "tst_nothinglost.moc"

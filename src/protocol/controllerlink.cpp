@@ -101,9 +101,22 @@ bool ControllerLink::stopDiscardAndPass()
     // The single pass between building a request and writing it. A handler
     // run here could overwrite the shared fields, so user input waits for the
     // next turn of a wait and the exchanges refuse to start meanwhile.
+    // A handler that does not ask the link first may still write the fields;
+    // the request goes out as it was built.
+    const RequestFrame built = fields();
+    const quint8 vh = Vh;
+    const quint8 vl = Vl;
     m_inSendPass = true;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_inSendPass = false;
+    Address = built.Address;
+    Function = built.Function;
+    NumberHigh = built.NumberHigh;
+    NumberLow = built.NumberLow;
+    ValueHigh = built.ValueHigh;
+    ValueLow = built.ValueLow;
+    Vh = vh;
+    Vl = vl;
     return true;
 }
 
@@ -158,13 +171,20 @@ bool ControllerLink::Send_Sub()
     if (m_inSendPass || !m_port.IsOpen())
         return true; // ExchangeConfirmed keeps the False the caller set
 
+    // The outcome of this exchange alone: an exchange run nested in the wait
+    // below sets the shared flag for its own echo, which says nothing of ours.
+    bool confirmed = false;
+    const auto done = [&] {
+        ExchangeConfirmed = confirmed;
+        return true;
+    };
     computeRequestCrc();
     if (!stopDiscardAndPass())
-        return true;
+        return done();
     const QByteArray sent = assembleRequest();
     if (!m_port.Write(sent)) {
         TimeoutElapsed = true;
-        return true;
+        return done();
     }
     m_lastRequest = sent;
     emit requestWritten(sent);
@@ -173,17 +193,14 @@ bool ControllerLink::Send_Sub()
     while (!TimeoutElapsed) {
         const qint64 waiting = m_port.BytesWaiting();
         if (waiting < 0)
-            return true; // the port failed during the wait
+            return done(); // the port failed during the wait
         if (waiting == RequestFrame::kSize) {
             const QByteArray echo = m_port.ReadAll();
             for (int i = 0; i < RequestFrame::kSize; ++i) {
-                if (i >= echo.size() || echo[i] != sent[i]) {
-                    // Fails at once; Rxd_Timer keeps running.
-                    ExchangeConfirmed = false;
-                    return true;
-                }
+                if (i >= echo.size() || echo[i] != sent[i])
+                    return done(); // fails at once; Rxd_Timer keeps running
             }
-            ExchangeConfirmed = true;
+            confirmed = true;
             break;
         }
         if (!m_rxdTimer.isActive()) {
@@ -193,7 +210,7 @@ bool ControllerLink::Send_Sub()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     m_port.ReadAll();
-    return true;
+    return done();
 }
 
 bool ControllerLink::Send_Com_String(const QString &Str1, quint16 Addressed)

@@ -136,16 +136,17 @@ bool SystemSerialPort::pull()
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n > 0) {
             m_input.append(chunk, qsizetype(n));
+            if (size_t(n) < sizeof chunk)
+                return true; // all there was
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK)
-            break; // nothing more waiting
+            return !lineGone(); // nothing waiting, or nothing ever again
         markFailed(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    return !lineGone();
 #else
     return true;
 #endif

@@ -94,25 +94,7 @@ void TestInterleaving::parameterScreenChosenDuringCommand()
     rig.model().clearFaults();
     const int from = int(rig.port().requests().size());
     QTest::qWait(2500);
-    QEXPECT_FAIL("switch command, during the pre-wait",
-                 "SwitchCommands::run starts the poll timer at its end whatever screen is shown", Continue);
-    QEXPECT_FAIL("switch command, no answer",
-                 "SwitchCommands::run starts the poll timer at its end whatever screen is shown", Continue);
-    QEXPECT_FAIL(
-        "single correction write",
-        "CorrectionWrites::finish starts the poll timer after a confirmed write whatever screen is shown",
-        Continue);
-    QEXPECT_FAIL(
-        "write of all six",
-        "CorrectionWrites::finish starts the poll timer after a confirmed write whatever screen is shown",
-        Continue);
     QVERIFY(!polling(rig));
-    QEXPECT_FAIL("switch command, during the pre-wait",
-                 "the poll timer keeps running on the parameter screen", Continue);
-    QEXPECT_FAIL("switch command, no answer", "the poll timer keeps running on the parameter screen",
-                 Continue);
-    QEXPECT_FAIL("single correction write", "the poll timer keeps running on the parameter screen", Continue);
-    QEXPECT_FAIL("write of all six", "the poll timer keeps running on the parameter screen", Continue);
     QCOMPARE(kindsOnLine(rig.port(), from), QStringList{});
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
@@ -234,13 +216,7 @@ void TestInterleaving::singleWriteInsideWriteOfAllSix()
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
     QCOMPARE(model.registerValue(datamap::kRegCorr2C), quint16(199));
 
-    QEXPECT_FAIL(
-        "",
-        "ControllerLink::Send_Sub leaves ExchangeConfirmed as the nested write set it (True), so the "
-        "interrupted attempt counts as confirmed and is never repeated",
-        Continue);
     QCOMPARE(sent.count(datamap::kRegCorr1C), 2);
-    QEXPECT_FAIL("", "the write of all six reported success although the controller never got 1C", Continue);
     QCOMPARE(model.registerValue(datamap::kRegCorr1C), quint16(203));
 }
 
@@ -270,13 +246,7 @@ void TestInterleaving::switchCommandInsideCorrectionWrite()
     QCOMPARE(rig.model().coilActions(), QList<quint16>{datamap::kCoilAutomatic});
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
-    QEXPECT_FAIL(
-        "",
-        "ControllerLink::Send_Sub: the coil echo of the nested command leaves ExchangeConfirmed True "
-        "and the unanswered register write counts as confirmed",
-        Continue);
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgWriteFail"}));
-    QEXPECT_FAIL("", "only one request went out for the register: the write was never repeated", Continue);
     QCOMPARE(registersOnLine(rig.port()).size(), 3);
 }
 
@@ -356,10 +326,6 @@ void TestInterleaving::clickHandledInSendPass()
     QVERIFY(written);
     QCOMPARE(rig.model().registerValue(datamap::kRegCorr1A), quint16(12));
     const QStringList bad = rig.badFrames();
-    QEXPECT_FAIL("",
-                 "SwitchCommands::run fills the request fields while the link is in the pass before a write; "
-                 "the write then goes out with the coil command's fields and its own CRC",
-                 Continue);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
 }
 

@@ -56,7 +56,8 @@ void CorrectionWrites::finish(bool wrote, bool succeeded)
         // The poll reads the values back; the rest of the last confirmed
         // write's echo window is waited out first.
         m_poll.CorrectionsLoaded = 0;
-        m_poll.start();
+        if (!m_screen.isHidden()) // polling runs only while the test screen is shown
+            m_poll.start();
         m_link.TimeoutElapsed = false;
         m_link.waitWindow();
     } else if (m_link.lastWriteFailure() == ControllerLink::WriteFailure::PortNotOpen) {

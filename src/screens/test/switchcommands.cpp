@@ -78,6 +78,9 @@ void SwitchCommands::run(quint8 coilLow, int autoManuIndex)
     m_running = false;
     if (!confirmed)
         Messages::MsgNoReply(m_screen.window());
-    m_poll.start();
+    // Polling runs only while the test screen is shown; choosing it again
+    // starts the poll if the user moved on meanwhile.
+    if (!m_screen.isHidden())
+        m_poll.start();
     emit commandFinished(confirmed);
 }

@@ -1,0 +1,610 @@
+#!/usr/bin/env python3
+"""Measurements of the KSW560M service tool against its simulated controller.
+
+Started by bench/run.sh, which builds the programs first. Every figure of
+docs/performance.md comes from here. The tool is ksw560m-demo on the pty of
+`ksw560m-sim --pty --trace`, under a private Xvfb (platform xcb), driven
+through the start form by the demo's benchmark options (--start, --write, ...).
+"""
+
+import argparse
+import datetime
+import glob
+import os
+import platform
+import re
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BYTE_MS = 11 * 1000 / 9600  # start bit, 8 data bits, 2 stop bits at 9600 baud
+TURNAROUND_MS = 1.0  # the simulator's pause between a request and its answer
+REGISTER_MS = 16 * BYTE_MS + TURNAROUND_MS  # request and echo of one register write
+PARAMETER_HOLD_MS = 500.0
+ECHO_WINDOW_MS = 500.0
+PARAMETER_LIMIT_MS = 7 * REGISTER_MS + PARAMETER_HOLD_MS
+# The series of six ends with the rest of the last echo window, which opens
+# when the last request goes out.
+CORRECTION_LIMIT_MS = 5 * REGISTER_MS + ECHO_WINDOW_MS
+ABSENT_DEVICE = "/dev/ksw560m-bench-absent"
+BLOCK_WINDOWS = {"00": 400, "02": 400, "03": 400, "01": 200}
+TICK_PAUSE_MS = 200
+TICK_PERIOD_MS = 2000  # a tick of 1200 ms lets one expiry of the 1000 ms timer pass
+
+
+def log(*parts):
+    print(*parts, file=sys.stderr, flush=True)
+
+
+# --- processes ---------------------------------------------------------------
+
+
+class Proc:
+    """A child process whose standard output lines are collected with their arrival time."""
+
+    def __init__(self, argv, env=None):
+        self.t0 = time.monotonic_ns()
+        self.p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True,
+                                  bufsize=1)
+        self.pid = self.p.pid
+        self.lines = []
+        self.cond = threading.Condition()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.p.stdout:
+            with self.cond:
+                self.lines.append(line.rstrip("\n"))
+                self.cond.notify_all()
+        with self.cond:
+            self.cond.notify_all()
+
+    def wait_line(self, predicate, timeout):
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                for line in self.lines:
+                    if predicate(line):
+                        return line
+                left = deadline - time.monotonic()
+                if left <= 0 or self.p.poll() is not None and not self.reader.is_alive():
+                    return None
+                self.cond.wait(min(left, 0.5))
+
+    def stop(self):
+        """Ends the process this bench started, by its id."""
+        if self.p.poll() is None:
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+                self.p.wait(10)
+            except subprocess.TimeoutExpired:
+                os.kill(self.pid, signal.SIGKILL)
+                self.p.wait(10)
+        self.reader.join(5)
+
+
+class Simulator(Proc):
+    def __init__(self, binary, extra=()):
+        super().__init__([binary, "--pty", "--trace", *extra])
+        line = self.wait_line(lambda l: l.startswith("PORT "), 10)
+        if not line:
+            raise RuntimeError("ksw560m-sim gave no PORT line")
+        self.port = line[5:]
+
+    def trace(self):
+        """(ms, 'RX'|'TX', hex) of every frame so far."""
+        out = []
+        with self.cond:
+            for line in self.lines:
+                m = re.match(r"(\d+) (RX|TX) (.*)", line)
+                if m:
+                    out.append((int(m.group(1)), m.group(2), m.group(3)))
+        return out
+
+
+class Tool(Proc):
+    def __init__(self, binary, ports, args, env):
+        argv = [binary]
+        for p in ports:
+            argv += ["--port", p]
+        super().__init__(argv + list(args), env)
+
+    def marks(self):
+        """(ns, text) of every MARK line so far."""
+        out = []
+        with self.cond:
+            for line in self.lines:
+                if line.startswith("MARK "):
+                    _, ns, text = line.split(" ", 2)
+                    out.append((int(ns), text))
+        return out
+
+    def wait_mark(self, text, timeout):
+        line = self.wait_line(lambda l: l.startswith("MARK ") and l.split(" ", 2)[2].startswith(text), timeout)
+        if line is None:
+            raise RuntimeError(f"the tool never marked '{text}'")
+        return int(line.split(" ")[1])
+
+    def first_mark(self, text):
+        for ns, t in self.marks():
+            if t.startswith(text):
+                return ns
+        return None
+
+
+# --- what /proc says ---------------------------------------------------------
+
+
+def thread_counters(pid):
+    """{tid: (name, ns of CPU, context switches)} of the threads of pid."""
+    out = {}
+    for task in glob.glob(f"/proc/{pid}/task/*"):
+        try:
+            with open(f"{task}/schedstat") as f:
+                run_ns = int(f.read().split()[0])
+            switches = 0
+            with open(f"{task}/status") as f:
+                for line in f:
+                    if line.startswith("Name:"):
+                        name = line.split(None, 1)[1].strip()
+                    elif line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+            out[int(os.path.basename(task))] = (name, run_ns, switches)
+        except (FileNotFoundError, ProcessLookupError, ValueError):
+            pass
+    return out
+
+
+def measure_usage(pid, seconds):
+    """(% of one core, wake-ups per second, names of threads that came or went) over `seconds`.
+
+    Sums over the threads, looking once a second: a thread that ends takes its
+    counts with it, so it loses at most the last second; one that starts counts
+    from zero."""
+    last = thread_counters(pid)
+    t0 = time.monotonic_ns()
+    ns = switches = 0
+    churn = set()
+    end = t0 + int(seconds * 1e9)
+    while True:
+        left = (end - time.monotonic_ns()) / 1e9
+        if left > 0:
+            time.sleep(min(1.0, left))
+        now = thread_counters(pid)
+        for tid, (name, run_ns, sw) in now.items():
+            base = last.get(tid)
+            if base is None:
+                churn.add(name)
+                base = (name, 0, 0)
+            ns += run_ns - base[1]
+            switches += sw - base[2]
+        churn.update(last[tid][0] for tid in last.keys() - now.keys())
+        last = now
+        if left <= 1.0:
+            break
+    elapsed = time.monotonic_ns() - t0
+    return 100 * ns / elapsed, switches / (elapsed / 1e9), churn
+
+
+def memory_kb(pid, field):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return None
+
+
+def load1():
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
+
+
+# --- the bench ---------------------------------------------------------------
+
+
+class Bench:
+    def __init__(self, args):
+        self.a = args
+        self.loads = []
+        self.loaded_starts = 0
+        self.runs_started = 0
+        self.runtime = tempfile.mkdtemp(prefix="ksw560m-bench-")
+        os.chmod(self.runtime, 0o700)
+        self.xvfb, self.display = self.start_xvfb()
+
+    def start_xvfb(self):
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(r)
+        return xvfb, ":" + number.decode().strip()
+
+    def close(self):
+        if self.xvfb.poll() is None:
+            os.kill(self.xvfb.pid, signal.SIGTERM)
+            self.xvfb.wait(10)
+
+    def env(self):
+        e = dict(os.environ)
+        e.pop("QT_QPA_PLATFORM", None)
+        e.update({"DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.runtime,
+                  "LC_ALL": "C.UTF-8"})
+        return e
+
+    def quiet(self):
+        """Waits until the 1-minute load average is below the limit (not in quick mode)."""
+        if not (self.a.quick or self.a.no_wait):
+            waited = 0
+            while load1() >= self.a.max_load and waited < self.a.max_wait:
+                if waited == 0:
+                    log(f"  waiting for a quiet machine (load {load1():.2f})")
+                time.sleep(15)
+                waited += 15
+        load = load1()
+        self.runs_started += 1
+        if load >= self.a.max_load:
+            self.loaded_starts += 1
+            if not self.a.quick:
+                log(f"  measuring at load {load:.2f}")
+        self.loads.append(load)
+
+    def tool(self, build, ports, args):
+        return Tool(self.a.demo[build], ports, args, self.env())
+
+    # 1. CPU and wake-ups ------------------------------------------------------
+    def cpu_run(self, build, case):
+        self.quiet()
+        sim = None
+        if case == "silent":
+            sim = Simulator(self.a.sim, ["--fault", "silent"])
+        elif case != "noport":
+            sim = Simulator(self.a.sim)
+        ports = [sim.port] if sim else [ABSENT_DEVICE]
+        args = ["--start", "zh"] + (["--screen", "parameters"] if case == "parameters" else [])
+        tool = self.tool(build, ports, args)
+        try:
+            tool.wait_mark("main-mapped", 30)
+            time.sleep(self.a.warmup)
+            cpu, wakes, churn = measure_usage(tool.pid, self.a.seconds)
+            self.loads.append(load1())
+        finally:
+            tool.stop()
+            if sim:
+                sim.stop()
+        if churn:
+            log(f"  threads that came or went: {', '.join(sorted(churn))}")
+        return cpu, wakes
+
+    def floor_run(self, watch):
+        self.quiet()
+        sim = Simulator(self.a.sim)
+        floor = subprocess.Popen([self.a.floor] + (["--watch"] if watch else []) + [sim.port],
+                                 stderr=subprocess.PIPE, text=True)
+        try:
+            time.sleep(self.a.warmup)
+            cpu, wakes, _ = measure_usage(floor.pid, self.a.seconds)
+            self.loads.append(load1())
+        finally:
+            os.kill(floor.pid, signal.SIGTERM)
+            _, err = floor.communicate(timeout=10)
+            sim.stop()
+        m = re.search(r"good (\d+)", err or "")
+        if not m or int(m.group(1)) == 0:
+            raise RuntimeError(f"the floor program got no good reply: {err}")
+        return cpu, wakes
+
+    # 2, 3. Writes ---------------------------------------------------------------
+    def write_run(self, build, which):
+        self.quiet()
+        sim = Simulator(self.a.sim)
+        args = ["--start", "zh", "--write", which, "--writes", str(self.a.writes), "--trace-link"]
+        if which == "corrections":
+            args += ["--code", self.a.access_code]
+        tool = self.tool(build, [sim.port], args)
+        try:
+            tool.wait_mark("writes-done", 60 + 10 * self.a.writes)
+        finally:
+            tool.stop()
+            sim.stop()
+        marks = tool.marks()
+        totals = []
+        first_request = None
+        for ns, text in marks:
+            if text.startswith("write-begin"):
+                first_request = None
+            elif text.startswith("request ") and first_request is None:
+                first_request = ns
+            elif text.startswith("write-end") and first_request is not None:
+                totals.append((ns - first_request) / 1e6)
+        if len(totals) != self.a.writes:
+            raise RuntimeError(f"{which}: {len(totals)} of {self.a.writes} writes finished")
+        # From the trace: the last byte of a good echo to the next request of
+        # the same series. On the pty the eight request bytes arrive together
+        # and the simulator starts their line time there, so RX is where the
+        # first byte of the request begins on the modelled line.
+        trace = sim.trace()
+        writes = [(t, d, h) for t, d, h in trace if h.startswith("00 06")]
+        first_register = writes[0][2][6:11] if writes else None  # the register that opens each series
+        gaps = []
+        turns = []
+        for (t_rx, d_rx, h_rx), (t_tx, d_tx, h_tx), (t_next, d_next, h_next) in zip(trace, trace[1:], trace[2:]):
+            if d_rx == "RX" and d_tx == "TX" and h_rx.startswith("00 06") and h_tx == h_rx:
+                turns.append(t_tx - t_rx)
+                if d_next == "RX" and h_next.startswith("00 06") and h_next[6:11] != first_register:
+                    gaps.append(t_next - t_tx)
+        return totals, gaps, turns
+
+    # 4. Timing of the poll --------------------------------------------------------
+    def fidelity_run(self, build):
+        self.quiet()
+        sim = Simulator(self.a.sim)
+        tool = self.tool(build, [sim.port], ["--start", "zh", "--trace-link"])
+        try:
+            tool.wait_mark("main-mapped", 30)
+            time.sleep(self.a.seconds + self.a.warmup)
+        finally:
+            tool.stop()
+            sim.stop()
+        windows, pauses, starts = [], [], []
+        pending = None  # (ns, block) of the request whose window is open
+        status_end = None
+        for ns, text in tool.marks():
+            if text.startswith("request 01 03 00"):
+                block = text.split()[4]
+                if block == "00":
+                    starts.append(ns)
+                pending = (ns, block)
+                status_end = None
+            elif text == "rxd-tick":
+                if pending:
+                    window = (ns - pending[0]) / 1e6
+                    windows.append((pending[1], window - BLOCK_WINDOWS[pending[1]]))
+                    if pending[1] == "01":
+                        status_end = ns
+                    pending = None
+                elif status_end is not None:
+                    pauses.append((ns - status_end) / 1e6 - TICK_PAUSE_MS)
+                    status_end = None
+        periods = [(b - a) / 1e6 - TICK_PERIOD_MS for a, b in zip(starts, starts[1:])]
+        return [w for _, w in windows], pauses, periods
+
+    # 5. Start-up -----------------------------------------------------------------
+    def startup_run(self, build):
+        self.quiet()
+        sim = Simulator(self.a.sim)
+        ports = [sim.port] + [f"{ABSENT_DEVICE}-{n}" for n in range(2, 18)]
+        tool = self.tool(build, ports, ["--start", "zh"])
+        try:
+            tool.wait_mark("main-mapped", 30)
+            tool.wait_mark("open COM17", 10)
+        finally:
+            tool.stop()
+            sim.stop()
+        before_main = (tool.first_mark("process-start") - tool.t0) / 1e6
+        form = (tool.first_mark("form-mapped") - tool.t0) / 1e6
+        main = (tool.first_mark("main-mapped") - tool.first_mark("continue")) / 1e6
+        steps = [int(t.split()[2]) / 1000 for _, t in tool.marks() if t.startswith("open COM")]
+        return form, main, max(steps), len(steps), before_main
+
+    # 6. Memory ---------------------------------------------------------------------
+    def memory_run(self, build):
+        self.quiet()
+        sim = Simulator(self.a.sim)
+        tool = self.tool(build, [sim.port], ["--start", "zh"])
+        try:
+            start = tool.wait_mark("main-mapped", 30) / 1e9
+            early = self.a.memory_seconds / 5
+            rss = {}
+            while True:
+                now = time.monotonic() - start
+                if now >= self.a.memory_seconds:
+                    break
+                rss[now] = memory_kb(tool.pid, "VmRSS")
+                time.sleep(min(5.0, self.a.memory_seconds / 20))
+            rss_end = memory_kb(tool.pid, "VmRSS")
+            hwm = memory_kb(tool.pid, "VmHWM")
+            parts = {f: memory_kb(tool.pid, f) for f in ("RssAnon", "RssFile", "RssShmem")}
+            self.loads.append(load1())
+        finally:
+            tool.stop()
+            sim.stop()
+        rss_early = rss[min(rss, key=lambda t: abs(t - early))]
+        return hwm, rss_early, rss_end, parts
+
+
+# --- report ----------------------------------------------------------------------
+
+
+def med(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def worst(values):
+    return max(values, key=abs) if values else float("nan")
+
+
+def fmt(x, digits=2):
+    return "n/a" if x is None or x != x else f"{x:.{digits}f}"
+
+
+def machine():
+    model = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return f"{os.cpu_count()} cores, {model}, Linux {platform.release()}"
+
+
+def main():
+    # Stopped from outside: the finally clauses still end the processes this bench started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--sim", required=True)
+    ap.add_argument("--floor", required=True)
+    ap.add_argument("--demo", action="append", required=True, help="name=path, in the order of the table columns")
+    ap.add_argument("--quick", action="store_true")
+    ap.add_argument("--no-wait", action="store_true")
+    ap.add_argument("--max-load", type=float, default=0.5)
+    ap.add_argument("--max-wait", type=int, default=900, help="seconds to wait for a quiet machine per run")
+    ap.add_argument("--access-code", default="KOBAL")
+    ap.add_argument("--command", default="bench/run.sh")
+    ap.add_argument("--doc")
+    a = ap.parse_args()
+    a.demo = dict(d.split("=", 1) for d in a.demo)
+    builds = list(a.demo)
+    a.runs = 1 if a.quick else 5
+    a.seconds = 10 if a.quick else 60
+    a.warmup = 3 if a.quick else 5
+    a.writes = 2 if a.quick else 5
+    a.memory_seconds = 10 if a.quick else 300
+
+    bench = Bench(a)
+    results = {b: {} for b in builds}
+    started = datetime.datetime.now(datetime.timezone.utc)
+    try:
+        cases = ["live", "silent", "noport", "parameters"]
+        cpu = {b: {c: [] for c in cases} for b in builds}
+        floor = {False: [], True: []}
+        for run in range(a.runs):
+            for case in cases:
+                for b in builds:  # the builds take turns, so drift of the machine hits both alike
+                    c, w = bench.cpu_run(b, case)
+                    cpu[b][case].append((c, w))
+                    log(f"1 {b:6} {case:10} run {run + 1}: {c:.3f} % {w:.1f} wake-ups/s")
+            for watch in (False, True):
+                c, w = bench.floor_run(watch)
+                floor[watch].append((c, w))
+                log(f"1 floor {'watching' if watch else 'sleeping'}    run {run + 1}: {c:.3f} % {w:.1f} wake-ups/s")
+        for b in builds:
+            for case in cases:
+                cs = [c for c, _ in cpu[b][case]]
+                ws = [w for _, w in cpu[b][case]]
+                results[b][f"cpu-{case}"] = (med(cs), min(cs), max(cs))
+                results[b][f"wake-{case}"] = (med(ws), min(ws), max(ws))
+        floor_figures = {watch: (med([c for c, _ in floor[watch]]), med([w for _, w in floor[watch]]))
+                         for watch in (False, True)}
+
+        for b in builds:
+            for which in ("parameters", "corrections"):
+                totals, gaps, turns = bench.write_run(b, which)
+                r = results[b]
+                r[f"gap-{which}"] = (med(gaps), max(gaps) if gaps else float("nan"), len(gaps))
+                r[f"total-{which}"] = (med(totals), max(totals), len(totals))
+                r[f"turn-{which}"] = med(turns)
+                log(f"2,3 {b:6} {which}: totals {[round(t, 1) for t in totals]} gaps {gaps}")
+            windows, pauses, periods = bench.fidelity_run(b)
+            results[b]["windows"] = (med([abs(w) for w in windows]), worst(windows), len(windows))
+            results[b]["pauses"] = (med([abs(p) for p in pauses]), worst(pauses), len(pauses))
+            results[b]["periods"] = (med([abs(p) for p in periods]), worst(periods), len(periods))
+            log(f"4 {b:6}: windows {results[b]['windows']} pauses {results[b]['pauses']} "
+                f"periods {results[b]['periods']}")
+            bench.startup_run(b)  # first start warms the caches; not counted
+            starts = [bench.startup_run(b) for _ in range(a.runs)]
+            results[b]["form"] = (med([s[0] for s in starts]), med([s[4] for s in starts]))
+            results[b]["main"] = med([s[1] for s in starts])
+            results[b]["probe"] = (max(s[2] for s in starts), starts[0][3])
+            log(f"5 {b:6}: {starts}")
+            hwm, early, end, parts = bench.memory_run(b)
+            results[b]["memory"] = (hwm, early, end, parts)
+            log(f"6 {b:6}: VmHWM {hwm} kB, VmRSS {early} -> {end} kB, {parts}")
+    finally:
+        bench.close()
+    finished = datetime.datetime.now(datetime.timezone.utc)
+
+    # --- the table ---
+    n = a.runs
+    rows = []
+
+    def row(label, target, key, show):
+        rows.append([label, target] + [show(results[b].get(key)) for b in builds])
+
+    for case, label in (("live", "live controller"), ("silent", "silent controller (`--fault silent`)"),
+                        ("noport", "no port (COM list of a missing device)"),
+                        ("parameters", "parameter screen (no polling)")):
+        target = "≤ 0.1 %" if case == "parameters" else "≤ 0.3 %"
+        row(f"1 CPU, {label}, % of one core, median (range) of {n}", target, f"cpu-{case}",
+            lambda v: f"{fmt(v[0], 3)} ({fmt(v[1], 3)}–{fmt(v[2], 3)})" if v else "n/a")
+        wtarget = "—" if case == "parameters" else "≤ 20"
+        row(f"1 wake-ups/s, {label}, median (range) of {n}", wtarget, f"wake-{case}",
+            lambda v: f"{fmt(v[0], 1)} ({fmt(v[1], 1)}–{fmt(v[2], 1)})" if v else "n/a")
+    for watch, how in ((False, "sleeping through the reply window"), (True, "watching the line, VMIN 24")):
+        c, w = floor_figures[watch]
+        rows.append([f"1 floor: bench/floor.c, block 0 once a second, {how}: CPU % / wake-ups/s, median of {n}",
+                     "—"] + [f"{fmt(c, 3)} / {fmt(w, 1)}"] * len(builds))
+    for which, label in (("parameters", "parameter write (7 registers)"), ("corrections", "write of all six corrections")):
+        cells = []
+        for b in builds:
+            gap, turn = results[b].get(f"gap-{which}"), results[b].get(f"turn-{which}")
+            cells.append(f"{fmt(gap[0], 1)} / {fmt(gap[1], 1)} ({gap[2]}); {fmt(turn, 0)} ms" if gap else "n/a")
+        rows.append([f"2 reaction latency, {label}: median / max ms (gaps); echo's last byte after its request, "
+                     f"median", "≤ 2 / ≤ 10"] + cells)
+    for which, label, limit in (("parameters", "parameter write", PARAMETER_LIMIT_MS),
+                                ("corrections", "write of all six corrections", CORRECTION_LIMIT_MS)):
+        row(f"3 {label}: median ms over {a.writes}, limit {limit:.1f} ms", "≤ limit + 5 %", f"total-{which}",
+            lambda v, limit=limit: f"{fmt(v[0], 1)} (+{fmt(100 * (v[0] - limit) / limit, 1)} %)" if v else "n/a")
+    for key, label in (("windows", "reply windows vs 400/400/(400)/200 ms"), ("pauses", "closing pause vs 200 ms"),
+                       ("periods", "period between ticks vs 2000 ms")):
+        row(f"4 {label}: median abs. deviation / worst deviation, ms (count)", "≤ 5" if key != "periods" else "—", key,
+            lambda v: f"{fmt(v[0], 2)} / {fmt(v[1], 2)} ({v[2]})" if v else "n/a")
+    row(f"5 process start → start form mapped, ms (of it until main() runs), median of {n}", "≤ 80", "form",
+        lambda v: f"{fmt(v[0], 1)} ({fmt(v[1], 1)})" if v else "n/a")
+    row(f"5 Continue → main window mapped (probe of COM1..COM17 included), ms, median of {n}", "≤ 100", "main",
+        lambda v: fmt(v, 1))
+    row("5 slowest probe step, ms (steps)", "no time-out", "probe",
+        lambda v: f"{fmt(v[0], 2)} ({v[1]})" if v else "n/a")
+    row(f"6 peak RSS (VmHWM; at the end: file-backed pages, anonymous, shared memory) over {a.memory_seconds // 60 if a.memory_seconds >= 60 else a.memory_seconds}"
+        f"{' min' if a.memory_seconds >= 60 else ' s'} of polling, MB", "≤ 40", "memory",
+        lambda v: (f"{fmt(v[0] / 1024, 1)} (files {fmt(v[3]['RssFile'] / 1024, 1)}, own "
+                   f"{fmt(v[3]['RssAnon'] / 1024, 1)}, shared image {fmt(v[3]['RssShmem'] / 1024, 1)})") if v else "n/a")
+    row(f"6 RSS growth from {a.memory_seconds // 5} s to {a.memory_seconds} s, kB", "0", "memory",
+        lambda v: f"{v[2] - v[1]:+d}" if v else "n/a")
+
+    header = ["measure", "target"] + builds
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(r) + " |" for r in rows]
+    table = "\n".join(lines)
+    loads = f"{min(bench.loads):.2f} to {max(bench.loads):.2f}" if bench.loads else "n/a"
+    about = (f"Command: `{a.command}`  \n"
+             f"Machine: {machine()}  \n"
+             f"Date: {started:%Y-%m-%d %H:%M} to {finished:%H:%M} UTC; 1-minute load average during the runs "
+             f"{loads}; {bench.loaded_starts} of {bench.runs_started} runs "
+             f"started at {a.max_load} or more{' (quick mode: no waiting for a quiet machine)' if a.quick else ''}  \n"
+             f"Display: private Xvfb, Qt platform xcb. Runs: {n} of {a.seconds} s per CPU figure after "
+             f"{a.warmup} s of warm-up; {a.writes} writes of each kind.")
+    print(table)
+    print()
+    print(about)
+    if a.doc:
+        write_doc(a.doc, table + "\n\n" + about + "\n")
+
+
+BEGIN = "<!-- bench/run.sh writes from here -->"
+END = "<!-- bench/run.sh writes up to here -->"
+
+
+def write_doc(path, block):
+    text = open(path).read() if os.path.exists(path) else f"# Performance\n\n{BEGIN}\n{END}\n"
+    if BEGIN not in text or END not in text:
+        text += f"\n{BEGIN}\n{END}\n"
+    head, rest = text.split(BEGIN, 1)
+    _, tail = rest.split(END, 1)
+    with open(path, "w") as f:
+        f.write(head + BEGIN + "\n" + block + END + tail)
+
+
+if __name__ == "__main__":
+    main()

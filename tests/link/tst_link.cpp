@@ -11,6 +11,17 @@ using Fault = ControllerModel::Fault;
 using Kind = ControllerModel::RequestKind;
 using namespace std::chrono_literals;
 
+// Puts a request into the link's shared fields, as a caller of Send_Sub does.
+static void setFields(ControllerLink &link, const RequestFrame &f)
+{
+    link.Address = f.Address;
+    link.Function = f.Function;
+    link.NumberHigh = f.NumberHigh;
+    link.NumberLow = f.NumberLow;
+    link.ValueHigh = f.ValueHigh;
+    link.ValueLow = f.ValueLow;
+}
+
 // The three exchanges against the simulated controller at the real line rate.
 class TestLink : public QObject
 {
@@ -123,12 +134,7 @@ void TestLink::readExaminedOnlyAfterWindow()
 void TestLink::sendSubEchoEndsEarly()
 {
     const RequestFrame f = RequestFrame::coilCommand(datamap::kCoilAutomatic);
-    m_link->Address = f.Address;
-    m_link->Function = f.Function;
-    m_link->NumberHigh = f.NumberHigh;
-    m_link->NumberLow = f.NumberLow;
-    m_link->ValueHigh = f.ValueHigh;
-    m_link->ValueLow = f.ValueLow;
+    setFields(*m_link, f);
     m_link->ExchangeConfirmed = false;
     QElapsedTimer t;
     t.start();
@@ -169,12 +175,7 @@ void TestLink::sendSubOutcomes()
     m_port->setFast(together);
     m_port->model().addFault(fault, Kind::Register, 1);
     const RequestFrame f = RequestFrame::registerWrite(1000, 220);
-    m_link->Address = f.Address;
-    m_link->Function = f.Function;
-    m_link->NumberHigh = f.NumberHigh;
-    m_link->NumberLow = f.NumberLow;
-    m_link->ValueHigh = f.ValueHigh;
-    m_link->ValueLow = f.ValueLow;
+    setFields(*m_link, f);
     m_link->ExchangeConfirmed = false;
     QElapsedTimer t;
     t.start();
@@ -299,12 +300,7 @@ void TestLink::coilCommandLoopSendsOnce()
 {
     m_port->model().addFault(Fault::Silent, Kind::Coil);
     const RequestFrame f = RequestFrame::coilCommand(2001);
-    m_link->Address = f.Address;
-    m_link->Function = f.Function;
-    m_link->NumberHigh = f.NumberHigh;
-    m_link->NumberLow = f.NumberLow;
-    m_link->ValueHigh = f.ValueHigh;
-    m_link->ValueLow = f.ValueLow;
+    setFields(*m_link, f);
     m_link->ExchangeConfirmed = false;
     int calls = 0;
     while (!m_link->Send_Sub())

@@ -1,7 +1,7 @@
 #include "accesscode.h"
 
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSettings>
 
@@ -60,10 +60,30 @@ Stored current()
     return stored;
 }
 
+// PBKDF2 (RFC 8018) with HMAC-SHA256, from QtCore alone: QtNetwork's
+// QPasswordDigestor would bring a dozen libraries into every start of the tool.
 QByteArray derive(const QString &code, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, code.toUtf8(), salt, iterations,
-                                              kHashLength);
+    QMessageAuthenticationCode hmac(QCryptographicHash::Sha256, code.toUtf8());
+    QByteArray key;
+    for (quint32 block = 1; key.size() < kHashLength; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        hmac.reset();
+        hmac.addData(salt);
+        hmac.addData(index, 4);
+        QByteArray u = hmac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            hmac.reset();
+            hmac.addData(u);
+            u = hmac.result();
+            for (qsizetype j = 0; j < t.size(); ++j)
+                t[j] = char(t[j] ^ u[j]);
+        }
+        key += t;
+    }
+    key.truncate(kHashLength);
+    return key;
 }
 
 bool matches(const QString &typed, const Stored &stored)

@@ -82,6 +82,8 @@ private slots:
     void accessCodes_data();
     void accessCodes();
     void organisationCode();
+    void keyDerivation_data();
+    void keyDerivation();
     void continueOpensMainWindow();
     void exitEndsProgram_data();
     void exitEndsProgram();
@@ -275,6 +277,29 @@ void TestStartForm::organisationCode()
     accesscode::reset();
     QVERIFY(accesscode::matches(QStringLiteral("KOBAL")));
     QVERIFY(!accesscode::matches(code));
+}
+
+// Published PBKDF2-HMAC-SHA256 vectors (RFC 7914), first 32 bytes: a stored
+// hash made by any other PBKDF2 implementation must keep matching.
+void TestStartForm::keyDerivation_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QByteArray>("salt");
+    QTest::addColumn<int>("iterations");
+    QTest::addColumn<QByteArray>("hex");
+    QTest::newRow("passwd, 1") << QStringLiteral("passwd") << QByteArray("salt") << 1
+                               << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
+    QTest::newRow("Password, 80000") << QStringLiteral("Password") << QByteArray("NaCl") << 80000
+                                     << QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56");
+}
+
+void TestStartForm::keyDerivation()
+{
+    QFETCH(QString, code);
+    QFETCH(QByteArray, salt);
+    QFETCH(int, iterations);
+    QFETCH(QByteArray, hex);
+    QCOMPARE(accesscode::derive(code, salt, iterations).toHex(), hex);
 }
 
 void TestStartForm::continueOpensMainWindow()

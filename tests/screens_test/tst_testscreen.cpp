@@ -21,6 +21,7 @@ private slots:
     void init();
     void cleanup();
 
+    void rectangleLampsCoverThemselves();
     void showStatusLamps_data();
     void showStatusLamps();
     void startUpState();
@@ -755,6 +756,32 @@ void TestTestScreen::paintedColours()
              QApplication::palette().color(QPalette::Window));
     QCOMPARE(QColor(shot.pixel(find("ATS_Picture_1")->mapTo(m_screen, QPoint(2, 2)))), QColor(128, 128, 255));
     saveShot(QStringLiteral("testscreen_zh.png"));
+}
+
+// A rectangle lamp paints every pixel it owns (nothing beneath it is
+// painted when it changes): border black, the rest its colour.
+void TestTestScreen::rectangleLampsCoverThemselves()
+{
+    const QColor marker(255, 0, 255);
+    int checked = 0;
+    for (Lamp *lamp : m_screen->findChildren<Lamp *>()) {
+        if (lamp->shape() != Lamp::Shape::Rectangle)
+            continue;
+        ++checked;
+        QImage image(lamp->size(), QImage::Format_RGB32);
+        image.fill(marker);
+        lamp->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c(image.pixel(x, y));
+                QVERIFY2(c == Qt::black || c == lamp->color(),
+                         qPrintable(QStringLiteral("%1 at %2,%3: %4").arg(lamp->objectName()).arg(x).arg(y).arg(c.name())));
+            }
+        }
+        QCOMPARE(QColor(image.pixel(0, 0)), QColor(Qt::black));
+        QCOMPARE(QColor(image.pixel(lamp->rect().center())), lamp->color());
+    }
+    QVERIFY(checked >= 2); // the line lamps at least
 }
 
 QTEST_MAIN(TestTestScreen)

@@ -13,6 +13,10 @@ Lamp::Lamp(Shape shape, int borderWidth, const QColor &color, const QString &nam
     setObjectName(name);
     setAccessibleName(name);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A rectangle covers every pixel of the widget, so nothing beneath it
+    // needs painting when it changes colour (the line lamps do at every
+    // request and reply).
+    setAttribute(Qt::WA_OpaquePaintEvent, shape == Shape::Rectangle);
 }
 
 void Lamp::setColor(const QColor &color)

@@ -2,6 +2,7 @@
 
 #include "controllerlink.h"
 #include "datamap.h"
+#include "lamp.h"
 #include "serialport.h"
 #include "testscreen.h"
 
@@ -47,9 +48,9 @@ void PollCycle::stop()
     m_timer.stop();
 }
 
-void PollCycle::setLamp(QWidget *lamp, bool green)
+void PollCycle::setLamp(Lamp *lamp, bool green)
 {
-    lamp->setProperty("color", green ? kLampOn : kLampOff);
+    lamp->setColor(green ? kLampOn : kLampOff);
 }
 
 void PollCycle::onTimer()

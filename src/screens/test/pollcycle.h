@@ -7,6 +7,7 @@
 
 #include <array>
 
+class Lamp;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -46,15 +47,15 @@ private:
     bool readExchange(const datamap::BlockInfo &block);
     bool statusExchange();
     ControllerLink::Reply takeReply(int length, QByteArray &reply);
-    void setLamp(QWidget *lamp, bool green);
+    void setLamp(Lamp *lamp, bool green);
 
     ControllerLink &m_link;
     TestScreen &m_screen;
     QTimer m_timer;
     bool m_tickRunning = false;
 
-    QWidget *m_txd = nullptr;
-    QWidget *m_rxd = nullptr;
+    Lamp *m_txd = nullptr;
+    Lamp *m_rxd = nullptr;
     std::array<QLabel *, 8> m_voltages{};
     std::array<QLineEdit *, 3> m_delays{};
     std::array<QLineEdit *, 6> m_corrections{};

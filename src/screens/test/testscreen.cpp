@@ -482,7 +482,8 @@ void TestScreen::buildStatusStrip()
     m_timeLabel = label(this, QStringLiteral("Hint_Label_4"), QStringLiteral("09:15"));
     m_timeLabel->setAlignment(Qt::AlignCenter);
     m_timeLabel->move(twipsPoint(9720, 6390));
-    showDateTime(m_dateLabel->text(), m_timeLabel->text());
+    m_dateLabel->adjustSize();
+    m_timeLabel->adjustSize();
 
     QLabel *label67 = label(this, QStringLiteral("Label67"));
     label67->setGeometry(twipsRect(10920, 6360, 1335, 255));
@@ -495,10 +496,16 @@ void TestScreen::buildStatusStrip()
 
 void TestScreen::showDateTime(const QString &date, const QString &time)
 {
-    m_dateLabel->setText(date);
-    m_dateLabel->adjustSize();
-    m_timeLabel->setText(time);
-    m_timeLabel->adjustSize();
+    // Called every second; the texts change once a minute or once a day,
+    // and only then is there anything to lay out again.
+    const auto show = [](QLabel *label, const QString &text) {
+        if (label->text() == text)
+            return;
+        label->setText(text);
+        label->adjustSize();
+    };
+    show(m_dateLabel, date);
+    show(m_timeLabel, time);
 }
 
 void TestScreen::retranslate()

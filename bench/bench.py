@@ -216,6 +216,7 @@ class Bench:
         self.runtime = tempfile.mkdtemp(prefix="ksw560m-bench-")
         os.chmod(self.runtime, 0o700)
         self.xvfb, self.display = self.start_xvfb()
+        self.bus, self.bus_address = self.start_session_bus()
 
     def start_xvfb(self):
         r, w = os.pipe()
@@ -231,16 +232,39 @@ class Bench:
         os.close(r)
         return xvfb, ":" + number.decode().strip()
 
+    def start_session_bus(self):
+        """A private D-Bus session bus, as a desktop session has one.
+
+        Without it every Qt program on Linux looks for one at start (its
+        accessibility bridge asks the session bus) and libdbus forks to try
+        to launch one, which no desktop user pays."""
+        try:
+            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        except FileNotFoundError:
+            log("  no dbus-daemon: measuring without a session bus")
+            return None, None
+        address = bus.stdout.readline().strip()
+        if not address:
+            bus.wait(10)
+            log("  dbus-daemon gave no address: measuring without a session bus")
+            return None, None
+        return bus, address
+
     def close(self):
-        if self.xvfb.poll() is None:
-            os.kill(self.xvfb.pid, signal.SIGTERM)
-            self.xvfb.wait(10)
+        for p in (self.xvfb, self.bus):
+            if p is not None and p.poll() is None:
+                os.kill(p.pid, signal.SIGTERM)
+                p.wait(10)
 
     def env(self):
         e = dict(os.environ)
         e.pop("QT_QPA_PLATFORM", None)
         e.update({"DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.runtime,
                   "LC_ALL": "C.UTF-8"})
+        e.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if self.bus_address:
+            e["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         return e
 
     def quiet(self):
@@ -381,8 +405,17 @@ class Bench:
         return [w for _, w in windows], pauses, periods
 
     # 5. Start-up -----------------------------------------------------------------
+    def settle(self):
+        """Lets the X server finish with the last program before a start is timed.
+
+        Xvfb spends some 50 ms of CPU on a client that goes, and on two cores
+        a start right after that pays for it; a desktop user starts the tool
+        on a settled session."""
+        time.sleep(self.a.settle)
+
     def startup_run(self, build):
         self.quiet()
+        self.settle()
         sim = Simulator(self.a.sim)
         ports = [sim.port] + [f"{ABSENT_DEVICE}-{n}" for n in range(2, 18)]
         tool = self.tool(build, ports, ["--start", "zh"])
@@ -397,6 +430,22 @@ class Bench:
         main = (tool.first_mark("main-mapped") - tool.first_mark("continue")) / 1e6
         steps = [int(t.split()[2]) / 1000 for _, t in tool.marks() if t.startswith("open COM")]
         return form, main, max(steps), len(steps), before_main
+
+    def qtfloor_run(self):
+        """(ms to the window mapped, ms of it until main() runs, peak RSS kB after the settle time)."""
+        self.quiet()
+        self.settle()
+        floor = Proc([self.a.qtfloor], self.env())
+        try:
+            line = floor.wait_line(lambda l: l.endswith(" form-mapped"), 30)
+            if line is None:
+                raise RuntimeError("the Qt floor program never mapped its window")
+            time.sleep(self.a.warmup)
+            hwm = memory_kb(floor.pid, "VmHWM")
+        finally:
+            floor.stop()
+        marks = {l.split(" ", 2)[2]: int(l.split(" ")[1]) for l in floor.lines if l.startswith("MARK ")}
+        return (marks["form-mapped"] - floor.t0) / 1e6, (marks["process-start"] - floor.t0) / 1e6, hwm
 
     # 6. Memory ---------------------------------------------------------------------
     def memory_run(self, build):
@@ -455,6 +504,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--sim", required=True)
     ap.add_argument("--floor", required=True)
+    ap.add_argument("--qtfloor", required=True)
     ap.add_argument("--demo", action="append", required=True, help="name=path, in the order of the table columns")
     ap.add_argument("--quick", action="store_true")
     ap.add_argument("--no-wait", action="store_true")
@@ -471,6 +521,7 @@ def main():
     a.warmup = 3 if a.quick else 5
     a.writes = 2 if a.quick else 5
     a.memory_seconds = 10 if a.quick else 300
+    a.settle = 1 if a.quick else 5
 
     bench = Bench(a)
     results = {b: {} for b in builds}
@@ -521,6 +572,10 @@ def main():
             hwm, early, end, parts = bench.memory_run(b)
             results[b]["memory"] = (hwm, early, end, parts)
             log(f"6 {b:6}: VmHWM {hwm} kB, VmRSS {early} -> {end} kB, {parts}")
+        bench.qtfloor_run()  # warms the caches; not counted
+        qtfloors = [bench.qtfloor_run() for _ in range(a.runs)]
+        log(f"5,6 Qt floor: {qtfloors}")
+        qtfloor = (med([q[0] for q in qtfloors]), med([q[1] for q in qtfloors]), med([q[2] for q in qtfloors]))
     finally:
         bench.close()
     finished = datetime.datetime.now(datetime.timezone.utc)
@@ -564,12 +619,17 @@ def main():
         lambda v: f"{fmt(v[0], 1)} ({fmt(v[1], 1)})" if v else "n/a")
     row(f"5 Continue → main window mapped (probe of COM1..COM17 included), ms, median of {n}", "≤ 100", "main",
         lambda v: fmt(v, 1))
+    rows.append([f"5 floor: bench/qtfloor.cpp, a Qt 6 Widgets window with one Chinese label, process start → "
+                 f"mapped, ms (of it until main() runs), median of {n}", "—"]
+                + [f"{fmt(qtfloor[0], 1)} ({fmt(qtfloor[1], 1)})"] * len(builds))
     row("5 slowest probe step, ms (steps)", "no time-out", "probe",
         lambda v: f"{fmt(v[0], 2)} ({v[1]})" if v else "n/a")
     row(f"6 peak RSS (VmHWM; at the end: file-backed pages, anonymous, shared memory) over {a.memory_seconds // 60 if a.memory_seconds >= 60 else a.memory_seconds}"
         f"{' min' if a.memory_seconds >= 60 else ' s'} of polling, MB", "≤ 40", "memory",
         lambda v: (f"{fmt(v[0] / 1024, 1)} (files {fmt(v[3]['RssFile'] / 1024, 1)}, own "
                    f"{fmt(v[3]['RssAnon'] / 1024, 1)}, shared image {fmt(v[3]['RssShmem'] / 1024, 1)})") if v else "n/a")
+    rows.append([f"6 floor: bench/qtfloor.cpp, peak RSS {a.warmup} s after mapping, MB, median of {n}", "—"]
+                + [fmt(qtfloor[2] / 1024, 1)] * len(builds))
     row(f"6 RSS growth from {a.memory_seconds // 5} s to {a.memory_seconds} s, kB", "0", "memory",
         lambda v: f"{v[2] - v[1]:+d}" if v else "n/a")
 
@@ -583,8 +643,10 @@ def main():
              f"Date: {started:%Y-%m-%d %H:%M} to {finished:%H:%M} UTC; 1-minute load average during the runs "
              f"{loads}; {bench.loaded_starts} of {bench.runs_started} runs "
              f"started at {a.max_load} or more{' (quick mode: no waiting for a quiet machine)' if a.quick else ''}  \n"
-             f"Display: private Xvfb, Qt platform xcb. Runs: {n} of {a.seconds} s per CPU figure after "
-             f"{a.warmup} s of warm-up; {a.writes} writes of each kind.")
+             f"Display: private Xvfb, Qt platform xcb, "
+             f"{'a private D-Bus session bus' if bench.bus_address else 'no D-Bus session bus'}. Runs: {n} of {a.seconds} s per CPU figure after "
+             f"{a.warmup} s of warm-up; {a.writes} writes of each kind; start-ups {a.settle} s after the "
+             f"previous program ended.")
     print(table)
     print()
     print(about)

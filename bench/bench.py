@@ -584,56 +584,74 @@ def main():
     n = a.runs
     rows = []
 
-    def row(label, target, key, show):
-        rows.append([label, target] + [show(results[b].get(key)) for b in builds])
+    last = builds[-1]  # the build the targets are for
+
+    def verdict(ok):
+        return "—" if ok is None else ("yes" if ok else "**no**")
+
+    def row(label, target, key, show, meets=None):
+        v = results[last].get(key)
+        ok = None if meets is None or v is None else meets(v)
+        rows.append([label, target] + [show(results[b].get(key)) for b in builds] + [verdict(ok)])
+
+    def fixed(label, cell):
+        rows.append([label, "—"] + [cell] * len(builds) + ["—"])
 
     for case, label in (("live", "live controller"), ("silent", "silent controller (`--fault silent`)"),
                         ("noport", "no port (COM list of a missing device)"),
                         ("parameters", "parameter screen (no polling)")):
         target = "≤ 0.1 %" if case == "parameters" else "≤ 0.3 %"
+        limit = 0.1 if case == "parameters" else 0.3
         row(f"1 CPU, {label}, % of one core, median (range) of {n}", target, f"cpu-{case}",
-            lambda v: f"{fmt(v[0], 3)} ({fmt(v[1], 3)}–{fmt(v[2], 3)})" if v else "n/a")
+            lambda v: f"{fmt(v[0], 3)} ({fmt(v[1], 3)}–{fmt(v[2], 3)})" if v else "n/a",
+            lambda v, limit=limit: round(v[0], 3) <= limit)
         wtarget = "—" if case == "parameters" else "≤ 20"
         row(f"1 wake-ups/s, {label}, median (range) of {n}", wtarget, f"wake-{case}",
-            lambda v: f"{fmt(v[0], 1)} ({fmt(v[1], 1)}–{fmt(v[2], 1)})" if v else "n/a")
+            lambda v: f"{fmt(v[0], 1)} ({fmt(v[1], 1)}–{fmt(v[2], 1)})" if v else "n/a",
+            None if case == "parameters" else lambda v: v[0] <= 20)
     for watch, how in ((False, "sleeping through the reply window"), (True, "watching the line, VMIN 24")):
         c, w = floor_figures[watch]
-        rows.append([f"1 floor: bench/floor.c, block 0 once a second, {how}: CPU % / wake-ups/s, median of {n}",
-                     "—"] + [f"{fmt(c, 3)} / {fmt(w, 1)}"] * len(builds))
+        fixed(f"1 floor: bench/floor.c, block 0 once a second, {how}: CPU % / wake-ups/s, median of {n}",
+              f"{fmt(c, 3)} / {fmt(w, 1)}")
     for which, label in (("parameters", "parameter write (7 registers)"), ("corrections", "write of all six corrections")):
         cells = []
         for b in builds:
             gap, turn = results[b].get(f"gap-{which}"), results[b].get(f"turn-{which}")
             cells.append(f"{fmt(gap[0], 1)} / {fmt(gap[1], 1)} ({gap[2]}); {fmt(turn, 0)} ms" if gap else "n/a")
+        gap = results[last].get(f"gap-{which}")
         rows.append([f"2 reaction latency, {label}: median / max ms (gaps); echo's last byte after its request, "
-                     f"median", "≤ 2 / ≤ 10"] + cells)
+                     f"median", "≤ 2 / ≤ 10"] + cells + [verdict(gap[0] <= 2 and gap[1] <= 10 if gap else None)])
     for which, label, limit in (("parameters", "parameter write", PARAMETER_LIMIT_MS),
                                 ("corrections", "write of all six corrections", CORRECTION_LIMIT_MS)):
         row(f"3 {label}: median ms over {a.writes}, limit {limit:.1f} ms", "≤ limit + 5 %", f"total-{which}",
-            lambda v, limit=limit: f"{fmt(v[0], 1)} (+{fmt(100 * (v[0] - limit) / limit, 1)} %)" if v else "n/a")
+            lambda v, limit=limit: f"{fmt(v[0], 1)} (+{fmt(100 * (v[0] - limit) / limit, 1)} %)" if v else "n/a",
+            lambda v, limit=limit: v[0] <= limit * 1.05)
     for key, label in (("windows", "reply windows vs 400/400/(400)/200 ms"), ("pauses", "closing pause vs 200 ms"),
                        ("periods", "period between ticks vs 2000 ms")):
         row(f"4 {label}: median abs. deviation / worst deviation, ms (count)", "≤ 5" if key != "periods" else "—", key,
-            lambda v: f"{fmt(v[0], 2)} / {fmt(v[1], 2)} ({v[2]})" if v else "n/a")
+            lambda v: f"{fmt(v[0], 2)} / {fmt(v[1], 2)} ({v[2]})" if v else "n/a",
+            None if key == "periods" else lambda v: abs(v[1]) <= 5)
     row(f"5 process start → start form mapped, ms (of it until main() runs), median of {n}", "≤ 80", "form",
-        lambda v: f"{fmt(v[0], 1)} ({fmt(v[1], 1)})" if v else "n/a")
+        lambda v: f"{fmt(v[0], 1)} ({fmt(v[1], 1)})" if v else "n/a", lambda v: v[0] <= 80)
     row(f"5 Continue → main window mapped (probe of COM1..COM17 included), ms, median of {n}", "≤ 100", "main",
-        lambda v: fmt(v, 1))
-    rows.append([f"5 floor: bench/qtfloor.cpp, a Qt 6 Widgets window with one Chinese label, process start → "
-                 f"mapped, ms (of it until main() runs), median of {n}", "—"]
-                + [f"{fmt(qtfloor[0], 1)} ({fmt(qtfloor[1], 1)})"] * len(builds))
+        lambda v: fmt(v, 1), lambda v: v <= 100)
+    fixed(f"5 floor: bench/qtfloor.cpp, a Qt 6 Widgets window with one Chinese label, process start → "
+          f"mapped, ms (of it until main() runs), median of {n}", f"{fmt(qtfloor[0], 1)} ({fmt(qtfloor[1], 1)})")
+    # A probe step that waited for a time-out would take the open's whole
+    # time-out; a failed or good open takes a few milliseconds.
     row("5 slowest probe step, ms (steps)", "no time-out", "probe",
-        lambda v: f"{fmt(v[0], 2)} ({v[1]})" if v else "n/a")
+        lambda v: f"{fmt(v[0], 2)} ({v[1]})" if v else "n/a", lambda v: v[0] < 50)
     row(f"6 peak RSS (VmHWM; at the end: file-backed pages, anonymous, shared memory) over {a.memory_seconds // 60 if a.memory_seconds >= 60 else a.memory_seconds}"
         f"{' min' if a.memory_seconds >= 60 else ' s'} of polling, MB", "≤ 40", "memory",
         lambda v: (f"{fmt(v[0] / 1024, 1)} (files {fmt(v[3]['RssFile'] / 1024, 1)}, own "
-                   f"{fmt(v[3]['RssAnon'] / 1024, 1)}, shared image {fmt(v[3]['RssShmem'] / 1024, 1)})") if v else "n/a")
-    rows.append([f"6 floor: bench/qtfloor.cpp, peak RSS {a.warmup} s after mapping, MB, median of {n}", "—"]
-                + [fmt(qtfloor[2] / 1024, 1)] * len(builds))
+                   f"{fmt(v[3]['RssAnon'] / 1024, 1)}, shared image {fmt(v[3]['RssShmem'] / 1024, 1)})") if v else "n/a",
+        lambda v: v[0] <= 40 * 1024)
+    fixed(f"6 floor: bench/qtfloor.cpp, peak RSS {a.warmup} s after mapping, MB, median of {n}",
+          fmt(qtfloor[2] / 1024, 1))
     row(f"6 RSS growth from {a.memory_seconds // 5} s to {a.memory_seconds} s, kB", "0", "memory",
-        lambda v: f"{v[2] - v[1]:+d}" if v else "n/a")
+        lambda v: f"{v[2] - v[1]:+d}" if v else "n/a", lambda v: v[2] - v[1] <= 0)
 
-    header = ["measure", "target"] + builds
+    header = ["measure", "target"] + builds + [f"{last} meets target"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     lines += ["| " + " | ".join(r) + " |" for r in rows]
     table = "\n".join(lines)

@@ -1,6 +1,7 @@
 #include "reliabilityrig.h"
 
 #include "language.h"
+#include "parameterscreen.h"
 #include "pollcycle.h"
 #include "requestframe.h"
 
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -230,4 +232,27 @@ qint64 processCpuMs()
         return -1;
     const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
     return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+char *toString(const ParameterState &s)
+{
+    QStringList bars;
+    for (int b : s.bars)
+        bars << QString::number(b);
+    return qstrdup(qPrintable(QStringLiteral("Option%1 AC %2 [%3] bars [%4]")
+                                  .arg(s.option)
+                                  .arg(s.acSystem)
+                                  .arg(s.displays.join(u' '), bars.join(u' '))));
+}
+
+ParameterState parameterState(ParameterScreen &screen)
+{
+    ParameterState s;
+    s.option = screen.priorityOptionNumber();
+    s.acSystem = screen.acCombo()->currentIndex();
+    for (int p = 0; p < ParameterScreen::kParameterCount; ++p) {
+        s.displays << screen.displayText(ParameterScreen::Parameter(p));
+        s.bars << screen.bar(ParameterScreen::Parameter(p))->value();
+    }
+    return s;
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class ParameterScreen;
 class QComboBox;
 
 // Answers the program's modal boxes while a test runs, as a user would: a
@@ -175,3 +176,19 @@ QMetaObject::Connection faultRegister(SimulatedPort &port, quint16 reg, Controll
 
 // CPU time (user + system) of this process so far, in milliseconds.
 qint64 processCpuMs();
+
+// Everything the user can set on the parameter screen, to compare before and
+// after an exchange that must leave it alone (or set it to a known state).
+struct ParameterState
+{
+    int option = 0;
+    int acSystem = -1;
+    QStringList displays;
+    QList<int> bars;
+    bool operator==(const ParameterState &o) const
+    {
+        return option == o.option && acSystem == o.acSystem && displays == o.displays && bars == o.bars;
+    }
+};
+char *toString(const ParameterState &s);
+ParameterState parameterState(ParameterScreen &screen);

@@ -56,48 +56,12 @@ void setLiveValues(ControllerModel &model)
     model.setManualMode(1);
 }
 
-// The parameter screen as the tests compare it.
-struct ParameterState
-{
-    int option = 0;
-    int acSystem = -1;
-    QStringList displays;
-    QList<int> bars;
-    bool operator==(const ParameterState &o) const
-    {
-        return option == o.option && acSystem == o.acSystem && displays == o.displays && bars == o.bars;
-    }
-};
-
 QString describe(const QList<ControllerModel::RegisterWrite> &writes)
 {
     QStringList out;
     for (const auto &w : writes)
         out << QStringLiteral("%1=%2").arg(w.reg).arg(w.value);
     return out.join(u' ');
-}
-
-char *toString(const ParameterState &s)
-{
-    QStringList bars;
-    for (int b : s.bars)
-        bars << QString::number(b);
-    return qstrdup(qPrintable(QStringLiteral("Option%1 AC %2 [%3] bars [%4]")
-                                  .arg(s.option)
-                                  .arg(s.acSystem)
-                                  .arg(s.displays.join(u' '), bars.join(u' '))));
-}
-
-ParameterState parameterState(ParameterScreen &screen)
-{
-    ParameterState s;
-    s.option = screen.priorityOptionNumber();
-    s.acSystem = screen.acCombo()->currentIndex();
-    for (int p = 0; p < ParameterScreen::kParameterCount; ++p) {
-        s.displays << screen.displayText(ParameterScreen::Parameter(p));
-        s.bars << screen.bar(ParameterScreen::Parameter(p))->value();
-    }
-    return s;
 }
 
 QStringList texts(ToolRig &rig, const QStringList &names)

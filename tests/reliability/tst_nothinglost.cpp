@@ -27,42 +27,6 @@ using Button = QMessageBox::StandardButton;
 
 namespace {
 
-// Everything the user can set on the parameter screen.
-struct ScreenValues
-{
-    int option = 0;
-    int acSystem = -1;
-    QStringList displays;
-    QList<int> bars;
-    bool operator==(const ScreenValues &o) const
-    {
-        return option == o.option && acSystem == o.acSystem && displays == o.displays && bars == o.bars;
-    }
-};
-
-char *toString(const ScreenValues &s)
-{
-    QStringList bars;
-    for (int b : s.bars)
-        bars << QString::number(b);
-    return qstrdup(qPrintable(QStringLiteral("Option%1 AC %2 [%3] bars [%4]")
-                                  .arg(s.option)
-                                  .arg(s.acSystem)
-                                  .arg(s.displays.join(u' '), bars.join(u' '))));
-}
-
-ScreenValues values(ParameterScreen &screen)
-{
-    ScreenValues s;
-    s.option = screen.priorityOptionNumber();
-    s.acSystem = screen.acCombo()->currentIndex();
-    for (int p = 0; p < ParameterScreen::kParameterCount; ++p) {
-        s.displays << screen.displayText(ParameterScreen::Parameter(p));
-        s.bars << screen.bar(ParameterScreen::Parameter(p))->value();
-    }
-    return s;
-}
-
 // The user's own settings, none of them a preset, with a typed delay that
 // its scroll bar does not show.
 void setUserValues(ParameterScreen &screen)
@@ -161,7 +125,7 @@ void TestNothingLost::parameterWriteInterrupted()
     rig.form().Menu_Set_Para->trigger();
     ParameterScreen &screen = rig.form().parameterScreen();
     setUserValues(screen);
-    const ScreenValues before = values(screen);
+    const ParameterState before = parameterState(screen);
     QCOMPARE(before.displays.at(1), QStringLiteral("17"));
     QCOMPARE(before.bars.at(1), 5);
     BoxAnswerer answerer;
@@ -171,7 +135,7 @@ void TestNothingLost::parameterWriteInterrupted()
 
     screen.writeCommand()->click();
     QCOMPARE(answerer.ids(), boxes);
-    QCOMPARE(values(screen), before);
+    QCOMPARE(parameterState(screen), before);
     if (fault == Fault::Gone) {
         rig.port().replug();
         rig.reselectPort();
@@ -179,7 +143,7 @@ void TestNothingLost::parameterWriteInterrupted()
     // Going to the test screen and back changes nothing either.
     rig.form().Menu_Graph_Test1->trigger();
     rig.form().Menu_Set_Para->trigger();
-    QCOMPARE(values(screen), before);
+    QCOMPARE(parameterState(screen), before);
 }
 
 void TestNothingLost::correctionSeriesInterrupted_data()
@@ -270,7 +234,7 @@ void TestNothingLost::failedSaveKeepsPreviousFile()
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     setUserValues(screen);
-    const ScreenValues before = values(screen);
+    const ParameterState before = parameterState(screen);
     BoxAnswerer answerer;
     if (how == QStringLiteral("full")) {
         FileSizeLimit limit(16);
@@ -283,7 +247,7 @@ void TestNothingLost::failedSaveKeepsPreviousFile()
     QVERIFY(answerer.ids().isEmpty()); // a save fails quietly
     QCOMPARE(readAll(previous), saved);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
-    QCOMPARE(values(screen), before);
+    QCOMPARE(parameterState(screen), before);
 
     // Once there is room again the same save works.
     if (how == QStringLiteral("full")) {
@@ -322,13 +286,13 @@ void TestNothingLost::failedLoadKeepsScreen()
     rig.form().Menu_Set_Para->trigger();
     ParameterScreen &screen = rig.form().parameterScreen();
     setUserValues(screen);
-    const ScreenValues before = values(screen);
+    const ParameterState before = parameterState(screen);
     screen.setFileChooser([&](ParameterScreen::FileAction) { return path; });
     BoxAnswerer answerer;
     screen.loadProtectCommand()->click();
     QTest::qWait(50);
     QCOMPARE(answerer.ids(), boxes);
-    QCOMPARE(values(screen), before);
+    QCOMPARE(parameterState(screen), before);
 }
 
 // What the user typed stays through failed reads, failed commands, a port

@@ -198,8 +198,8 @@ void onMainWindow(MainForm *window, TimedPort *port, const Options &o)
             QObject::connect(&window->link(), &ControllerLink::requestWritten, window, [](const QByteArray &bytes) {
                 mark(QStringLiteral("request %1").arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
             });
-            QObject::connect(&window->link().Rxd_Timer(), &QTimer::timeout, window,
-                             [] { mark(QStringLiteral("rxd-tick")); });
+            if (auto *rxd = window->link().findChild<QTimer *>(QStringLiteral("Rxd_Timer")))
+                QObject::connect(rxd, &QTimer::timeout, window, [] { mark(QStringLiteral("rxd-tick")); });
             QObject::connect(&window->pollCycle(), &PollCycle::tickFinished, window,
                              [] { mark(QStringLiteral("tick-end")); });
         }

@@ -178,7 +178,6 @@ QString checkTakeReply(const QByteArray &data) {
     if (data.size() < 2)
         return {};
     static ReplayPort port;
-    static ControllerLink link(port);
 
     // Byte 0: how the port behaves (and whether the reply gets a good CRC);
     // byte 1: the length asked for; the rest is the reply.
@@ -203,8 +202,8 @@ QString checkTakeReply(const QByteArray &data) {
         break;
     }
 
-    using Reply = ControllerLink::Reply;
-    Reply expected = Reply::None;
+    using Reply = ControllerLink::Outcome;
+    Reply expected = Reply::NoReply;
     QByteArray expectedBytes;
     if (port.waiting < 0) {
         expected = Reply::PortFailed;
@@ -213,7 +212,7 @@ QString checkTakeReply(const QByteArray &data) {
         expectedBytes = port.bytes;
     }
     QByteArray bytes("left over");
-    const Reply reply = link.takeReply(length, bytes);
+    const Reply reply = ControllerLink::takeReply(port, length, bytes);
     if (reply != expected || bytes != expectedBytes)
         return QStringLiteral("takeReply(%1) with %2 waiting and bytes %3 gives %4 and %5, expected %6")
             .arg(length)

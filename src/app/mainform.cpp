@@ -29,8 +29,6 @@
 #include <QShowEvent>
 #include <QTime>
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 std::function<void()> &endProgramHook()
@@ -63,7 +61,7 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, QWidget *parent)
     setWindowTitle(tr("KSW560M测试软件 Version 1.2"));
 
     m_link = std::make_unique<ControllerLink>(*m_port);
-    m_link->writeFailPrompt = [this] { return Messages::MsgWriteFail(this); };
+    m_link->setWriteFailPrompt([this] { return Messages::MsgWriteFail(this); });
 
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("Main_Form_client"));
@@ -77,8 +75,7 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, QWidget *parent)
     m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll, *m_testScreen);
     m_correctionWrites =
         std::make_unique<CorrectionWrites>(*m_link, *m_poll, *m_testScreen, m_parameterScreen->writeLabel());
-    m_parameterExchange =
-        std::make_unique<ParameterExchange>(*m_link, *m_parameterScreen, m_testScreen->RXD_Lamp());
+    m_parameterExchange = std::make_unique<ParameterExchange>(*m_link, *m_parameterScreen);
     m_parameterScreen->setTestScreenDelayBoxes(m_testScreen->Normal1_Delay(), m_testScreen->Normal2_Delay(),
                                                m_testScreen->Start_Delay());
     std::array<QLineEdit *, 6> boxes{};
@@ -195,6 +192,8 @@ void MainForm::probePorts()
 void MainForm::onComComboActivated(int index)
 {
     const QString entry = m_parameterScreen->comCombo()->itemText(index);
+    // A request that is going out is let out before the port is closed.
+    m_link->waitForOutput();
     if (!portselection::select(*m_port, entry, PortNumber))
         Messages::MsgNoPort(this);
 }
@@ -227,7 +226,8 @@ void MainForm::showEvent(QShowEvent *event)
 void MainForm::ShowTestScreen()
 {
     setOuterSize(kTestScreenWidth, kTestScreenHeight);
-    m_poll->start();
+    // Choosing the test screen again while it polls keeps the poll's rhythm.
+    m_poll->resume();
     // The port raises no receive events: replies are counted when a window ends.
     m_parameterScreen->hide();
     m_testScreen->show();
@@ -283,19 +283,18 @@ void MainForm::closeEvent(QCloseEvent *event)
 
 void MainForm::endProgram()
 {
-    // Ends at once: nothing more is sent and nothing is saved. An exchange may
-    // be waiting further down the stack, so the process does not unwind
-    // through it; the port is released first.
+    // Ends at once: nothing more is sent and nothing is saved. The link is
+    // stopped, so every wait further down the stack returns and its handler
+    // ends without a word; the event loop then ends the program.
     m_ending = true;
     m_timer1.stop();
     m_poll->stop();
-    m_link->Rxd_Timer().stop();
+    m_link->abort();
     if (m_port->IsOpen())
         m_port->Close();
     if (endProgramHook()) {
         endProgramHook()();
         return;
     }
-    std::fflush(nullptr);
-    std::_Exit(0);
+    QCoreApplication::exit(0);
 }

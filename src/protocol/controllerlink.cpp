@@ -1,266 +1,504 @@
 #include "controllerlink.h"
 
 #include "crc.h"
+#include "requestframe.h"
 #include "serialport.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+using std::chrono::nanoseconds;
+
+// One byte at 9600 baud, 8 data bits, no parity, 2 stop bits: 11 bit times.
+constexpr nanoseconds kByteTime{11LL * 1000000000LL / 9600};
+// Silence of 3.5 byte times ends a frame on an RTU line (about 4.0 ms).
+constexpr nanoseconds kFrameGap{kByteTime * 7 / 2};
+// Waiting for a quiet line gives up after this and goes on regardless: a
+// line that never falls silent (noise, a chattering device) must not stall
+// the tool.
+constexpr nanoseconds kQuietLimit{std::chrono::milliseconds{50}};
+// A request of eight bytes is on the line this long after it was written.
+// Nothing received before it has left can be an answer to it.
+constexpr nanoseconds kRequestLineTime{kByteTime * RequestFrame::kSize};
+
+int roundUpMs(nanoseconds ns)
+{
+    return int((ns.count() + 999999) / 1000000);
+}
+} // namespace
+
+// Marks an exchange as under way for as long as it runs. An exchange that
+// starts while another is under way, and the one it interrupted, both leave
+// the line in a state nobody can vouch for: the next request waits for the
+// line to fall quiet first.
+class ControllerLink::Scope
+{
+public:
+    Scope(ControllerLink &link, Exchange exchange, State state)
+        : m_link(link)
+    {
+        if (!m_link.m_running.empty())
+            m_link.m_lineIrregular = true;
+        m_link.m_running.push_back({exchange, state});
+    }
+    ~Scope()
+    {
+        m_link.m_running.pop_back();
+        if (!m_link.m_running.empty())
+            m_link.m_lineIrregular = true;
+    }
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+
+private:
+    ControllerLink &m_link;
+};
 
 ControllerLink::ControllerLink(SerialPort &port, QObject *parent)
     : QObject(parent)
     , m_port(port)
 {
+    qRegisterMetaType<LineEvent>();
+    // Children by name, for tools that watch the timing from outside.
+    m_replyTimer.setParent(this);
+    m_quietTimer.setParent(this);
     // A coarse timer may fire 5% off; the reply windows must hold to the millisecond.
-    m_rxdTimer.setTimerType(Qt::PreciseTimer);
-    m_rxdTimer.setSingleShot(true);
-    m_rxdTimer.setInterval(kEchoWindow);
-    m_rxdTimer.setObjectName(QStringLiteral("Rxd_Timer"));
-    connect(&m_rxdTimer, &QTimer::timeout, this, &ControllerLink::onRxdTick);
+    m_replyTimer.setTimerType(Qt::PreciseTimer);
+    m_replyTimer.setSingleShot(true);
+    m_replyTimer.setInterval(kEchoWindow);
+    m_replyTimer.setObjectName(QStringLiteral("Rxd_Timer"));
+    connect(&m_replyTimer, &QTimer::timeout, this, &ControllerLink::onReplyTimer);
+    m_quietTimer.setTimerType(Qt::PreciseTimer);
+    m_quietTimer.setSingleShot(true);
 }
 
-void ControllerLink::onRxdTick()
+ControllerLink::Admission ControllerLink::admission(const std::vector<Running> &running, bool portOpen,
+                                                    Exchange next)
 {
-    m_rxdTimer.stop();
-    TimeoutElapsed = true;
+    const bool usesLine = next != Exchange::Pause && next != Exchange::EchoRest;
+    if (usesLine && !portOpen)
+        return Admission::Refuse;
+    if (running.empty())
+        return Admission::Start;
+    // Nothing starts in the pass just before a request is written (or while
+    // the line is being let fall quiet for it): it could only spoil that request.
+    if (running.back().state == State::SendPass)
+        return Admission::Refuse;
+    // One register write at a time: a second one, started from the first's
+    // wait or prompt, would make both fail and could nest without end.
+    if (next == Exchange::RegisterWrite) {
+        for (const Running &r : running) {
+            if (r.exchange == Exchange::RegisterWrite)
+                return Admission::Refuse;
+        }
+    }
+    // Everything else runs to its end inside the wait it interrupts. Output
+    // is discarded only once the request going out has left.
+    return Admission::Nest;
+}
+
+ControllerLink::State ControllerLink::state() const
+{
+    if (!m_running.empty())
+        return m_running.back().state;
+    return m_port.IsOpen() ? State::Idle : State::Closed;
+}
+
+bool ControllerLink::admits(Exchange next) const
+{
+    return !m_aborted && admission(m_running, m_port.IsOpen(), next) != Admission::Refuse;
+}
+
+void ControllerLink::setState(State s)
+{
+    m_running.back().state = s;
+}
+
+void ControllerLink::emitEvent(LineEvent event)
+{
+    if (event.sinceRequestMs < 0 && (event.type == LineEvent::Type::Reply || event.type == LineEvent::Type::Echo))
+        event.sinceRequestMs = m_sinceRequest.isValid() ? m_sinceRequest.elapsed() : -1;
+    emit lineEvent(event);
+}
+
+void ControllerLink::onReplyTimer()
+{
+    m_replyTimer.stop();
+    m_timeoutElapsed = true;
 }
 
 void ControllerLink::startWindow(milliseconds window)
 {
-    m_rxdTimer.stop();
-    m_rxdTimer.setInterval(window);
-    m_rxdTimer.start();
-    TimeoutElapsed = false;
+    m_replyTimer.stop();
+    m_replyTimer.setInterval(window);
+    m_replyTimer.start();
+    m_timeoutElapsed = false;
 }
 
-void ControllerLink::waitWindow()
+bool ControllerLink::waitWindow()
 {
-    while (!TimeoutElapsed) {
+    // The only wait: blocks in the event dispatcher until the reply timer
+    // ticks (the arrival of bytes wakes it too), running whatever handlers
+    // fall due meanwhile.
+    while (!m_timeoutElapsed && !m_aborted) {
         // Every wait needs its deadline armed, or the dispatcher would block
         // for ever. A nested exchange always leaves the timer running or the
         // flag set; this only guards against a window nobody will close.
-        if (!m_rxdTimer.isActive()) {
-            TimeoutElapsed = true;
+        if (!m_replyTimer.isActive()) {
+            m_timeoutElapsed = true;
             break;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    return !m_aborted;
 }
 
-void ControllerLink::pause(milliseconds window)
+bool ControllerLink::onePass()
 {
-    startWindow(window);
-    waitWindow();
-}
-
-RequestFrame ControllerLink::fields() const
-{
-    RequestFrame f;
-    f.Address = Address;
-    f.Function = Function;
-    f.NumberHigh = NumberHigh;
-    f.NumberLow = NumberLow;
-    f.ValueHigh = ValueHigh;
-    f.ValueLow = ValueLow;
-    return f;
-}
-
-void ControllerLink::computeRequestCrc()
-{
-    // For a block read the value bytes count as 0 whatever the fields hold.
-    const QByteArray bytes = fields().crcBytes();
-    Vh = 0xFF;
-    Vl = 0xFF;
-    for (char b : bytes)
-        crc::Calc_CRC(Vh, Vl, quint8(b));
-}
-
-QByteArray ControllerLink::assembleRequest() const
-{
-    // The fields as they stand now, with Vh and Vl as they stand now.
-    QByteArray b = fields().crcBytes();
-    b.append(char(Vh));
-    b.append(char(Vl));
-    return b;
-}
-
-void ControllerLink::setReadRequest(quint8 block)
-{
-    Address = 1;
-    Function = RequestFrame::kReadBlock;
-    NumberHigh = 0;
-    NumberLow = block;
-    computeRequestCrc();
-}
-
-bool ControllerLink::stopDiscardAndPass()
-{
-    m_rxdTimer.stop();
-    if (!m_port.DiscardInput()) {
-        TimeoutElapsed = true;
-        return false;
-    }
-    // The single pass between building a request and writing it. A handler
-    // run here could overwrite the shared fields, so user input waits for the
-    // next turn of a wait and the exchanges refuse to start meanwhile.
-    // A handler that does not ask the link first may still write the fields;
-    // the request goes out as it was built.
-    const RequestFrame built = fields();
-    const quint8 vh = Vh;
-    const quint8 vl = Vl;
-    m_inSendPass = true;
+    // The only single event pass. User input waits for the next turn of a
+    // wait; timers and the port's notifications are handled.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_inSendPass = false;
-    Address = built.Address;
-    Function = built.Function;
-    NumberHigh = built.NumberHigh;
-    NumberLow = built.NumberLow;
-    ValueHigh = built.ValueHigh;
-    ValueLow = built.ValueLow;
-    Vh = vh;
-    Vl = vl;
+    return !m_aborted;
+}
+
+void ControllerLink::dropLeftover()
+{
+    const QByteArray bytes = m_port.ReadAll();
+    if (bytes.isEmpty())
+        return;
+    m_lineIrregular = true;
+    LineEvent e;
+    e.type = LineEvent::Type::LeftoverDropped;
+    e.bytes = bytes;
+    e.received = int(bytes.size());
+    emitEvent(e);
+}
+
+bool ControllerLink::waitForQuietLine()
+{
+    // Whatever comes in meanwhile belongs to an earlier frame and is dropped.
+    QElapsedTimer since;
+    since.start();
+    qint64 lastByteNs = 0;
+    for (;;) {
+        const qint64 waiting = m_port.BytesWaiting();
+        if (waiting < 0)
+            return false;
+        if (waiting > 0) {
+            dropLeftover();
+            lastByteNs = since.nsecsElapsed();
+        }
+        const qint64 now = since.nsecsElapsed();
+        const qint64 quietUntil = std::min<qint64>(lastByteNs + kFrameGap.count(), kQuietLimit.count());
+        if (now >= quietUntil)
+            break;
+        m_quietTimer.start(std::max(1, roundUpMs(nanoseconds{quietUntil - now})));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        if (m_aborted) {
+            m_quietTimer.stop();
+            return false;
+        }
+    }
+    m_quietTimer.stop();
+    m_lineIrregular = false;
     return true;
 }
 
-bool ControllerLink::writeRequest()
+bool ControllerLink::prepareSend()
 {
-    const QByteArray bytes = assembleRequest();
+    // The state is SendPass: no other exchange starts until the request is out.
+    m_replyTimer.stop();
+    const qint64 waiting = m_port.BytesWaiting();
+    if (waiting < 0)
+        return false;
+    if (waiting > 0)
+        dropLeftover(); // input found waiting: the line may not be quiet yet
+    if (m_lineIrregular && !waitForQuietLine())
+        return false;
+    if (!m_port.DiscardInput())
+        return false;
+    return onePass();
+}
+
+bool ControllerLink::writeRequest(const QByteArray &bytes)
+{
+    m_lastRequest = bytes;
+    LineEvent e;
+    e.type = LineEvent::Type::RequestGoingOut;
+    e.bytes = bytes;
+    e.expected = RequestFrame::kSize;
+    if (!m_running.empty() && m_running.back().exchange == Exchange::BlockRead)
+        e.block = quint8(bytes[3]);
+    m_sinceRequest.start();
+    emitEvent(e);
     if (!m_port.Write(bytes)) {
-        TimeoutElapsed = true;
+        m_timeoutElapsed = true;
         return false;
     }
-    m_lastRequest = bytes;
     emit requestWritten(bytes);
     return true;
 }
 
-bool ControllerLink::sendBlockRead(quint8 block)
-{
-    if (m_inSendPass || !m_port.IsOpen())
-        return false;
-    setReadRequest(block);
-    return stopDiscardAndPass() && writeRequest();
-}
-
-ControllerLink::Reply ControllerLink::takeReply(int length, QByteArray &bytes)
+ControllerLink::Outcome ControllerLink::takeReply(SerialPort &port, int length, QByteArray &bytes, qint64 *waitingOut)
 {
     bytes.clear();
-    const qint64 waiting = m_port.BytesWaiting();
+    const qint64 waiting = port.BytesWaiting();
+    if (waitingOut)
+        *waitingOut = waiting;
     if (waiting < 0)
-        return Reply::PortFailed;
+        return Outcome::PortFailed;
     if (waiting != length)
-        return Reply::None;
-    bytes = m_port.ReadAll();
+        return Outcome::NoReply;
+    bytes = port.ReadAll();
     if (bytes.size() != length) {
         bytes.clear();
-        return Reply::None;
+        return Outcome::NoReply;
     }
-    return crc::replyGood(bytes) ? Reply::Good : Reply::BadCrc;
+    return crc::replyGood(bytes) ? Outcome::Good : Outcome::BadCrc;
 }
 
-QByteArray ControllerLink::ReadBlock(const datamap::BlockInfo &block)
+ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, ReadOptions options)
 {
-    if (!sendBlockRead(block.number))
-        return {};
-    startWindow(block.window);
-    waitWindow();
-    QByteArray reply;
-    return takeReply(block.replyLength, reply) == Reply::Good ? reply : QByteArray();
-}
+    LineEvent starting;
+    starting.type = LineEvent::Type::ReadStarting;
+    starting.block = block.number;
+    starting.expected = block.replyLength;
+    starting.statusOrder = options.windowBeforeWrite;
+    emitEvent(starting);
 
-bool ControllerLink::Send_Sub()
-{
-    if (m_inSendPass || !m_port.IsOpen())
-        return true; // ExchangeConfirmed keeps the False the caller set
-
-    // The outcome of this exchange alone: an exchange run nested in the wait
-    // below sets the shared flag for its own echo, which says nothing of ours.
-    bool confirmed = false;
-    const auto done = [&] {
-        ExchangeConfirmed = confirmed;
-        return true;
+    Read read;
+    if (m_aborted)
+        return {Outcome::Cancelled, {}};
+    if (admission(m_running, m_port.IsOpen(), Exchange::BlockRead) == Admission::Refuse)
+        return {m_port.IsOpen() ? Outcome::Busy : Outcome::NotOpen, {}};
+    const auto lost = [this] {
+        m_timeoutElapsed = true;
+        return Read{m_aborted ? Outcome::Cancelled : m_port.IsOpen() ? Outcome::PortFailed : Outcome::NotOpen, {}};
     };
-    computeRequestCrc();
-    if (!stopDiscardAndPass())
-        return done();
-    const QByteArray sent = assembleRequest();
-    if (!m_port.Write(sent)) {
-        TimeoutElapsed = true;
-        return done();
-    }
-    m_lastRequest = sent;
-    emit requestWritten(sent);
 
+    Scope scope(*this, Exchange::BlockRead, State::SendPass);
+    if (options.discardFirst && !m_port.DiscardInput())
+        return lost();
+    const QByteArray request = RequestFrame::blockRead(quint8(block.number)).encode();
+    if (!prepareSend())
+        return lost();
+    if (options.windowBeforeWrite)
+        startWindow(block.window);
+    if (!writeRequest(request))
+        return lost();
+    if (!options.windowBeforeWrite)
+        startWindow(block.window);
+    setState(State::AwaitingReply);
+    if (!waitWindow())
+        return {Outcome::Cancelled, {}};
+
+    LineEvent closed;
+    closed.type = LineEvent::Type::WindowClosed;
+    closed.block = block.number;
+    closed.statusOrder = options.windowBeforeWrite;
+    emitEvent(closed);
+
+    qint64 waiting = 0;
+    read.outcome = takeReply(m_port, block.replyLength, read.reply, &waiting);
+    if (read.outcome == Outcome::PortFailed)
+        return lost();
+    LineEvent reply;
+    reply.type = LineEvent::Type::Reply;
+    reply.block = block.number;
+    reply.expected = block.replyLength;
+    reply.received = int(waiting);
+    reply.statusOrder = options.windowBeforeWrite;
+    reply.bytes = read.reply;
+    reply.verdict = read.outcome == Outcome::Good     ? LineEvent::Verdict::Good
+                    : read.outcome == Outcome::BadCrc ? LineEvent::Verdict::BadCrc
+                                                      : LineEvent::Verdict::WrongLength;
+    emitEvent(reply);
+    if (read.outcome != Outcome::Good && waiting > 0)
+        m_lineIrregular = true; // bytes that made no reply: the line may still be busy
+    if (read.outcome != Outcome::Good)
+        read.reply.clear();
+    return read;
+}
+
+ControllerLink::Outcome ControllerLink::echoAttempt(const QByteArray &request)
+{
+    const auto lost = [this] {
+        m_timeoutElapsed = true;
+        return m_aborted ? Outcome::Cancelled : m_port.IsOpen() ? Outcome::PortFailed : Outcome::NotOpen;
+    };
+    setState(State::SendPass);
+    if (!prepareSend())
+        return lost();
+    if (!writeRequest(request))
+        return lost();
     startWindow(kEchoWindow);
-    while (!TimeoutElapsed) {
+    setState(State::AwaitingEcho);
+
+    Outcome outcome = Outcome::NoReply;
+    LineEvent echo;
+    echo.type = LineEvent::Type::Echo;
+    echo.expected = RequestFrame::kSize;
+    while (!m_timeoutElapsed) {
+        if (m_aborted)
+            return Outcome::Cancelled;
         const qint64 waiting = m_port.BytesWaiting();
         if (waiting < 0)
-            return done(); // the port failed during the wait
+            return lost(); // the port failed during the wait
+        echo.received = int(waiting);
+        if (waiting > 0 && waiting < RequestFrame::kSize && m_sinceRequest.nsecsElapsed() < kRequestLineTime.count()) {
+            // In before the request itself was out: the tail of an earlier
+            // frame (a stray byte after the last echo), not an answer to this.
+            dropLeftover();
+            continue;
+        }
         if (waiting == RequestFrame::kSize) {
-            const QByteArray echo = m_port.ReadAll();
+            const QByteArray got = m_port.ReadAll();
+            echo.bytes = got;
             for (int i = 0; i < RequestFrame::kSize; ++i) {
-                if (i >= echo.size() || echo[i] != sent[i])
-                    return done(); // fails at once; Rxd_Timer keeps running
+                if (i >= got.size() || got[i] != request[i]) {
+                    // Fails at once; the reply timer keeps running.
+                    echo.verdict = LineEvent::Verdict::EchoDiffers;
+                    echo.differsAt = i;
+                    emitEvent(echo);
+                    m_lineIrregular = true;
+                    return Outcome::WrongEcho;
+                }
             }
-            confirmed = true;
+            outcome = Outcome::Good;
             break;
         }
-        if (!m_rxdTimer.isActive()) {
-            TimeoutElapsed = true;
+        if (!m_replyTimer.isActive()) {
+            m_timeoutElapsed = true;
             break;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    m_port.ReadAll();
-    return done();
+    // An echo completed in the very turn in which the window closed counts
+    // as none; whatever is waiting is dropped.
+    const QByteArray rest = m_port.ReadAll();
+    if (outcome == Outcome::Good) {
+        echo.verdict = LineEvent::Verdict::Good;
+    } else {
+        echo.verdict = LineEvent::Verdict::NoEcho;
+        echo.bytes = rest;
+        echo.received = int(rest.size());
+        m_lineIrregular = true;
+    }
+    emitEvent(echo);
+    return m_aborted ? Outcome::Cancelled : outcome;
 }
 
-bool ControllerLink::Send_Com_String(const QString &Str1, quint16 Addressed)
+ControllerLink::Outcome ControllerLink::sendCoil(quint16 coil)
 {
-    m_lastWriteFailure = WriteFailure::None;
-    if (m_inSendPass) {
-        m_lastWriteFailure = WriteFailure::Busy;
-        return false;
-    }
-    const auto value = datamap::registerValueFromText(Str1);
-    if (!value) {
-        m_lastWriteFailure = WriteFailure::ValueOutOfRange;
-        return false;
-    }
-    Address = 0;
-    Function = RequestFrame::kWriteRegister;
-    NumberHigh = quint8(Addressed / 256);
-    NumberLow = quint8(Addressed % 256);
-    ValueHigh = quint8(*value / 256);
-    ValueLow = quint8(*value % 256);
+    if (m_aborted)
+        return Outcome::Cancelled;
+    if (admission(m_running, m_port.IsOpen(), Exchange::CoilCommand) == Admission::Refuse)
+        return m_port.IsOpen() ? Outcome::Busy : Outcome::NotOpen;
+    Scope scope(*this, Exchange::CoilCommand, State::SendPass);
+    // The command lets pending events run once before its attempt.
+    if (!onePass())
+        return Outcome::Cancelled;
+    return echoAttempt(RequestFrame::coilCommand(coil).encode());
+}
 
-    // The fields are set once; every attempt recomputes the CRC from them.
-    const quint8 fields[6] = {Address, Function, NumberHigh, NumberLow, ValueHigh, ValueLow};
+ControllerLink::Outcome ControllerLink::writeRegister(const QString &text, quint16 reg)
+{
+    if (m_aborted)
+        return Outcome::Cancelled;
+    const auto value = datamap::registerValueFromText(text);
+    if (!value)
+        return Outcome::OutOfRange;
+    if (admission(m_running, m_port.IsOpen(), Exchange::RegisterWrite) == Admission::Refuse)
+        return m_port.IsOpen() ? Outcome::Busy : Outcome::NotOpen;
+
+    // Built once; every attempt sends these same eight bytes.
+    const QByteArray request = RequestFrame::registerWrite(reg, *value).encode();
+    Scope scope(*this, Exchange::RegisterWrite, State::SendPass);
     for (;;) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!m_port.IsOpen()) {
-                m_lastWriteFailure = WriteFailure::PortNotOpen;
-                return false;
+            if (!m_port.IsOpen())
+                return Outcome::NotOpen;
+            const Outcome outcome = echoAttempt(request);
+            switch (outcome) {
+            case Outcome::Good:
+            case Outcome::Cancelled:
+            case Outcome::NotOpen:
+            case Outcome::PortFailed:
+                return outcome;
+            default:
+                break; // another attempt, once the line has fallen quiet
             }
-            // A nested exchange run during the previous wait may have changed
-            // the shared fields; this write's own request goes out again.
-            Address = fields[0];
-            Function = fields[1];
-            NumberHigh = fields[2];
-            NumberLow = fields[3];
-            ValueHigh = fields[4];
-            ValueLow = fields[5];
-            m_port.DiscardInput();
-            ExchangeConfirmed = false;
-            if (Send_Sub() && ExchangeConfirmed)
-                return true;
         }
-        if (!m_port.IsOpen()) {
-            m_lastWriteFailure = WriteFailure::PortNotOpen;
-            return false;
-        }
-        if (!writeFailPrompt || !writeFailPrompt()) {
+        if (!m_port.IsOpen())
+            return Outcome::NotOpen;
+        setState(State::Prompting);
+        const bool retry = m_writeFailPrompt && m_writeFailPrompt();
+        if (m_aborted)
+            return Outcome::Cancelled;
+        if (!retry) {
             m_port.DiscardInput();
-            m_lastWriteFailure = WriteFailure::Cancelled;
-            return false;
+            return Outcome::Cancelled;
         }
     }
+}
+
+ControllerLink::Outcome ControllerLink::pause(milliseconds length)
+{
+    if (m_aborted)
+        return Outcome::Cancelled;
+    if (admission(m_running, m_port.IsOpen(), Exchange::Pause) == Admission::Refuse)
+        return Outcome::Busy;
+    Scope scope(*this, Exchange::Pause, State::Pausing);
+    startWindow(length);
+    return waitWindow() ? Outcome::Good : Outcome::Cancelled;
+}
+
+ControllerLink::Outcome ControllerLink::finishEchoWindow()
+{
+    if (m_aborted)
+        return Outcome::Cancelled;
+    if (admission(m_running, m_port.IsOpen(), Exchange::EchoRest) == Admission::Refuse)
+        return Outcome::Busy;
+    Scope scope(*this, Exchange::EchoRest, State::Pausing);
+    // The window of the last confirmed echo is still running, unless a
+    // nested exchange has closed it; then this returns at once.
+    m_timeoutElapsed = false;
+    return waitWindow() ? Outcome::Good : Outcome::Cancelled;
+}
+
+void ControllerLink::waitForOutput()
+{
+    // The port hands a request to the driver at once; it is on the line for
+    // its eight byte times after that.
+    if (!m_sinceRequest.isValid())
+        return;
+    for (;;) {
+        const qint64 left = kRequestLineTime.count() - m_sinceRequest.nsecsElapsed();
+        if (left <= 0 || m_aborted)
+            break;
+        m_quietTimer.start(std::max(1, roundUpMs(nanoseconds{left})));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
+    m_quietTimer.stop();
+}
+
+ControllerLink::Outcome ControllerLink::discardOutput()
+{
+    if (m_aborted)
+        return Outcome::Cancelled;
+    if (admission(m_running, m_port.IsOpen(), Exchange::DiscardOutput) == Admission::Refuse)
+        return m_port.IsOpen() ? Outcome::Busy : Outcome::NotOpen;
+    Scope scope(*this, Exchange::DiscardOutput, State::SendPass);
+    waitForOutput();
+    return m_port.DiscardOutput() ? Outcome::Good : Outcome::PortFailed;
+}
+
+void ControllerLink::abort()
+{
+    m_aborted = true;
+    m_replyTimer.stop();
+    m_quietTimer.stop();
+    m_timeoutElapsed = true;
 }

@@ -1,23 +1,29 @@
 #pragma once
 
 #include "datamap.h"
-#include "requestframe.h"
+#include "lineevent.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 class SerialPort;
 
-// The conversation with the controller: one set of request fields and CRC
-// register, one reply timer and its flags, one port, shared by every exchange
-// of the tool. All of it runs on the user-interface thread; a wait handles
-// events (so the window stays live and other handlers may run nested) until
-// the reply timer has ticked.
+// The conversation with the controller. Callers ask for whole exchanges (a
+// block read, a coil command, a register write, a timed pause) and get an
+// outcome back; the request bytes, the reply timer and its flag, and the
+// port's input stay in here.
+//
+// Everything runs on the user-interface thread. A wait handles events, so the
+// window stays live and other handlers may run nested inside it; which
+// exchange may start while another one is under way is decided by one table
+// (admission()).
 class ControllerLink : public QObject
 {
     Q_OBJECT
@@ -25,111 +31,126 @@ public:
     using milliseconds = std::chrono::milliseconds;
     static constexpr milliseconds kEchoWindow{500};
 
+    enum class Outcome {
+        Good,       // good reply, confirmed echo, pause waited out
+        NoReply,    // no reply (or echo) of the expected length in the window
+        BadCrc,     // a reply of the right length whose CRC does not hold
+        WrongEcho,  // an echo of eight bytes that differs from the request
+        PortFailed, // the port failed during the exchange
+        NotOpen,    // no port is open
+        Busy,       // refused: another exchange may not be joined now
+        Cancelled,  // the user gave up a write, or the link was aborted
+        OutOfRange, // the value of a register write lies outside 0..32767
+    };
+
+    // What the link is doing, seen from the innermost exchange under way.
+    enum class State { Closed, Idle, SendPass, AwaitingReply, AwaitingEcho, Pausing, Prompting };
+    enum class Exchange { BlockRead, CoilCommand, RegisterWrite, Pause, EchoRest, DiscardOutput };
+    enum class Admission { Start, Nest, Refuse };
+
+    // Which exchange may start while others are under way: `running` lists
+    // the exchanges under way with their states, outermost first (empty when
+    // the link is idle). The one table of the link's rules.
+    struct Running
+    {
+        Exchange exchange;
+        State state;
+    };
+    static Admission admission(const std::vector<Running> &running, bool portOpen, Exchange next);
+
+    // The two ways the poll's reads differ from a plain block read.
+    struct ReadOptions
+    {
+        // The correction and status reads of a tick discard the input once
+        // more before anything else, since they follow a read whose reply may
+        // still be coming in.
+        bool discardFirst = false;
+        // The status read arms its 200 ms window before its request goes
+        // out, so the window counts from just before the write.
+        bool windowBeforeWrite = false;
+    };
+    struct Read
+    {
+        Outcome outcome = Outcome::NoReply;
+        QByteArray reply; // the whole reply when outcome is Good
+    };
+
     explicit ControllerLink(SerialPort &port, QObject *parent = nullptr);
 
-    SerialPort &port() { return m_port; }
+    // Sends the read request of the block and waits out its whole reply
+    // window; only a reply of exactly the block's length with a good CRC is
+    // a reply.
+    Read readBlock(const datamap::BlockInfo &block, ReadOptions options);
+    Read readBlock(const datamap::BlockInfo &block) { return readBlock(block, ReadOptions()); }
+    // One attempt of a coil command (value 0x0001), after one event pass:
+    // Good when the echo equalled the request.
+    Outcome sendCoil(quint16 coil);
+    // Writes a register: the value from the text (the leading number, a half
+    // rounded to the even neighbour), series of three attempts, and after
+    // each failed series the retry prompt. Good when the controller confirmed.
+    Outcome writeRegister(const QString &text, quint16 reg);
+    // A timed pause on the reply timer.
+    Outcome pause(milliseconds length);
+    // Waits out what is left of the last echo window (a confirmed write ends
+    // its attempt early while its window goes on).
+    Outcome finishEchoWindow();
+    // Drops what the port still holds unsent, once the request that is going
+    // out has left: a request is never cut.
+    Outcome discardOutput();
+    // Returns once the last request has left the port, for a close.
+    void waitForOutput();
+    // Makes every wait return at once and refuses every exchange from then
+    // on. For the end of the program.
+    void abort();
 
-    // Request fields and CRC register of the last request built.
-    quint8 Address = 0;
-    quint8 Function = 0;
-    quint8 NumberHigh = 0;
-    quint8 NumberLow = 0;
-    quint8 ValueHigh = 0;
-    quint8 ValueLow = 0;
-    quint8 Vh = 0xFF;
-    quint8 Vl = 0xFF;
+    State state() const;
+    // Whether an exchange of this kind would start (or nest) now.
+    bool admits(Exchange next) const;
 
-    // False while a reply window is open; set True only by the tick of Rxd_Timer.
-    bool TimeoutElapsed = true;
-    // Outcome of the last Send_Sub: True only when the echo equalled the request.
-    bool ExchangeConfirmed = false;
-
-    QTimer &Rxd_Timer() { return m_rxdTimer; }
-
-    // --- waits -------------------------------------------------------------
-    // Stops Rxd_Timer, starts it with `window` and clears TimeoutElapsed.
-    void startWindow(milliseconds window);
-    // Handles events until TimeoutElapsed is set. Blocks in the event
-    // dispatcher rather than spinning.
-    void waitWindow();
-    // A timed pause: startWindow then waitWindow.
-    void pause(milliseconds window);
-
-    // --- steps of a block read ----------------------------------------------
-    // Fields 1, 3, 0, block and the CRC over 1, 3, 0, block, 0, 0.
-    void setReadRequest(quint8 block);
-    // Stops Rxd_Timer, discards the input and handles pending events once.
-    // No exchange can start during that single pass. False when the port
-    // failed or is not open.
-    bool stopDiscardAndPass();
-    // Writes the eight bytes of the current fields with Vh, Vl as they stand.
-    // For a block read the value bytes are 0.
-    bool writeRequest();
-    // setReadRequest + stopDiscardAndPass + writeRequest.
-    bool sendBlockRead(quint8 block);
-
-    enum class Reply { None, BadCrc, Good, PortFailed };
-    // The end of a read: when exactly `length` bytes are waiting they are read
-    // into `bytes` and their CRC is tested. Any other count is no reply.
-    Reply takeReply(int length, QByteArray &bytes);
-
-    // A whole block read without lamps: send, wait out the window, take the
-    // reply. Returns the good reply or an empty array.
-    QByteArray ReadBlock(const datamap::BlockInfo &block);
-
-    // --- writes ---------------------------------------------------------------
-    // Sends the request the six fields describe and waits up to 500 ms for
-    // its echo. Always returns true; the outcome is in ExchangeConfirmed.
-    bool Send_Sub();
-
-    // Writes a register: the value from the text, three attempts, then the
-    // retry prompt. True when the controller confirmed the write.
-    bool Send_Com_String(const QString &Str1, quint16 Addressed);
-
-    enum class WriteFailure { None, Cancelled, PortNotOpen, ValueOutOfRange, Busy };
-    // Why the last Send_Com_String returned false.
-    WriteFailure lastWriteFailure() const { return m_lastWriteFailure; }
-
-    // Asked after every three failed attempts of a register write. Returns
-    // true for Retry, false for Cancel. Without a prompt a write gives up.
-    std::function<bool()> writeFailPrompt;
-
-    // True inside the single event pass before a request is written; no
-    // exchange may start then.
-    bool inSendPass() const { return m_inSendPass; }
-
-    // A user operation (parameter read or write, correction writes) marks
-    // itself while it runs, so that the poll does not interleave with it.
-    class Operation
-    {
-    public:
-        explicit Operation(ControllerLink &link) : m_link(link) { ++m_link.m_operations; }
-        ~Operation() { --m_link.m_operations; }
-        Operation(const Operation &) = delete;
-        Operation &operator=(const Operation &) = delete;
-
-    private:
-        ControllerLink &m_link;
-    };
-    bool operationInProgress() const { return m_operations > 0; }
+    // Asked after every three failed attempts of a register write: true for
+    // Retry, false for Cancel. Without a prompt a write gives up.
+    void setWriteFailPrompt(std::function<bool()> prompt) { m_writeFailPrompt = std::move(prompt); }
 
     // The eight bytes last written (for tests and traces).
     QByteArray lastRequest() const { return m_lastRequest; }
 
+    // The end of a block read: when exactly `length` bytes are waiting they
+    // are taken into `bytes` and their CRC is tested. Any other count is no
+    // reply, and leaves the bytes waiting.
+    // `waiting`, when given, receives the count of bytes that were waiting.
+    static Outcome takeReply(SerialPort &port, int length, QByteArray &bytes, qint64 *waiting = nullptr);
+
 signals:
+    void lineEvent(const LineEvent &event);
     // A request went out on the port.
     void requestWritten(const QByteArray &bytes);
 
 private:
-    RequestFrame fields() const;
-    void computeRequestCrc();
-    QByteArray assembleRequest() const;
-    void onRxdTick();
+    class Scope;
+    friend class Scope;
+
+    void onReplyTimer();
+    void startWindow(milliseconds window);
+    bool waitWindow();
+    bool onePass();
+    bool prepareSend();
+    bool waitForQuietLine();
+    bool writeRequest(const QByteArray &bytes);
+    Outcome echoAttempt(const QByteArray &request);
+    void dropLeftover();
+    void setState(State s);
+    void emitEvent(LineEvent event);
 
     SerialPort &m_port;
-    QTimer m_rxdTimer;
-    bool m_inSendPass = false;
-    int m_operations = 0;
-    WriteFailure m_lastWriteFailure = WriteFailure::None;
+    QTimer m_replyTimer;   // Rxd_Timer: one tick per start
+    QTimer m_quietTimer;   // wakes the wait for a quiet line
+    bool m_timeoutElapsed = true;
+    std::vector<Running> m_running;
+    bool m_aborted = false;
+    bool m_lineIrregular = false; // something odd happened: wait for a quiet line before the next request
+    std::function<bool()> m_writeFailPrompt;
     QByteArray m_lastRequest;
+    QElapsedTimer m_sinceRequest; // restarted at every request written
 };
+
+Q_DECLARE_METATYPE(ControllerLink::Outcome)

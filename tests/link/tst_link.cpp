@@ -1,4 +1,5 @@
 #include "controllerlink.h"
+#include "requestframe.h"
 #include "crc.h"
 #include "controllermodel.h"
 #include "datamap.h"
@@ -11,15 +12,12 @@ using Fault = ControllerModel::Fault;
 using Kind = ControllerModel::RequestKind;
 using namespace std::chrono_literals;
 
-// Puts a request into the link's shared fields, as a caller of Send_Sub does.
-static void setFields(ControllerLink &link, const RequestFrame &f)
+using Outcome = ControllerLink::Outcome;
+
+// The reply timer, found by its name.
+static QTimer *replyTimer(ControllerLink &link)
 {
-    link.Address = f.Address;
-    link.Function = f.Function;
-    link.NumberHigh = f.NumberHigh;
-    link.NumberLow = f.NumberLow;
-    link.ValueHigh = f.ValueHigh;
-    link.ValueLow = f.ValueLow;
+    return link.findChild<QTimer *>(QStringLiteral("Rxd_Timer"));
 }
 
 // The three exchanges against the simulated controller at the real line rate.
@@ -34,17 +32,20 @@ private slots:
     void readBlockFaults_data();
     void readBlockFaults();
     void readExaminedOnlyAfterWindow();
-    void sendSubEchoEndsEarly();
-    void sendSubOutcomes_data();
-    void sendSubOutcomes();
-    void sendComStringValue_data();
-    void sendComStringValue();
-    void sendComStringRetriesThenPrompts();
-    void sendComStringOutOfRangeSendsNothing();
+    void echoEndsAttemptEarly();
+    void echoOutcomes_data();
+    void echoOutcomes();
+    void writeRegisterValue_data();
+    void writeRegisterValue();
+    void writeRegisterRetriesThenPrompts();
+    void writeRegisterOutOfRangeSendsNothing();
     void noPortNeverHangs();
     void portGoneDuringWrite();
     void noExchangeStartsInsideSendPass();
-    void coilCommandLoopSendsOnce();
+    void coilCommandSendsOnce();
+    void admissionTable_data();
+    void admissionTable();
+    void abortEndsEveryWait();
 
 private:
     QList<QByteArray> requestsSeen() const;
@@ -77,25 +78,27 @@ QList<QByteArray> TestLink::requestsSeen() const
 
 void TestLink::readBlockGoodReply()
 {
-    const QByteArray reply = m_link->ReadBlock(datamap::kMeasurementBlock);
-    QCOMPARE(reply.size(), 24);
-    QVERIFY(crc::replyGood(reply));
+    const ControllerLink::Read read = m_link->readBlock(datamap::kMeasurementBlock);
+    QCOMPARE(int(read.outcome), int(Outcome::Good));
+    QCOMPARE(read.reply.size(), 24);
+    QVERIFY(crc::replyGood(read.reply));
     QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010300000000CA45")});
-    QVERIFY(m_link->TimeoutElapsed);
+    QVERIFY(!replyTimer(*m_link)->isActive());
+    QCOMPARE(m_link->state(), ControllerLink::State::Idle);
 }
 
 void TestLink::readBlockFaults_data()
 {
     QTest::addColumn<Fault>("fault");
-    QTest::addColumn<int>("reply"); // ControllerLink::Reply
-    QTest::newRow("silent") << Fault::Silent << int(ControllerLink::Reply::None);
-    QTest::newRow("23 bytes") << Fault::Short << int(ControllerLink::Reply::None);
-    QTest::newRow("25 bytes") << Fault::Long << int(ControllerLink::Reply::None);
-    QTest::newRow("bad CRC") << Fault::BadCrc << int(ControllerLink::Reply::BadCrc);
-    QTest::newRow("CRC low byte first") << Fault::SwappedCrc << int(ControllerLink::Reply::BadCrc);
-    QTest::newRow("data changed") << Fault::WrongEcho << int(ControllerLink::Reply::BadCrc);
-    QTest::newRow("after the window") << Fault::Late << int(ControllerLink::Reply::None);
-    QTest::newRow("trickling past the window") << Fault::Trickle << int(ControllerLink::Reply::None);
+    QTest::addColumn<int>("reply"); // ControllerLink::Outcome
+    QTest::newRow("silent") << Fault::Silent << int(Outcome::NoReply);
+    QTest::newRow("23 bytes") << Fault::Short << int(Outcome::NoReply);
+    QTest::newRow("25 bytes") << Fault::Long << int(Outcome::NoReply);
+    QTest::newRow("bad CRC") << Fault::BadCrc << int(Outcome::BadCrc);
+    QTest::newRow("CRC low byte first") << Fault::SwappedCrc << int(Outcome::BadCrc);
+    QTest::newRow("data changed") << Fault::WrongEcho << int(Outcome::BadCrc);
+    QTest::newRow("after the window") << Fault::Late << int(Outcome::NoReply);
+    QTest::newRow("trickling past the window") << Fault::Trickle << int(Outcome::NoReply);
 }
 
 void TestLink::readBlockFaults()
@@ -103,18 +106,14 @@ void TestLink::readBlockFaults()
     QFETCH(Fault, fault);
     QFETCH(int, reply);
     m_port->model().addFault(fault, Kind::Block0, 1);
-    QVERIFY(m_link->sendBlockRead(0));
-    m_link->startWindow(datamap::kMeasurementBlock.window);
-    m_link->waitWindow();
-    QByteArray bytes;
-    QCOMPARE(int(m_link->takeReply(24, bytes)), reply);
-    if (reply == int(ControllerLink::Reply::None))
-        QVERIFY(bytes.isEmpty());
+    const ControllerLink::Read read = m_link->readBlock(datamap::kMeasurementBlock);
+    QCOMPARE(int(read.outcome), reply);
+    QVERIFY(read.reply.isEmpty());
 
     // Whatever was left over is dropped and the next read works again, once
     // the line is quiet (a trickling reply goes on past its window).
     QTest::qWait(fault == Fault::Trickle ? 900 : 200);
-    QCOMPARE(m_link->ReadBlock(datamap::kMeasurementBlock).size(), 24);
+    QCOMPARE(m_link->readBlock(datamap::kMeasurementBlock).reply.size(), 24);
 }
 
 void TestLink::readExaminedOnlyAfterWindow()
@@ -122,7 +121,7 @@ void TestLink::readExaminedOnlyAfterWindow()
     for (const auto &block : {datamap::kMeasurementBlock, datamap::kStatusBlock}) {
         QElapsedTimer t;
         t.start();
-        const QByteArray reply = m_link->ReadBlock(block);
+        const QByteArray reply = m_link->readBlock(block).reply;
         const qint64 ms = t.elapsed();
         QCOMPARE(reply.size(), block.replyLength);
         // The reply is in after ~40 ms, yet the whole window is waited out.
@@ -131,62 +130,75 @@ void TestLink::readExaminedOnlyAfterWindow()
     }
 }
 
-void TestLink::sendSubEchoEndsEarly()
+void TestLink::echoEndsAttemptEarly()
 {
-    const RequestFrame f = RequestFrame::coilCommand(datamap::kCoilAutomatic);
-    setFields(*m_link, f);
-    m_link->ExchangeConfirmed = false;
     QElapsedTimer t;
     t.start();
-    QVERIFY(m_link->Send_Sub());
+    QCOMPARE(int(m_link->sendCoil(datamap::kCoilAutomatic)), int(Outcome::Good));
     const qint64 ms = t.elapsed();
-    QVERIFY(m_link->ExchangeConfirmed);
     QVERIFY2(ms < 200, qPrintable(QString::number(ms))); // about 20 ms on the line
     // The echo window still runs and ticks about 500 ms after it opened.
-    QVERIFY(!m_link->TimeoutElapsed);
-    QVERIFY(m_link->Rxd_Timer().isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(m_link->TimeoutElapsed, 1000);
-    QVERIFY2(t.elapsed() >= 490, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(replyTimer(*m_link)->isActive());
+    QCOMPARE(int(m_link->finishEchoWindow()), int(Outcome::Good));
+    QVERIFY2(t.elapsed() >= 490 && t.elapsed() < 700, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010507D2000147AD")});
 }
 
-void TestLink::sendSubOutcomes_data()
+void TestLink::echoOutcomes_data()
 {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("minMs");
     QTest::addColumn<int>("maxMs");
     QTest::addColumn<bool>("together"); // all bytes arrive at once rather than paced
+    QTest::addColumn<int>("outcome");
     // A wrong last byte fails as soon as eight bytes are in; nine bytes are
     // never exactly eight, so they fail when the window ends.
-    QTest::newRow("wrong last byte") << Fault::WrongEcho << 0 << 200 << false;
-    QTest::newRow("nine bytes together") << Fault::Long << 490 << 750 << true;
-    QTest::newRow("seven bytes") << Fault::Short << 490 << 750 << false;
-    QTest::newRow("silent") << Fault::Silent << 490 << 750 << false;
-    QTest::newRow("late") << Fault::Late << 490 << 750 << false;
-    QTest::newRow("CRC low byte first") << Fault::SwappedCrc << 0 << 200 << false;
+    QTest::newRow("wrong last byte") << Fault::WrongEcho << 0 << 200 << false << int(Outcome::WrongEcho);
+    QTest::newRow("nine bytes together") << Fault::Long << 490 << 750 << true << int(Outcome::NoReply);
+    QTest::newRow("seven bytes") << Fault::Short << 490 << 750 << false << int(Outcome::NoReply);
+    QTest::newRow("silent") << Fault::Silent << 490 << 750 << false << int(Outcome::NoReply);
+    QTest::newRow("late") << Fault::Late << 490 << 750 << false << int(Outcome::NoReply);
+    QTest::newRow("CRC low byte first") << Fault::SwappedCrc << 0 << 200 << false << int(Outcome::WrongEcho);
 }
 
-void TestLink::sendSubOutcomes()
+void TestLink::echoOutcomes()
 {
     QFETCH(Fault, fault);
     QFETCH(int, minMs);
     QFETCH(int, maxMs);
     QFETCH(bool, together);
+    QFETCH(int, outcome);
     m_port->setFast(together);
     m_port->model().addFault(fault, Kind::Register, 1);
-    const RequestFrame f = RequestFrame::registerWrite(1000, 220);
-    setFields(*m_link, f);
-    m_link->ExchangeConfirmed = false;
+    // The first attempt meets the fault; the prompt after three gives up.
+    QList<qint64> sentAt;
+    connect(m_port.get(), &SimulatedPort::requestReceived, this, [&](const QByteArray &, qint64 ms) { sentAt << ms; });
+    QList<int> outcomes;
+    connect(m_link.get(), &ControllerLink::lineEvent, this, [&](const LineEvent &e) {
+        if (e.type == LineEvent::Type::Echo)
+            outcomes << int(e.verdict);
+    });
     QElapsedTimer t;
     t.start();
-    QVERIFY(m_link->Send_Sub());
-    const qint64 ms = t.elapsed();
-    QVERIFY(!m_link->ExchangeConfirmed);
-    QVERIFY2(ms >= minMs && ms <= maxMs, qPrintable(QString::number(ms)));
-    QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("000603E800DCF209")});
+    qint64 firstAttemptMs = -1;
+    connect(m_link.get(), &ControllerLink::lineEvent, this, [&](const LineEvent &e) {
+        if (e.type == LineEvent::Type::Echo && firstAttemptMs < 0)
+            firstAttemptMs = t.elapsed();
+    });
+    QCOMPARE(int(m_link->writeRegister(QStringLiteral("220"), 1000)), int(Outcome::Good));
+    QVERIFY2(firstAttemptMs >= minMs && firstAttemptMs <= maxMs, qPrintable(QString::number(firstAttemptMs)));
+    const int verdict = outcome == int(Outcome::WrongEcho) ? int(LineEvent::Verdict::EchoDiffers)
+                                                          : int(LineEvent::Verdict::NoEcho);
+    // The first attempt fails as the fault says; the next one is confirmed
+    // (a late echo of the first may come in first: it is the same bytes).
+    QVERIFY(outcomes.size() >= 2);
+    QCOMPARE(outcomes.first(), verdict);
+    QCOMPARE(outcomes.last(), int(LineEvent::Verdict::Good));
+    for (const QByteArray &r : requestsSeen())
+        QCOMPARE(r, QByteArray::fromHex("000603E800DCF209"));
 }
 
-void TestLink::sendComStringValue_data()
+void TestLink::writeRegisterValue_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("frame");
@@ -194,34 +206,34 @@ void TestLink::sendComStringValue_data()
     QTest::newRow("3 to register 1012") << "3" << QByteArray::fromHex("000603F40003AC89");
 }
 
-void TestLink::sendComStringValue()
+void TestLink::writeRegisterValue()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, frame);
     const quint16 reg = quint16(quint8(frame[2]) << 8 | quint8(frame[3]));
-    QVERIFY(m_link->Send_Com_String(text, reg));
+    QCOMPARE(int(m_link->writeRegister(text, reg)), int(Outcome::Good));
     QCOMPARE(requestsSeen(), QList<QByteArray>{frame});
     QCOMPARE(int(m_port->model().registerValue(reg)), text.toInt());
 }
 
-void TestLink::sendComStringRetriesThenPrompts()
+void TestLink::writeRegisterRetriesThenPrompts()
 {
     m_port->model().addFault(Fault::Silent, Kind::Register);
     QList<qint64> sentAt;
     connect(m_port.get(), &SimulatedPort::requestReceived, this,
             [&](const QByteArray &, qint64 ms) { sentAt << ms; });
     int prompts = 0;
-    m_link->writeFailPrompt = [&] {
+    m_link->setWriteFailPrompt([&] {
         ++prompts;
         if (prompts == 1) {
             [&] { QCOMPARE(sentAt.size(), 3); }();
+            [&] { QCOMPARE(m_link->state(), ControllerLink::State::Prompting); }();
             return true; // Retry: three more
         }
         return false; // Cancel
-    };
-    QVERIFY(!m_link->Send_Com_String(QStringLiteral("220"), 1000));
+    });
+    QCOMPARE(int(m_link->writeRegister(QStringLiteral("220"), 1000)), int(Outcome::Cancelled));
     QCOMPARE(prompts, 2);
-    QCOMPARE(int(m_link->lastWriteFailure()), int(ControllerLink::WriteFailure::Cancelled));
     QCOMPARE(sentAt.size(), 6);
     for (const QByteArray &r : requestsSeen())
         QCOMPARE(r, QByteArray::fromHex("000603E800DCF209"));
@@ -231,12 +243,10 @@ void TestLink::sendComStringRetriesThenPrompts()
     }
 }
 
-void TestLink::sendComStringOutOfRangeSendsNothing()
+void TestLink::writeRegisterOutOfRangeSendsNothing()
 {
-    for (const QString &text : {QStringLiteral("-1"), QStringLiteral("40000")}) {
-        QVERIFY(!m_link->Send_Com_String(text, 1007));
-        QCOMPARE(int(m_link->lastWriteFailure()), int(ControllerLink::WriteFailure::ValueOutOfRange));
-    }
+    for (const QString &text : {QStringLiteral("-1"), QStringLiteral("40000")})
+        QCOMPARE(int(m_link->writeRegister(text, 1007)), int(Outcome::OutOfRange));
     QVERIFY(requestsSeen().isEmpty());
 }
 
@@ -245,16 +255,14 @@ void TestLink::noPortNeverHangs()
     m_port->Close();
     QElapsedTimer t;
     t.start();
-    QVERIFY(m_link->ReadBlock(datamap::kMeasurementBlock).isEmpty());
-    m_link->ExchangeConfirmed = false;
-    QVERIFY(m_link->Send_Sub());
-    QVERIFY(!m_link->ExchangeConfirmed);
+    QCOMPARE(m_link->state(), ControllerLink::State::Closed);
+    QCOMPARE(int(m_link->readBlock(datamap::kMeasurementBlock).outcome), int(Outcome::NotOpen));
+    QCOMPARE(int(m_link->sendCoil(2000)), int(Outcome::NotOpen));
     bool prompted = false;
-    m_link->writeFailPrompt = [&] { prompted = true; return false; };
-    QVERIFY(!m_link->Send_Com_String(QStringLiteral("5"), 1006));
-    QCOMPARE(int(m_link->lastWriteFailure()), int(ControllerLink::WriteFailure::PortNotOpen));
+    m_link->setWriteFailPrompt([&] { prompted = true; return false; });
+    QCOMPARE(int(m_link->writeRegister(QStringLiteral("5"), 1006)), int(Outcome::NotOpen));
     QVERIFY(!prompted);
-    m_link->waitWindow(); // nothing armed: must return at once
+    QCOMPARE(int(m_link->finishEchoWindow()), int(Outcome::Good)); // nothing armed: returns at once
     QVERIFY(t.elapsed() < 200);
 }
 
@@ -262,11 +270,11 @@ void TestLink::portGoneDuringWrite()
 {
     m_port->model().addFault(Fault::Gone, Kind::Register, 1);
     bool prompted = false;
-    m_link->writeFailPrompt = [&] { prompted = true; return true; };
+    m_link->setWriteFailPrompt([&] { prompted = true; return true; });
     QElapsedTimer t;
     t.start();
-    QVERIFY(!m_link->Send_Com_String(QStringLiteral("5"), 1006));
-    QCOMPARE(int(m_link->lastWriteFailure()), int(ControllerLink::WriteFailure::PortNotOpen));
+    const Outcome outcome = m_link->writeRegister(QStringLiteral("5"), 1006);
+    QVERIFY(outcome == Outcome::NotOpen || outcome == Outcome::PortFailed);
     QVERIFY(!prompted);
     QVERIFY(t.elapsed() < 2000);
     QVERIFY(!m_port->IsOpen());
@@ -277,37 +285,112 @@ void TestLink::noExchangeStartsInsideSendPass()
     // A timer that falls due in the event pass before a request is written
     // tries to start exchanges of its own: they are refused, and the line
     // carries only the read.
-    bool subConfirmed = true;
-    bool readStarted = true;
-    bool writeOk = true;
+    Outcome read = Outcome::Good;
+    Outcome coil = Outcome::Good;
+    Outcome write = Outcome::Good;
+    ControllerLink::State state = ControllerLink::State::Idle;
     QTimer::singleShot(0, this, [&] {
-        QVERIFY(m_link->inSendPass());
-        readStarted = m_link->sendBlockRead(2);
-        m_link->ExchangeConfirmed = false;
-        m_link->Send_Sub();
-        subConfirmed = m_link->ExchangeConfirmed;
-        writeOk = m_link->Send_Com_String(QStringLiteral("1"), 1011);
+        state = m_link->state();
+        read = m_link->readBlock(datamap::kDelayBlock).outcome;
+        coil = m_link->sendCoil(2001);
+        write = m_link->writeRegister(QStringLiteral("1"), 1011);
     });
-    const QByteArray reply = m_link->ReadBlock(datamap::kMeasurementBlock);
-    QVERIFY(!readStarted);
-    QVERIFY(!subConfirmed);
-    QVERIFY(!writeOk);
+    const QByteArray reply = m_link->readBlock(datamap::kMeasurementBlock).reply;
+    QCOMPARE(state, ControllerLink::State::SendPass);
+    QCOMPARE(int(read), int(Outcome::Busy));
+    QCOMPARE(int(coil), int(Outcome::Busy));
+    QCOMPARE(int(write), int(Outcome::Busy));
     QCOMPARE(reply.size(), 24);
     QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010300000000CA45")});
 }
 
-void TestLink::coilCommandLoopSendsOnce()
+void TestLink::coilCommandSendsOnce()
 {
     m_port->model().addFault(Fault::Silent, Kind::Coil);
-    const RequestFrame f = RequestFrame::coilCommand(2001);
-    setFields(*m_link, f);
-    m_link->ExchangeConfirmed = false;
-    int calls = 0;
-    while (!m_link->Send_Sub())
-        ++calls;
-    QCOMPARE(calls, 0);
-    QVERIFY(!m_link->ExchangeConfirmed);
+    QCOMPARE(int(m_link->sendCoil(2001)), int(Outcome::NoReply));
     QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010507D10001475D")});
+}
+
+void TestLink::admissionTable_data()
+{
+    using State = ControllerLink::State;
+    using Ex = ControllerLink::Exchange;
+    using Adm = ControllerLink::Admission;
+    QTest::addColumn<QList<int>>("running"); // pairs of exchange and state, outermost first
+    QTest::addColumn<bool>("portOpen");
+    QTest::addColumn<int>("next");
+    QTest::addColumn<int>("admission");
+    const auto run = [](std::initializer_list<std::pair<Ex, State>> list) {
+        QList<int> out;
+        for (const auto &[e, s] : list)
+            out << int(e) << int(s);
+        return out;
+    };
+    const QList<int> idle;
+    // Idle: everything starts; a closed port refuses what uses the line.
+    for (Ex e : {Ex::BlockRead, Ex::CoilCommand, Ex::RegisterWrite, Ex::Pause, Ex::EchoRest, Ex::DiscardOutput})
+        QTest::addRow("idle, %d", int(e)) << idle << true << int(e) << int(Adm::Start);
+    QTest::newRow("closed, read") << idle << false << int(Ex::BlockRead) << int(Adm::Refuse);
+    QTest::newRow("closed, coil") << idle << false << int(Ex::CoilCommand) << int(Adm::Refuse);
+    QTest::newRow("closed, write") << idle << false << int(Ex::RegisterWrite) << int(Adm::Refuse);
+    QTest::newRow("closed, discard") << idle << false << int(Ex::DiscardOutput) << int(Adm::Refuse);
+    QTest::newRow("closed, pause") << idle << false << int(Ex::Pause) << int(Adm::Start);
+    // Nothing starts in the pass before a request goes out.
+    for (Ex e : {Ex::BlockRead, Ex::CoilCommand, Ex::RegisterWrite, Ex::Pause, Ex::DiscardOutput})
+        QTest::addRow("send pass, %d", int(e))
+            << run({{Ex::BlockRead, State::SendPass}}) << true << int(e) << int(Adm::Refuse);
+    // Waits take nested exchanges.
+    QTest::newRow("read window, write") << run({{Ex::BlockRead, State::AwaitingReply}}) << true
+                                        << int(Ex::RegisterWrite) << int(Adm::Nest);
+    QTest::newRow("read window, coil") << run({{Ex::BlockRead, State::AwaitingReply}}) << true
+                                       << int(Ex::CoilCommand) << int(Adm::Nest);
+    QTest::newRow("pause, read") << run({{Ex::Pause, State::Pausing}}) << true << int(Ex::BlockRead)
+                                 << int(Adm::Nest);
+    QTest::newRow("coil echo, discard") << run({{Ex::CoilCommand, State::AwaitingEcho}}) << true
+                                        << int(Ex::DiscardOutput) << int(Adm::Nest);
+    // One register write at a time, however deep the second would come.
+    QTest::newRow("write echo, write") << run({{Ex::RegisterWrite, State::AwaitingEcho}}) << true
+                                       << int(Ex::RegisterWrite) << int(Adm::Refuse);
+    QTest::newRow("write prompt, write") << run({{Ex::RegisterWrite, State::Prompting}}) << true
+                                         << int(Ex::RegisterWrite) << int(Adm::Refuse);
+    QTest::newRow("write prompt, read") << run({{Ex::RegisterWrite, State::Prompting}}) << true
+                                        << int(Ex::BlockRead) << int(Adm::Nest);
+    QTest::newRow("write, coil pause, write")
+        << run({{Ex::RegisterWrite, State::AwaitingEcho}, {Ex::Pause, State::Pausing}}) << true
+        << int(Ex::RegisterWrite) << int(Adm::Refuse);
+    QTest::newRow("write echo, coil") << run({{Ex::RegisterWrite, State::AwaitingEcho}}) << true
+                                      << int(Ex::CoilCommand) << int(Adm::Nest);
+}
+
+void TestLink::admissionTable()
+{
+    QFETCH(QList<int>, running);
+    QFETCH(bool, portOpen);
+    QFETCH(int, next);
+    QFETCH(int, admission);
+    std::vector<ControllerLink::Running> list;
+    for (int i = 0; i + 1 < running.size(); i += 2)
+        list.push_back({ControllerLink::Exchange(running[i]), ControllerLink::State(running[i + 1])});
+    QCOMPARE(int(ControllerLink::admission(list, portOpen, ControllerLink::Exchange(next))), admission);
+}
+
+void TestLink::abortEndsEveryWait()
+{
+    // A pause nested in a read's window, both waiting: abort returns both
+    // at once and refuses whatever comes after.
+    Outcome inner = Outcome::Good;
+    QTimer::singleShot(50, this, [&] {
+        QTimer::singleShot(50, this, [&] { m_link->abort(); });
+        inner = m_link->pause(std::chrono::milliseconds{5000});
+    });
+    QElapsedTimer t;
+    t.start();
+    const Outcome outer = m_link->readBlock(datamap::kMeasurementBlock).outcome;
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(int(inner), int(Outcome::Cancelled));
+    QCOMPARE(int(outer), int(Outcome::Cancelled));
+    QCOMPARE(int(m_link->writeRegister(QStringLiteral("1"), 1000)), int(Outcome::Cancelled));
+    QCOMPARE(int(m_link->pause(std::chrono::milliseconds{100})), int(Outcome::Cancelled));
 }
 
 QTEST_GUILESS_MAIN(TestLink)

@@ -279,7 +279,6 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     case Path::SwitchCommand:
         find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
         QVERIFY(answerer.ids().isEmpty());
-        QVERIFY(link.ExchangeConfirmed);
         break;
     case Path::ParameterRead:
         m_form->Menu_Set_Para->trigger();
@@ -292,7 +291,6 @@ void TestDeviceGone::deviceGoneWhileWaiting()
         m_form->Menu_Set_Para->trigger();
         find<QPushButton>(QStringLiteral("Write_Command"))->click();
         QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
-        QCOMPARE(int(link.lastWriteFailure()), int(ControllerLink::WriteFailure::None));
         break;
     }
 }

@@ -167,15 +167,13 @@ void TestInterleaving::switchCommandDuringPollTick()
     // its next blocks.
     QCOMPARE(kindsOnLine(rig.port()), (QStringList{"block0", "block2", "coil", "block3", "block1"}));
     QCOMPARE(rig.find<QLineEdit>(QStringLiteral("Normal1_Delay"))->text(), QStringLiteral("10"));
-    QVERIFY(rig.form().link().ExchangeConfirmed);
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
 }
 
-// Nothing locks the row buttons during a write of all six: a single write
-// started inside its wait runs to its end first, and the interrupted attempt
-// of the write of all six then finds no echo of its own and is repeated.
-// Here the controller lost that attempt's request altogether.
+// Nothing locks the row buttons during a write of all six, but a single
+// write clicked inside its wait does not start: writes never nest. Here the
+// controller lost one request of the series, which is simply repeated.
 void TestInterleaving::singleWriteInsideWriteOfAllSix()
 {
     ToolRig::Options options;
@@ -204,19 +202,18 @@ void TestInterleaving::singleWriteInsideWriteOfAllSix()
     });
 
     screen.write_correct()->click();
-    QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgConfirmWrite"}));
+    // One register write at a time: the row button's click is let go
+    // without a question, and the write of all six goes on undisturbed.
+    QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     const QList<quint16> sent = registersOnLine(rig.port());
-    QCOMPARE(sent.mid(0, 4), (QList<quint16>{1000, 1001, 1002, 1005}));
-    QCOMPARE(sent.count(1005), 2);
+    QCOMPARE(sent, (QList<quint16>{1000, 1001, 1002, 1002, 1003, 1004, 1005}));
     QVERIFY(screen.ProgressBar2()->isHidden());
     QVERIFY(screen.write_correct()->isEnabled());
     QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(0));
     QVERIFY(polling(rig));
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
-    QCOMPARE(model.registerValue(datamap::kRegCorr2C), quint16(199));
-
-    QCOMPARE(sent.count(datamap::kRegCorr1C), 2);
+    QCOMPARE(model.registerValue(datamap::kRegCorr2C), quint16(199)); // typed before its turn came
     QCOMPARE(model.registerValue(datamap::kRegCorr1C), quint16(203));
 }
 
@@ -291,12 +288,8 @@ void TestInterleaving::requestCutShort()
     // Whatever went out whole was a valid request.
     for (const QString &kind : kindsOnLine(rig.port()))
         QVERIFY(kind != QStringLiteral("invalid"));
+    // The request going out is let out before a discard or a close.
     const QStringList bad = rig.badFrames();
-    if (!bad.isEmpty())
-        QEXPECT_FAIL("",
-                     switchCommand ? "SwitchCommands::run discards the output of the waiting write"
-                                   : "the port selection closes the port under the waiting write",
-                     Continue);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
 }
 
@@ -314,11 +307,12 @@ void TestInterleaving::clickHandledInSendPass()
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     bool inPass = false;
     QTimer::singleShot(0, this, [&] {
-        inPass = link.inSendPass();
+        inPass = link.state() == ControllerLink::State::SendPass;
         rig.find<QPushButton>(QStringLiteral("auto_manu_1"))->click();
     });
 
-    const bool written = link.Send_Com_String(QStringLiteral("12"), datamap::kRegCorr1A);
+    const bool written =
+        link.writeRegister(QStringLiteral("12"), datamap::kRegCorr1A) == ControllerLink::Outcome::Good;
     QVERIFY(inPass);
     // The command could not start its exchange there and said so.
     QCOMPARE(answerer.ids(), QStringList{"MsgNoReply"});

@@ -237,7 +237,7 @@ void Monkey::step()
     // A user's input is not handled in the single event pass before a
     // request is written (the link lets only timers and posted events run
     // there); the monkey's, which comes from timers, waits for it to end too.
-    if (m_rig.form().link().inSendPass()) {
+    if (m_rig.form().link().state() == ControllerLink::State::SendPass) {
         ++m_deferred;
         QTimer::singleShot(1, this, [this] { step(); });
         return;
@@ -549,11 +549,6 @@ void TestMonkey::roughHandling()
     QCOMPARE(form.pollCycle().Graph_Sample_Timer().isActive(), form.testScreen().isVisible());
     QCOMPARE(rig.endRequests(), 0);
     QVERIFY2(otherFindings.isEmpty(), qPrintable(otherFindings.join(u'\n')));
-    if (!monkey.cutRequests().isEmpty())
-        QEXPECT_FAIL("",
-                     "SwitchCommands::run (DiscardOutput) and the port selection (Close) cut short a request "
-                     "of another exchange that is still going out",
-                     Continue);
     QVERIFY2(monkey.cutRequests().isEmpty(), qPrintable(monkey.cutRequests().join(u'\n')));
     if (!pollFindings.isEmpty())
         QEXPECT_FAIL(

@@ -367,7 +367,7 @@ void TestSimulatedPort::linkReadsEveryBlock()
     const datamap::BlockInfo info = datamap::kBlocks[block];
     QElapsedTimer t;
     t.start();
-    const QByteArray reply = link.ReadBlock(info);
+    const QByteArray reply = link.readBlock(info).reply;
     QCOMPARE(reply.size(), info.replyLength);
     QVERIFY(crc::replyGood(reply));
     // The reply is looked at when the window closes, however early it came.
@@ -396,10 +396,10 @@ void TestSimulatedPort::linkSeesFaults()
     QVERIFY(portselection::openWithLineSettings(*m_port, 1));
     m_port->model().addFault(Fault(fault), Kind::Block1, 1);
     ControllerLink link(*m_port);
-    QVERIFY(link.ReadBlock(datamap::kStatusBlock).isEmpty());
+    QVERIFY(link.readBlock(datamap::kStatusBlock).reply.isEmpty());
     // Let a late or trickling answer finish before the next read.
     QTRY_COMPARE_WITH_TIMEOUT(m_port->replies().size(), fault == int(Fault::Silent) ? 0 : 1, 3000);
-    const QByteArray reply = link.ReadBlock(datamap::kStatusBlock);
+    const QByteArray reply = link.readBlock(datamap::kStatusBlock).reply;
     QCOMPARE(reply.size(), 16);
     QCOMPARE(datamap::decodeStatus(reply).SoftwareVersion, quint8(12));
 }
@@ -408,28 +408,22 @@ void TestSimulatedPort::linkWritesRegisterAndCoil()
 {
     QVERIFY(portselection::openWithLineSettings(*m_port, 1));
     ControllerLink link(*m_port);
-    QVERIFY(link.Send_Com_String(QStringLiteral("250"), datamap::kRegOverVoltage));
+    QCOMPARE(int(link.writeRegister(QStringLiteral("250"), datamap::kRegOverVoltage)),
+             int(ControllerLink::Outcome::Good));
     QCOMPARE(m_port->model().registerValue(datamap::kRegOverVoltage), quint16(250));
 
-    link.Address = 1;
-    link.Function = RequestFrame::kWriteCoil;
-    link.NumberHigh = 0x07;
-    link.NumberLow = 0xD3;
-    link.ValueHigh = 0;
-    link.ValueLow = 1;
-    link.ExchangeConfirmed = false;
     QElapsedTimer t;
     t.start();
-    QVERIFY(link.Send_Sub());
-    QVERIFY(link.ExchangeConfirmed);
+    QCOMPARE(int(link.sendCoil(0x07D3)), int(ControllerLink::Outcome::Good));
     // Ends on the echo, with the 500 ms window still open.
-    QVERIFY(!link.TimeoutElapsed);
+    QVERIFY(link.findChild<QTimer *>(QStringLiteral("Rxd_Timer"))->isActive());
     QVERIFY2(t.elapsed() < 450, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(m_port->model().status().ManualMode, quint8(1));
 
     // An echo with a wrong last byte, three times: the write gives up.
     m_port->model().addFault(Fault::WrongEcho, Kind::Register);
-    QVERIFY(!link.Send_Com_String(QStringLiteral("240"), datamap::kRegOverVoltage));
+    QCOMPARE(int(link.writeRegister(QStringLiteral("240"), datamap::kRegOverVoltage)),
+             int(ControllerLink::Outcome::Cancelled));
     QCOMPARE(m_port->model().registerWrites().size(), 4);
 }
 

@@ -129,7 +129,7 @@ void TestSimulatorProgram::servesPty()
     QVERIFY(port.DiscardInput());
     ControllerLink link(port);
 
-    const QByteArray block0 = link.ReadBlock(datamap::kMeasurementBlock);
+    const QByteArray block0 = link.readBlock(datamap::kMeasurementBlock).reply;
     QCOMPARE(block0.size(), 24);
     QVERIFY(crc::replyGood(block0));
     const auto m = datamap::decodeMeasurement(block0);
@@ -143,31 +143,24 @@ void TestSimulatorProgram::servesPty()
     link.pause(datamap::kMeasurementBlock.window);
     QCOMPARE(port.BytesWaiting(), 0);
 
-    QVERIFY(link.Send_Com_String(QStringLiteral("250"), datamap::kRegOverVoltage));
+    QCOMPARE(int(link.writeRegister(QStringLiteral("250"), datamap::kRegOverVoltage)),
+             int(ControllerLink::Outcome::Good));
     const QByteArray written = RequestFrame::registerWrite(datamap::kRegOverVoltage, 250).encode();
     QCOMPARE(link.lastRequest(), written);
 
-    // The echo ends Send_Sub long before its 500 ms window.
-    link.Address = 1;
-    link.Function = RequestFrame::kWriteCoil;
-    link.NumberHigh = 0x07;
-    link.NumberLow = 0xD2;
-    link.ValueHigh = 0;
-    link.ValueLow = 1;
-    link.ExchangeConfirmed = false;
+    // The echo ends the attempt long before its 500 ms window.
     QElapsedTimer t;
     t.start();
-    QVERIFY(link.Send_Sub());
+    QCOMPARE(int(link.sendCoil(0x07D2)), int(ControllerLink::Outcome::Good));
     const qint64 elapsed = t.elapsed();
-    QVERIFY(link.ExchangeConfirmed);
-    QVERIFY(!link.TimeoutElapsed);
+    QVERIFY(link.findChild<QTimer *>(QStringLiteral("Rxd_Timer"))->isActive());
     QVERIFY2(elapsed < 400, qPrintable(QString::number(elapsed)));
 
     // The tool closes the slave and opens it again: the simulator stays.
     port.Close();
     QVERIFY(port.Open(1));
     QVERIFY(port.Configure(QStringLiteral("9600,n,8,2")));
-    const QByteArray block4 = link.ReadBlock(datamap::kParameterBlock);
+    const QByteArray block4 = link.readBlock(datamap::kParameterBlock).reply;
     QCOMPARE(block4.size(), 17);
     QCOMPARE(datamap::decodeParameter(block4).OverVoltage.value_or(-1), 250);
 
@@ -212,8 +205,8 @@ void TestSimulatorProgram::goneFault()
     QVERIFY(port.Configure(QStringLiteral("9600,n,8,2")));
     QSignalSpy failed(&port, &SerialPort::failed);
     ControllerLink link(port);
-    QCOMPARE(link.ReadBlock(datamap::kDelayBlock).size(), 11);
-    QVERIFY(link.ReadBlock(datamap::kStatusBlock).isEmpty());
+    QCOMPARE(link.readBlock(datamap::kDelayBlock).reply.size(), 11);
+    QVERIFY(link.readBlock(datamap::kStatusBlock).reply.isEmpty());
 
     // The device vanishes under the tool, which hears of it once, and the
     // simulator ends by itself.

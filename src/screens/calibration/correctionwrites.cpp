@@ -48,19 +48,18 @@ bool CorrectionWrites::refuseBadTexts(const QList<int> &rows)
     return false;
 }
 
-void CorrectionWrites::finish(bool wrote, bool succeeded)
+void CorrectionWrites::finish(ControllerLink::Outcome outcome)
 {
-    if (!wrote) {
-        // Cancelled at the question: nothing was sent.
-    } else if (succeeded) {
+    using Outcome = ControllerLink::Outcome;
+    const bool succeeded = outcome == Outcome::Good;
+    if (succeeded) {
         // The poll reads the values back; the rest of the last confirmed
         // write's echo window is waited out first.
         m_poll.CorrectionsLoaded = 0;
         if (!m_screen.isHidden()) // polling runs only while the test screen is shown
             m_poll.start();
-        m_link.TimeoutElapsed = false;
-        m_link.waitWindow();
-    } else if (m_link.lastWriteFailure() == ControllerLink::WriteFailure::PortNotOpen) {
+        m_link.finishEchoWindow();
+    } else if (outcome == Outcome::NotOpen || outcome == Outcome::PortFailed) {
         Messages::MsgNoPort(m_screen.window());
     }
     m_progress->hide();
@@ -70,39 +69,45 @@ void CorrectionWrites::finish(bool wrote, bool succeeded)
     emit writeFinished(succeeded);
 }
 
+bool CorrectionWrites::writeRunning() const
+{
+    // One correction write at a time: a click that comes while one runs or
+    // asks to retry is let go, as if its button were disabled.
+    return m_link.state() != ControllerLink::State::Closed
+           && !m_link.admits(ControllerLink::Exchange::RegisterWrite);
+}
+
 void CorrectionWrites::writeOne(int row)
 {
-    if (row < 0 || row > 5 || refuseBadTexts({row}))
+    if (row < 0 || row > 5 || writeRunning() || refuseBadTexts({row}))
         return;
     if (!Messages::MsgConfirmWrite(m_screen.window())) {
-        finish(false, false);
+        finish(ControllerLink::Outcome::Cancelled);
         return;
     }
-    ControllerLink::Operation operation(m_link);
     m_poll.stop();
-    finish(true, m_link.Send_Com_String(m_screen.correctionBox(row)->text(), quint16(datamap::kRegCorr1A + row)));
+    finish(m_link.writeRegister(m_screen.correctionBox(row)->text(), quint16(datamap::kRegCorr1A + row)));
 }
 
 void CorrectionWrites::writeAll()
 {
-    if (refuseBadTexts({0, 1, 2, 3, 4, 5}))
+    if (writeRunning() || refuseBadTexts({0, 1, 2, 3, 4, 5}))
         return;
     if (!Messages::MsgConfirmWrite(m_screen.window())) {
-        finish(false, false);
+        finish(ControllerLink::Outcome::Cancelled);
         return;
     }
-    ControllerLink::Operation operation(m_link);
     m_poll.stop();
     m_writeAll->setEnabled(false);
-    m_progress->setValue(0);
+    // The bar keeps the value it last showed until the first write succeeds.
     m_progress->show();
-    bool ok = true;
-    for (int row = 0; row < 6 && ok; ++row) {
-        ok = m_link.Send_Com_String(m_screen.correctionBox(row)->text(), quint16(datamap::kRegCorr1A + row));
-        if (ok)
+    ControllerLink::Outcome outcome = ControllerLink::Outcome::Good;
+    for (int row = 0; row < 6 && outcome == ControllerLink::Outcome::Good; ++row) {
+        outcome = m_link.writeRegister(m_screen.correctionBox(row)->text(), quint16(datamap::kRegCorr1A + row));
+        if (outcome == ControllerLink::Outcome::Good)
             m_progress->setValue(kProgress[row]);
     }
-    if (ok)
+    if (outcome == ControllerLink::Outcome::Good)
         m_progress->setValue(100);
-    finish(true, ok);
+    finish(outcome);
 }

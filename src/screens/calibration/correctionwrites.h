@@ -1,8 +1,9 @@
 #pragma once
 
+#include "controllerlink.h"
+
 #include <QObject>
 
-class ControllerLink;
 class PollCycle;
 class QLineEdit;
 class QProgressBar;
@@ -34,10 +35,11 @@ signals:
     void writeFinished(bool succeeded);
 
 private:
+    bool writeRunning() const;
     bool refuseBadTexts(const QList<int> &rows);
     // The common end of every write: after a success the poll reads the
     // values back; a port that is not open is reported.
-    void finish(bool wrote, bool succeeded);
+    void finish(ControllerLink::Outcome outcome);
 
     ControllerLink &m_link;
     PollCycle &m_poll;

@@ -6,7 +6,6 @@
 #include "messages.h"
 #include "parameterscreen.h"
 
-#include <QColor>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,12 +19,10 @@ constexpr std::chrono::milliseconds kHoldAtFull{500};
 using Parameter = ParameterScreen::Parameter;
 } // namespace
 
-ParameterExchange::ParameterExchange(ControllerLink &link, ParameterScreen &screen, QWidget *rxdLamp,
-                                     QObject *parent)
+ParameterExchange::ParameterExchange(ControllerLink &link, ParameterScreen &screen, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_screen(screen)
-    , m_rxdLamp(rxdLamp)
 {
     connect(screen.readCommand(), &QPushButton::clicked, this, &ParameterExchange::read);
     connect(screen.writeCommand(), &QPushButton::clicked, this, &ParameterExchange::write);
@@ -45,25 +42,15 @@ void ParameterExchange::setButtons(bool enabled, bool allFive)
 void ParameterExchange::read()
 {
     setButtons(false, false);
-    [this] {
-        ControllerLink::Operation operation(m_link);
-        if (!m_link.sendBlockRead(datamap::kParameterBlock.number))
-            return; // no port: the read ends quietly
-        m_link.startWindow(datamap::kParameterBlock.window);
-        m_link.waitWindow();
-        QByteArray reply;
-        const auto result = m_link.takeReply(datamap::kParameterBlock.replyLength, reply);
-        if (result == ControllerLink::Reply::PortFailed)
-            return;
-        if (result == ControllerLink::Reply::None) {
-            Messages::MsgNoReply(m_screen.window());
-            return;
-        }
-        if (m_rxdLamp)
-            m_rxdLamp->setProperty("color", QColor(0, 255, 0));
-        if (result == ControllerLink::Reply::Good)
-            applyParameters(reply);
-    }();
+    using Outcome = ControllerLink::Outcome;
+    // No port, a port that failed, or a link that was stopped: the read ends
+    // quietly. A reply of the right length lights the receive lamp (the
+    // lamps follow the link); a bad CRC shows nothing more.
+    const ControllerLink::Read read = m_link.readBlock(datamap::kParameterBlock);
+    if (read.outcome == Outcome::NoReply)
+        Messages::MsgNoReply(m_screen.window());
+    else if (read.outcome == Outcome::Good)
+        applyParameters(read.reply);
     setButtons(true, false);
     emit readFinished();
 }
@@ -106,10 +93,13 @@ void ParameterExchange::write()
         m_screen.abnormal2Delay()->setFocus();
         return;
     }
+    // One register write at a time: while another write runs or asks to
+    // retry, the click is let go as if the button were disabled.
+    if (m_link.state() != ControllerLink::State::Closed && !m_link.admits(ControllerLink::Exchange::RegisterWrite))
+        return;
     bool succeeded = false;
     if (Messages::MsgConfirmWrite(m_screen.window())) {
         setButtons(false, true);
-        ControllerLink::Operation operation(m_link);
         struct Step
         {
             quint16 reg;
@@ -134,8 +124,9 @@ void ParameterExchange::write()
                 ok = false;
                 break;
             }
-            if (!m_link.Send_Com_String(text, step.reg)) {
-                if (m_link.lastWriteFailure() == ControllerLink::WriteFailure::PortNotOpen)
+            const ControllerLink::Outcome outcome = m_link.writeRegister(text, step.reg);
+            if (outcome != ControllerLink::Outcome::Good) {
+                if (outcome == ControllerLink::Outcome::NotOpen || outcome == ControllerLink::Outcome::PortFailed)
                     Messages::MsgNoPort(m_screen.window());
                 ok = false;
                 break;
@@ -147,8 +138,8 @@ void ParameterExchange::write()
             m_screen.progressBar1()->setValue(step.progress);
             m_screen.writeLabel()->setText(tr("写入已完成 %1%").arg(step.progress));
         }
-        if (ok)
-            m_link.pause(kHoldAtFull); // the 100 % state stays visible for half a second
+        if (ok) // the 100 % state stays visible for half a second
+            ok = m_link.pause(kHoldAtFull) != ControllerLink::Outcome::Cancelled;
         succeeded = ok;
     }
     m_screen.progressBar1()->hide();

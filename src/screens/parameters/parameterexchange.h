@@ -2,10 +2,8 @@
 
 #include <QObject>
 
-
 class ControllerLink;
 class ParameterScreen;
-class QWidget;
 
 // Moving the seven controller parameters between the controller and the
 // parameter screen: the read of the parameter block and the write of the
@@ -14,8 +12,7 @@ class ParameterExchange : public QObject
 {
     Q_OBJECT
 public:
-    // `rxdLamp` is the receive lamp of the test screen's status strip.
-    ParameterExchange(ControllerLink &link, ParameterScreen &screen, QWidget *rxdLamp, QObject *parent = nullptr);
+    ParameterExchange(ControllerLink &link, ParameterScreen &screen, QObject *parent = nullptr);
 
     void read();
     void write();
@@ -30,5 +27,4 @@ private:
 
     ControllerLink &m_link;
     ParameterScreen &m_screen;
-    QWidget *m_rxdLamp;
 };

@@ -2,19 +2,13 @@
 
 #include "controllerlink.h"
 #include "datamap.h"
-#include "lamp.h"
-#include "serialport.h"
+#include "linelamps.h"
 #include "testscreen.h"
 
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-
-namespace {
-const QColor kLampOn{0, 255, 0};
-const QColor kLampOff{255, 255, 255};
-} // namespace
 
 PollCycle::PollCycle(ControllerLink &link, TestScreen &screen, QObject *parent)
     : QObject(parent)
@@ -27,8 +21,10 @@ PollCycle::PollCycle(ControllerLink &link, TestScreen &screen, QObject *parent)
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PollCycle::onTimer);
 
-    m_txd = screen.TXD_Lamp();
-    m_rxd = screen.RXD_Lamp();
+    // The line lamps follow the link; the poll only says when a tick is over.
+    auto *lamps = new LineLamps(screen.TXD_Lamp(), screen.RXD_Lamp(), this);
+    connect(&m_link, &ControllerLink::lineEvent, lamps, &LineLamps::onLineEvent);
+    connect(this, &PollCycle::tickCompleted, lamps, &LineLamps::onTickCompleted);
     for (int i = 0; i < 8; ++i)
         m_voltages[i] = screen.voltageLabel(i);
     m_delays = {screen.Normal1_Delay(), screen.Normal2_Delay(), screen.Start_Delay()};
@@ -43,22 +39,24 @@ void PollCycle::start()
     m_timer.start();
 }
 
+void PollCycle::resume()
+{
+    if (!m_timer.isActive())
+        start();
+}
+
 void PollCycle::stop()
 {
     m_timer.stop();
 }
 
-void PollCycle::setLamp(Lamp *lamp, bool green)
-{
-    lamp->setColor(green ? kLampOn : kLampOff);
-}
-
 void PollCycle::onTimer()
 {
-    // Ticks never overlap. Nor does a tick start while a parameter or
-    // correction write is under way, or in the instant before a request is
-    // written: it would only spoil that exchange. The next expiry tries again.
-    if (m_tickRunning || m_link.inSendPass() || m_link.operationInProgress())
+    // Ticks never overlap. Nor does a tick start while any other exchange
+    // is under way: it would only spoil that exchange. The next expiry tries
+    // again.
+    const ControllerLink::State state = m_link.state();
+    if (m_tickRunning || (state != ControllerLink::State::Idle && state != ControllerLink::State::Closed))
         return;
     tick();
 }
@@ -71,54 +69,34 @@ void PollCycle::tick()
     // Any failure (no port, a port error, a field that overflows) ends the
     // tick at the point where it happens; what was shown before stays.
     [this] {
-        if (!readExchange(datamap::kMeasurementBlock))
+        if (!readExchange(datamap::kMeasurementBlock, {}))
             return;
-        if (!readExchange(datamap::kDelayBlock))
+        if (!readExchange(datamap::kDelayBlock, {}))
             return;
-        if (CorrectionsLoaded == 0 && !readExchange(datamap::kCorrectionBlock))
+        ControllerLink::ReadOptions corrections;
+        corrections.discardFirst = true;
+        if (CorrectionsLoaded == 0 && !readExchange(datamap::kCorrectionBlock, corrections))
             return;
         if (!statusExchange())
             return;
-        m_link.pause(std::chrono::milliseconds{200});
-        setLamp(m_rxd, false);
+        if (m_link.pause(std::chrono::milliseconds{200}) != ControllerLink::Outcome::Good)
+            return;
+        emit tickCompleted();
     }();
     m_tickRunning = false;
     emit tickFinished();
 }
 
-ControllerLink::Reply PollCycle::takeReply(int length, QByteArray &reply)
-{
-    // A reply of the right length lights the receive lamp, whatever its CRC.
-    const ControllerLink::Reply result = m_link.takeReply(length, reply);
-    if (result == ControllerLink::Reply::Good || result == ControllerLink::Reply::BadCrc)
-        setLamp(m_rxd, true);
-    return result;
-}
-
-bool PollCycle::readExchange(const datamap::BlockInfo &block)
+bool PollCycle::readExchange(const datamap::BlockInfo &block, ControllerLink::ReadOptions options)
 {
     using namespace datamap;
-    SerialPort &port = m_link.port();
-    if (block.number == kCorrectionBlock.number && !port.DiscardInput()) {
-        setLamp(m_rxd, false);
-        setLamp(m_txd, false);
-        return false;
-    }
-    setLamp(m_rxd, false);
-    setLamp(m_txd, false);
-    m_link.setReadRequest(block.number);
-    if (!m_link.stopDiscardAndPass() || !m_link.writeRequest())
-        return false;
-    setLamp(m_txd, true);
-    setLamp(m_rxd, false);
-    m_link.startWindow(block.window);
-    m_link.waitWindow();
-    setLamp(m_txd, false);
-
-    QByteArray reply;
-    const ControllerLink::Reply result = takeReply(block.replyLength, reply);
-    if (result != ControllerLink::Reply::Good)
-        return result != ControllerLink::Reply::PortFailed;
+    using Outcome = ControllerLink::Outcome;
+    // No reply or a bad one shows nothing and the tick goes on; a port that
+    // is not there, or anything that stopped the link, ends the tick.
+    const ControllerLink::Read read = m_link.readBlock(block, options);
+    if (read.outcome != Outcome::Good)
+        return read.outcome == Outcome::NoReply || read.outcome == Outcome::BadCrc;
+    const QByteArray &reply = read.reply;
 
     if (block.number == kMeasurementBlock.number) {
         const MeasurementBlock m = decodeMeasurement(reply);
@@ -145,25 +123,14 @@ bool PollCycle::readExchange(const datamap::BlockInfo &block)
 bool PollCycle::statusExchange()
 {
     using namespace datamap;
-    SerialPort &port = m_link.port();
-    if (!port.DiscardInput())
-        return false;
-    m_link.setReadRequest(kStatusBlock.number);
-    if (!m_link.stopDiscardAndPass())
-        return false;
-    m_link.startWindow(kStatusBlock.window);
-    setLamp(m_txd, true);
-    if (!m_link.writeRequest())
-        return false;
-    m_link.waitWindow();
-    setLamp(m_rxd, false);
-    setLamp(m_txd, false);
-
-    QByteArray reply;
-    const ControllerLink::Reply result = takeReply(kStatusBlock.replyLength, reply);
-    if (result != ControllerLink::Reply::Good)
-        return result != ControllerLink::Reply::PortFailed;
-    const StatusBlock s = decodeStatus(reply);
+    using Outcome = ControllerLink::Outcome;
+    ControllerLink::ReadOptions options;
+    options.discardFirst = true;
+    options.windowBeforeWrite = true;
+    const ControllerLink::Read read = m_link.readBlock(kStatusBlock, options);
+    if (read.outcome != Outcome::Good)
+        return read.outcome == Outcome::NoReply || read.outcome == Outcome::BadCrc;
+    const StatusBlock s = decodeStatus(read.reply);
     m_screen.ShowStatusLamps(s);
     // Tenths of a version, in the shortest form: 12 shows 1.2, 10 shows 1.
     m_version->setText(QLocale::system().toString(s.SoftwareVersion / 10.0, 'g', QLocale::FloatingPointShortest));

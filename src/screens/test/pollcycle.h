@@ -7,7 +7,6 @@
 
 #include <array>
 
-class Lamp;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -27,7 +26,11 @@ public:
 
     // The poll timer, 1000 ms; started and stopped by the screens and commands.
     QTimer &Graph_Sample_Timer() { return m_timer; }
+    // Sets the interval to 1000 ms and starts the timer anew.
     void start();
+    // Starts the timer unless it is running already, so a running poll
+    // keeps its rhythm.
+    void resume();
     void stop();
 
     // 0 while the correction values have not been read since start-up or
@@ -40,22 +43,20 @@ public:
     void tick();
 
 signals:
+    // The closing pause of a tick is over (the tick ran to its end).
+    void tickCompleted();
     void tickFinished();
 
 private:
     void onTimer();
-    bool readExchange(const datamap::BlockInfo &block);
+    bool readExchange(const datamap::BlockInfo &block, ControllerLink::ReadOptions options);
     bool statusExchange();
-    ControllerLink::Reply takeReply(int length, QByteArray &reply);
-    void setLamp(Lamp *lamp, bool green);
 
     ControllerLink &m_link;
     TestScreen &m_screen;
     QTimer m_timer;
     bool m_tickRunning = false;
 
-    Lamp *m_txd = nullptr;
-    Lamp *m_rxd = nullptr;
     std::array<QLabel *, 8> m_voltages{};
     std::array<QLineEdit *, 3> m_delays{};
     std::array<QLineEdit *, 6> m_corrections{};

@@ -3,12 +3,9 @@
 #include "controllerlink.h"
 #include "messages.h"
 #include "pollcycle.h"
-#include "requestframe.h"
-#include "serialport.h"
 #include "testscreen.h"
 
 #include <QColor>
-#include <QCoreApplication>
 #include <QPushButton>
 
 namespace {
@@ -33,15 +30,15 @@ SwitchCommands::SwitchCommands(ControllerLink &link, PollCycle &poll, TestScreen
 
 void SwitchCommands::shutButtonClicked(int index)
 {
-    run(quint8((datamap::kCoilCloseSource1 + index) & 0xFF), -1);
+    run(quint16(datamap::kCoilCloseSource1 + index), -1);
 }
 
 void SwitchCommands::autoManuClicked(int index)
 {
-    run(quint8((datamap::kCoilAutomatic + index) & 0xFF), index);
+    run(quint16(datamap::kCoilAutomatic + index), index);
 }
 
-void SwitchCommands::run(quint8 coilLow, int autoManuIndex)
+void SwitchCommands::run(quint16 coil, int autoManuIndex)
 {
     // The buttons are disabled while a command runs; this also holds off a
     // click that was already queued.
@@ -51,23 +48,17 @@ void SwitchCommands::run(quint8 coilLow, int autoManuIndex)
     for (QPushButton *b : m_buttons)
         b->setEnabled(false);
     m_poll.stop();
-    m_link.port().DiscardOutput();
+    // Drops what is still queued, once a poll request that is going out has left.
+    m_link.discardOutput();
 
     // Let a poll request that is still on the line finish before the command.
-    m_link.pause(kPreWait);
-
-    QCoreApplication::processEvents();
-    // The fields are filled right before the exchange, after the event pass,
-    // so nothing run in that pass can change them.
-    m_link.Address = 1;
-    m_link.Function = RequestFrame::kWriteCoil;
-    m_link.NumberHigh = 7;
-    m_link.NumberLow = coilLow;
-    m_link.ValueHigh = 0;
-    m_link.ValueLow = 1;
-    m_link.ExchangeConfirmed = false;
-    m_link.Send_Sub();
-    const bool confirmed = m_link.ExchangeConfirmed;
+    const bool aborted = m_link.pause(kPreWait) == ControllerLink::Outcome::Cancelled;
+    const ControllerLink::Outcome outcome = aborted ? ControllerLink::Outcome::Cancelled : m_link.sendCoil(coil);
+    const bool confirmed = outcome == ControllerLink::Outcome::Good;
+    if (outcome == ControllerLink::Outcome::Cancelled) {
+        m_running = false;
+        return; // the program is ending
+    }
 
     for (QPushButton *b : m_buttons)
         b->setEnabled(true);

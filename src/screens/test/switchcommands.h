@@ -30,7 +30,7 @@ signals:
     void commandFinished(bool confirmed);
 
 private:
-    void run(quint8 coilLow, int autoManuIndex);
+    void run(quint16 coil, int autoManuIndex);
 
     ControllerLink &m_link;
     PollCycle &m_poll;

@@ -179,9 +179,12 @@ void ControllerLink::dropLeftover()
 bool ControllerLink::waitForQuietLine()
 {
     // Whatever comes in meanwhile belongs to an earlier frame and is dropped.
+    // A request of ours still going out keeps the line busy too.
     QElapsedTimer since;
     since.start();
     qint64 lastByteNs = 0;
+    if (m_sinceRequest.isValid())
+        lastByteNs = std::max<qint64>(0, kRequestLineTime.count() - m_sinceRequest.nsecsElapsed());
     for (;;) {
         const qint64 waiting = m_port.BytesWaiting();
         if (waiting < 0)

@@ -51,6 +51,8 @@ private slots:
     void requestCutShort_data();
     void requestCutShort();
     void clickHandledInSendPass();
+    void writeWhileLineBusy_data();
+    void writeWhileLineBusy();
 };
 
 void TestInterleaving::parameterScreenChosenDuringCommand_data()
@@ -319,6 +321,60 @@ void TestInterleaving::clickHandledInSendPass()
     QVERIFY(rig.model().coilActions().isEmpty());
     QVERIFY(written);
     QCOMPARE(rig.model().registerValue(datamap::kRegCorr1A), quint16(12));
+    const QStringList bad = rig.badFrames();
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
+}
+
+// A correction write confirmed at once, started while the line still
+// carries a poll request or its reply: the write waits for the line to fall
+// quiet and goes out once, its echo is taken, and no retry prompt appears.
+// (A stray byte after an echo, in a series of writes:
+// tst_faultmatrix's surplusEchoByteInSeries.)
+void TestInterleaving::writeWhileLineBusy_data()
+{
+    QTest::addColumn<QString>("after"); // the poll request after which the write is clicked
+    QTest::addColumn<int>("delayMs");   // how long after that request
+    QTest::newRow("block 0 request going out") << "block0" << 0;
+    QTest::newRow("block 0 request nearly out") << "block0" << 7;
+    QTest::newRow("block 0 reply starting") << "block0" << 11;
+    QTest::newRow("block 0 reply half in") << "block0" << 20;
+    QTest::newRow("block 0 reply nearly in") << "block0" << 35;
+    QTest::newRow("status reply arriving") << "block1" << 15;
+}
+
+void TestInterleaving::writeWhileLineBusy()
+{
+    QFETCH(QString, after);
+    QFETCH(int, delayMs);
+    ToolRig::Options options;
+    options.serviceMode = true;
+    ToolRig rig(options);
+    rig.form().pollCycle().CorrectionsLoaded = 1;
+    TestScreen &screen = rig.form().testScreen();
+    screen.correctionBox(0)->setText(QStringLiteral("221"));
+    BoxAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+    answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
+    bool armed = true;
+    bool done = false;
+    int from = 0;
+    connect(&rig.form().link(), &ControllerLink::requestWritten, this, [&](const QByteArray &bytes) {
+        if (!armed || frameKind(bytes) != after)
+            return;
+        armed = false;
+        from = int(rig.port().requests().size());
+        later(delayMs, [&] {
+            screen.correctionButton(0)->click();
+            done = true;
+        });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 8000);
+    QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
+    QCOMPARE(registersOnLine(rig.port(), from).count(datamap::kRegCorr1A), 1);
+    QCOMPARE(rig.model().registerValue(datamap::kRegCorr1A), quint16(221));
+    // The poll goes on and its replies are good again.
+    const int before = int(rig.port().requests().size());
+    QTRY_VERIFY_WITH_TIMEOUT(int(rig.port().requests().size()) >= before + 4, 6000);
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
 }

@@ -370,6 +370,26 @@ class Bench:
                     gaps.append(t_next - t_tx)
         return totals, gaps, turns
 
+    # 7. Correction writes started while the line is busy ------------------------
+    def race_run(self, demo):
+        """Correction writes started 0-60 ms after a poll request and confirmed at
+        once; returns (writes, retry prompts, requests of register 1000 sent)."""
+        self.quiet()
+        sim = Simulator(self.a.sim)
+        args = ["--start", "zh", "--code", self.a.access_code, "--write", "race",
+                "--writes", str(self.a.race_writes)]
+        tool = Tool(demo, [sim.port], args, self.env())
+        try:
+            tool.wait_mark("writes-done", 60 + 4 * self.a.race_writes)
+        finally:
+            tool.stop()
+            sim.stop()
+        marks = tool.marks()
+        writes = sum(1 for _, t in marks if t.startswith("write-end race"))
+        prompts = sum(1 for _, t in marks if t == "box MsgWriteFail")
+        sent = sum(1 for _, d, h in sim.trace() if d == "RX" and h.startswith("00 06 03 E8"))
+        return writes, prompts, sent
+
     # 4. Timing of the poll --------------------------------------------------------
     def fidelity_run(self, build):
         self.quiet()
@@ -498,6 +518,9 @@ def machine():
     return f"{os.cpu_count()} cores, {model}, Linux {platform.release()}"
 
 
+RACE_BEFORE = "ee6621e"
+
+
 def main():
     # Stopped from outside: the finally clauses still end the processes this bench started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
@@ -506,6 +529,8 @@ def main():
     ap.add_argument("--floor", required=True)
     ap.add_argument("--qtfloor", required=True)
     ap.add_argument("--demo", action="append", required=True, help="name=path, in the order of the table columns")
+    ap.add_argument("--race-demo", action="append", default=[],
+                    help="name=path of the demos for the busy-line writes (the link before and after its rebuild)")
     ap.add_argument("--quick", action="store_true")
     ap.add_argument("--no-wait", action="store_true")
     ap.add_argument("--max-load", type=float, default=0.5)
@@ -515,6 +540,8 @@ def main():
     ap.add_argument("--doc")
     a = ap.parse_args()
     a.demo = dict(d.split("=", 1) for d in a.demo)
+    a.race_demo = dict(d.split("=", 1) for d in a.race_demo)
+    a.race_writes = 30 if a.quick else 1000
     builds = list(a.demo)
     a.runs = 1 if a.quick else 5
     a.seconds = 10 if a.quick else 60
@@ -572,6 +599,10 @@ def main():
             hwm, early, end, parts = bench.memory_run(b)
             results[b]["memory"] = (hwm, early, end, parts)
             log(f"6 {b:6}: VmHWM {hwm} kB, VmRSS {early} -> {end} kB, {parts}")
+        race = {}
+        for name, path in a.race_demo.items():
+            race[name] = bench.race_run(path)
+            log(f"7 {name:6}: writes, retry prompts, register requests {race[name]}")
         bench.qtfloor_run()  # warms the caches; not counted
         qtfloors = [bench.qtfloor_run() for _ in range(a.runs)]
         log(f"5,6 Qt floor: {qtfloors}")
@@ -650,6 +681,14 @@ def main():
           fmt(qtfloor[2] / 1024, 1))
     row(f"6 RSS growth from {a.memory_seconds // 5} s to {a.memory_seconds} s, kB", "0", "memory",
         lambda v: f"{v[2] - v[1]:+d}" if v else "n/a", lambda v: v[2] - v[1] <= 0)
+    if race:
+        # Its own before: the tree before the controller link was rebuilt
+        # (bench/run.sh builds it with today's demo options).
+        cells = [(f"{race[b][1]} prompts in {race[b][0]} writes ({race[b][2]} requests)" if b in race else "n/a")
+                 for b in builds]
+        ok = race[last][1] == 0 if last in race else None
+        rows.append([f"7 false write failures: correction writes confirmed at once, started 0–60 ms after a "
+                     f"poll request (before: link of {RACE_BEFORE}), retry prompts", "0"] + cells + [verdict(ok)])
 
     header = ["measure", "target"] + builds + [f"{last} meets target"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]

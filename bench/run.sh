@@ -66,9 +66,22 @@ if [ -n "$before" ]; then
   done
   build "$src" "$root/build/bench-before-release"
   demos=(--demo "before=$root/build/bench-before-release/demo/ksw560m-demo" "${demos[@]}")
+
+  # The busy-line writes compare the link before its rebuild with today's;
+  # that tree gets today's demo, which holds the benchmark's options.
+  race_tree=ee6621e
+  echo "building the tree before the link's rebuild ($race_tree)" >&2
+  src="$root/build/bench-race-before-src"
+  rm -rf "$src"
+  mkdir -p "$src"
+  git -C "$root" archive "$race_tree" | tar -C "$src" -xf -
+  cp "$root/demo/main.cpp" "$src/demo/main.cpp"
+  build "$src" "$root/build/bench-race-before-release"
+  races=(--race-demo "before=$root/build/bench-race-before-release/demo/ksw560m-demo")
 fi
+races+=(--race-demo "after=$root/build/bench-release/demo/ksw560m-demo")
 
 python3 "$root/bench/bench.py" "${quick[@]}" "${wait[@]}" \
   --sim "$root/build/bench-release/sim/ksw560m-sim" --floor "$root/build/bench-release/bench-floor" \
   --qtfloor "$root/build/bench-release/bench-qtfloor" \
-  "${demos[@]}" --command "$command" --doc "$root/docs/performance.md"
+  "${demos[@]}" "${races[@]}" --command "$command" --doc "$root/docs/performance.md"

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QWindow>
 #include "appicon.h"
@@ -153,14 +154,49 @@ struct Options
     QString start;        // "zh" or "en": pick it on the start form and press Continue
     QString code;         // typed into the access-code box first
     QString screen;       // "parameters": show the parameter screen once the window is up
-    QString write;        // "parameters" or "corrections": run that write `writes` times
+    QString write;        // "parameters", "corrections" or "race": run that write `writes` times
     int writes = 1;
     bool traceLink = false; // a mark for every request and every tick of Rxd_Timer
 };
 
+// Correction writes of the first box started at random moments soon after a
+// poll request, while its reply may still be coming in, and confirmed at
+// once, as automation or a person holding Enter would. Each begins after one
+// of the next four poll requests (chosen at random), 0 to 60 ms after it.
+void runRaceWrites(MainForm *window, const Options &o, int done = 0)
+{
+    if (done == o.writes) {
+        mark(QStringLiteral("writes-done"));
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    static QRandomGenerator random(560);
+    auto *skip = new int(random.bounded(4));
+    const int delayMs = random.bounded(61);
+    auto *connection = new QMetaObject::Connection;
+    *connection = QObject::connect(&window->link(), &ControllerLink::requestWritten, window,
+                                   [window, o, done, skip, delayMs, connection](const QByteArray &bytes) {
+        if (bytes.size() < 2 || bytes[1] != 3 || (*skip)-- > 0)
+            return; // not a poll request, or not this one
+        QObject::disconnect(*connection);
+        delete connection;
+        delete skip;
+        QTimer::singleShot(delayMs, window, [window, o, done, delayMs] {
+            mark(QStringLiteral("write-begin race %1").arg(delayMs));
+            window->testScreen().correctionButton(0)->click();
+            mark(QStringLiteral("write-end race"));
+            QTimer::singleShot(0, window, [window, o, done] { runRaceWrites(window, o, done + 1); });
+        });
+    });
+}
+
 // The writes of a run, one after the other, then the program ends.
 void runWrites(MainForm *window, const Options &o, int done = 0)
 {
+    if (o.write == u"race") {
+        runRaceWrites(window, o, done);
+        return;
+    }
     if (done == o.writes) {
         mark(QStringLiteral("writes-done"));
         std::fflush(nullptr);
@@ -284,8 +320,9 @@ int main(int argc, char *argv[])
         QStringLiteral("parameters"));
     const QCommandLineOption writeOption(
         QStringLiteral("write"),
-        QStringLiteral("Benchmark: run the write of the parameters or of all corrections, answer OK, then exit."),
-        QStringLiteral("parameters|corrections"));
+        QStringLiteral("Benchmark: run the write of the parameters, of all corrections, or of the first "
+                       "correction soon after poll requests (race), answer OK, then exit."),
+        QStringLiteral("parameters|corrections|race"));
     const QCommandLineOption writesOption(QStringLiteral("writes"),
                                           QStringLiteral("Benchmark: how many writes (default 1)."),
                                           QStringLiteral("n"));

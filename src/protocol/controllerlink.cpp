@@ -168,6 +168,7 @@ void ControllerLink::dropLeftover()
     const QByteArray bytes = m_port.ReadAll();
     if (bytes.isEmpty())
         return;
+    m_seenSinceRequest += int(bytes.size());
     m_lineIrregular = true;
     LineEvent e;
     e.type = LineEvent::Type::LeftoverDropped;
@@ -179,12 +180,21 @@ void ControllerLink::dropLeftover()
 bool ControllerLink::waitForQuietLine()
 {
     // Whatever comes in meanwhile belongs to an earlier frame and is dropped.
-    // A request of ours still going out keeps the line busy too.
+    // A request of ours still going out keeps the line busy too, and so does
+    // the answer that the exchange this one interrupts is waiting for, until
+    // as many bytes as it asked for have come (a reply paced by a busy device
+    // server or simulator may pause longer than the frame gap).
     QElapsedTimer since;
     since.start();
     qint64 lastByteNs = 0;
     if (m_sinceRequest.isValid())
         lastByteNs = std::max<qint64>(0, kRequestLineTime.count() - m_sinceRequest.nsecsElapsed());
+    int expecting = 0;
+    if (m_running.size() >= 2) {
+        const Running &interrupted = m_running[m_running.size() - 2];
+        if (interrupted.state == State::AwaitingReply || interrupted.state == State::AwaitingEcho)
+            expecting = interrupted.expecting;
+    }
     for (;;) {
         const qint64 waiting = m_port.BytesWaiting();
         if (waiting < 0)
@@ -194,7 +204,9 @@ bool ControllerLink::waitForQuietLine()
             lastByteNs = since.nsecsElapsed();
         }
         const qint64 now = since.nsecsElapsed();
-        const qint64 quietUntil = std::min<qint64>(lastByteNs + kFrameGap.count(), kQuietLimit.count());
+        const bool answerIn = m_seenSinceRequest >= expecting;
+        const qint64 quietUntil =
+            std::min<qint64>(answerIn ? lastByteNs + kFrameGap.count() : kQuietLimit.count(), kQuietLimit.count());
         if (now >= quietUntil)
             break;
         m_quietTimer.start(std::max(1, roundUpMs(nanoseconds{quietUntil - now})));
@@ -235,6 +247,7 @@ bool ControllerLink::writeRequest(const QByteArray &bytes)
     if (!m_running.empty() && m_running.back().exchange == Exchange::BlockRead)
         e.block = quint8(bytes[3]);
     m_sinceRequest.start();
+    m_seenSinceRequest = 0;
     emitEvent(e);
     if (!m_port.Write(bytes)) {
         m_timeoutElapsed = true;
@@ -294,6 +307,7 @@ ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, 
     if (!options.windowBeforeWrite)
         startWindow(block.window);
     setState(State::AwaitingReply);
+    m_running.back().expecting = block.replyLength;
     if (!waitWindow())
         return {Outcome::Cancelled, {}};
 
@@ -338,6 +352,7 @@ ControllerLink::Outcome ControllerLink::echoAttempt(const QByteArray &request)
         return lost();
     startWindow(kEchoWindow);
     setState(State::AwaitingEcho);
+    m_running.back().expecting = RequestFrame::kSize;
 
     Outcome outcome = Outcome::NoReply;
     LineEvent echo;

@@ -55,6 +55,7 @@ public:
     {
         Exchange exchange;
         State state;
+        int expecting = 0; // bytes of the answer its request asks for (reply or echo)
     };
     static Admission admission(const std::vector<Running> &running, bool portOpen, Exchange next);
 
@@ -151,6 +152,7 @@ private:
     std::function<bool()> m_writeFailPrompt;
     QByteArray m_lastRequest;
     QElapsedTimer m_sinceRequest; // restarted at every request written
+    int m_seenSinceRequest = 0;   // bytes taken off the line since then
 };
 
 Q_DECLARE_METATYPE(ControllerLink::Outcome)

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -84,6 +85,7 @@ private slots:
     void exitFromMenu();
     void closeRequest_data();
     void closeRequest();
+    void exitDuringExchangeEndsEventLoop();
 };
 
 void TestMainForm::loadSequence_data()
@@ -353,6 +355,38 @@ void TestMainForm::exitFromMenu()
     QVERIFY(form.close());
     QCOMPARE(rig.answerer().names(), QStringList{"MsgConfirmExit"});
     QCOMPARE(rig.endRequests(), 1);
+}
+
+// Exit chosen while a switch command waits for its echo from a silent
+// controller, deep inside a poll tick's wait: every wait returns, nothing
+// more is said or sent, and the program's event loop ends with 0.
+void TestMainForm::exitDuringExchangeEndsEventLoop()
+{
+    AppRig rig;
+    MainForm &form = rig.form();
+    MainForm::setEndProgram({}); // the program's own end, not the test hook
+    rig.model().addFault(ControllerModel::Fault::Silent, ControllerModel::RequestKind::Coil);
+    rig.answerer().answer(QStringLiteral("MsgConfirmExit"), QMessageBox::Ok);
+    QTimer::singleShot(0, &form, [&] { form.pollCycle().tick(); });
+    QTimer::singleShot(100, &form, [&] { rig.find<QPushButton>(QStringLiteral("auto_manu_0"))->click(); });
+    int requestsAtExit = -1;
+    QTimer::singleShot(1700, &form, [&] {
+        requestsAtExit = int(rig.port().requests().size());
+        form.Menu_Exit->trigger();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+    watchdog.start(10000);
+    QElapsedTimer t;
+    t.start();
+    const int code = QCoreApplication::exec();
+    QCOMPARE(code, 0);
+    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(rig.answerer().names(), QStringList{"MsgConfirmExit"}); // no MsgNoReply after it
+    QVERIFY(requestsAtExit > 0);
+    QCOMPARE(int(rig.port().requests().size()), requestsAtExit);
+    QVERIFY(!rig.port().IsOpen());
 }
 
 void TestMainForm::closeRequest_data()

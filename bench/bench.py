@@ -330,19 +330,23 @@ class Bench:
         return cpu, wakes
 
     # 2, 3. Writes ---------------------------------------------------------------
-    def write_run(self, build, which):
+    def writes_until_done(self, demo, args, timeout):
+        """Runs a demo's benchmark writes on a fresh simulator; returns its marks and the trace."""
         self.quiet()
         sim = Simulator(self.a.sim)
-        args = ["--start", "zh", "--write", which, "--writes", str(self.a.writes), "--trace-link"]
-        if which == "corrections":
-            args += ["--code", self.a.access_code]
-        tool = self.tool(build, [sim.port], args)
+        tool = Tool(demo, [sim.port], args, self.env())
         try:
-            tool.wait_mark("writes-done", 60 + 10 * self.a.writes)
+            tool.wait_mark("writes-done", timeout)
         finally:
             tool.stop()
             sim.stop()
-        marks = tool.marks()
+        return tool.marks(), sim.trace()
+
+    def write_run(self, build, which):
+        args = ["--start", "zh", "--write", which, "--writes", str(self.a.writes), "--trace-link"]
+        if which == "corrections":
+            args += ["--code", self.a.access_code]
+        marks, trace = self.writes_until_done(self.a.demo[build], args, 60 + 10 * self.a.writes)
         totals = []
         first_request = None
         for ns, text in marks:
@@ -358,7 +362,6 @@ class Bench:
         # the same series. On the pty the eight request bytes arrive together
         # and the simulator starts their line time there, so RX is where the
         # first byte of the request begins on the modelled line.
-        trace = sim.trace()
         writes = [(t, d, h) for t, d, h in trace if h.startswith("00 06")]
         first_register = writes[0][2][6:11] if writes else None  # the register that opens each series
         gaps = []
@@ -374,20 +377,12 @@ class Bench:
     def race_run(self, demo):
         """Correction writes started 0-60 ms after a poll request and confirmed at
         once; returns (writes, retry prompts, requests of register 1000 sent)."""
-        self.quiet()
-        sim = Simulator(self.a.sim)
         args = ["--start", "zh", "--code", self.a.access_code, "--write", "race",
                 "--writes", str(self.a.race_writes)]
-        tool = Tool(demo, [sim.port], args, self.env())
-        try:
-            tool.wait_mark("writes-done", 60 + 4 * self.a.race_writes)
-        finally:
-            tool.stop()
-            sim.stop()
-        marks = tool.marks()
+        marks, trace = self.writes_until_done(demo, args, 60 + 4 * self.a.race_writes)
         writes = sum(1 for _, t in marks if t.startswith("write-end race"))
         prompts = sum(1 for _, t in marks if t == "box MsgWriteFail")
-        sent = sum(1 for _, d, h in sim.trace() if d == "RX" and h.startswith("00 06 03 E8"))
+        sent = sum(1 for _, d, h in trace if d == "RX" and h.startswith("00 06 03 E8"))
         return writes, prompts, sent
 
     # 4. Timing of the poll --------------------------------------------------------

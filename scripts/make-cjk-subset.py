@@ -11,10 +11,10 @@ character of a string or character literal in src/ (comments excluded), ASCII,
 the full-width forms of ASCII a user may type (U+FF01..U+FF5E), and the common
 CJK punctuation and marks.
 
-Inputs: the Noto Sans CJK collections of Debian's fonts-noto-cjk and
-fontTools from Debian's python3-fonttools (the library behind `pyftsubset`);
-`scripts/ensure-deps.sh python3-fonttools` installs it. The subset is the
-same as
+Inputs: the Noto Sans CJK collections of Debian's fonts-noto-cjk and fontTools
+from Debian's python3-fonttools (the library behind `pyftsubset`), which the
+script installs through scripts/ensure-deps.sh when it is missing. The subset
+is the same as
 
     pyftsubset NotoSansCJK-Regular.ttc --font-number=2 --text-file=chars.txt \\
         --layout-features='*' --name-languages=0x409 --name-IDs='*' --no-prune-unicode-ranges
@@ -34,8 +34,15 @@ import os
 import re
 import sys
 
-from fontTools import subset
-from fontTools.ttLib import TTFont
+try:
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+except ImportError:  # install it (and the fonts) the way the project installs what it needs, then start again
+    import subprocess
+
+    here = os.path.dirname(os.path.abspath(__file__))
+    subprocess.run([os.path.join(here, "ensure-deps.sh"), "python3-fonttools"], check=True)
+    os.execv("/usr/bin/python3", ["/usr/bin/python3", os.path.abspath(__file__)] + sys.argv[1:])
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "resources", "fonts")

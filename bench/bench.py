@@ -759,9 +759,13 @@ def main():
              f"{loads}; {bench.loaded_starts} of {bench.runs_started} runs "
              f"started at {a.max_load} or more{' (quick mode: no waiting for a quiet machine)' if a.quick else ''}  \n"
              f"Display: private Xvfb, Qt platform xcb, "
-             f"{'a private D-Bus session bus' if bench.bus_address else 'no D-Bus session bus'}. Runs: {n} of {a.seconds} s per CPU figure after "
-             f"{a.warmup} s of warm-up; {a.writes} writes of each kind; start-ups {a.settle} s after the "
-             f"previous program ended.")
+             f"{'a private D-Bus session bus' if bench.bus_address else 'no D-Bus session bus'}. Runs: "
+             + "; ".join(part for section, part in (
+                 ("cpu", f"{n} of {a.seconds} s per CPU figure after {a.warmup} s of warm-up"),
+                 ("writes", f"{a.writes} writes of each kind"),
+                 ("startup", f"start-ups {a.settle} s after the previous program ended"),
+                 ("memory", f"{a.memory_seconds} s of polling for memory")) if section in a.only)
+             + ".")
     if a.only != set(SECTIONS):
         about += f"  \nSections measured: {', '.join(x for x in SECTIONS if x in a.only)}; not written into the document."
     print(table)

@@ -263,6 +263,8 @@ void TestCjkFont::textsDrawnInIt_data()
     QTest::newRow("form font, bold digits") << u"0123.5"_qs << true << true << true;
     QTest::newRow("form font, English") << u"Continue"_qs << true << false << true;
     QTest::newRow("default font, Chinese") << u"口令输入"_qs << false << false << true;
+    // The default font's own family: DejaVu Sans, say, or under a Chinese
+    // locale Noto Sans CJK SC, behind which the built-in font goes first.
     QTest::newRow("default font, English") << u"Enter password"_qs << false << false << false;
 }
 
@@ -276,10 +278,11 @@ void TestCjkFont::textsDrawnInIt()
     font.setBold(bold);
     if (formFont && QFontInfo(font).family() != cjkfont::family())
         QSKIP("this system has 宋体, which the forms take first");
+    const QString expected = fromBuiltIn ? cjkfont::family() : QFontInfo(font).family();
     const auto glyphs = drawn(text, font);
     QCOMPARE(glyphs.size(), text.size());
     for (const auto &[family, glyph] : glyphs) {
-        QCOMPARE(family == cjkfont::family(), fromBuiltIn);
+        QCOMPARE(family, expected);
         QVERIFY(glyph != 0);
     }
 }

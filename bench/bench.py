@@ -199,6 +199,63 @@ def memory_kb(pid, field):
     return None
 
 
+def rollup_kb(pid):
+    """(RSS, PSS, USS) in kB from /proc/<pid>/smaps_rollup; USS is what only this process maps."""
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            if value.strip().endswith("kB"):
+                fields[key] = int(value.split()[0])
+    return fields["Rss"], fields["Pss"], fields["Private_Clean"] + fields["Private_Dirty"]
+
+
+# Groups of mappings for the breakdown, in the order of the table.
+MAPPING_GROUPS = ("Qt libraries and plugins", "other shared libraries", "fonts and font caches", "the program",
+                  "heap, stack and anonymous", "other files")
+
+
+def mapping_group(name, program):
+    if name in ("", "[heap]", "[stack]", "[anon]") or name.startswith("[anon:"):
+        return "heap, stack and anonymous"
+    if name.startswith("["):  # [vdso], [vvar]
+        return "other files"
+    if os.path.realpath(name) == os.path.realpath(program):
+        return "the program"
+    base = os.path.basename(name)
+    if base.startswith("libQt6") or "/qt6/plugins/" in name:
+        return "Qt libraries and plugins"
+    if "/fonts/" in name or "/fontconfig/" in name or base.endswith((".ttf", ".otf", ".ttc", ".pcf.gz")):
+        return "fonts and font caches"
+    if ".so" in base:
+        return "other shared libraries"
+    return "other files"
+
+
+def smaps_by_group(pid, program):
+    """{group: [RSS, PSS, USS] in kB} and {mapping: RSS kB} from /proc/<pid>/smaps."""
+    groups = {g: [0, 0, 0] for g in MAPPING_GROUPS}
+    files = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            m = re.match(r"[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$", line)
+            if m:
+                name = m.group(1).strip()
+                group = groups[mapping_group(name, program)]
+                continue
+            key, _, value = line.partition(":")
+            if key == "Rss":
+                kb = int(value.split()[0])
+                group[0] += kb
+                files[name or "[anon]"] = files.get(name or "[anon]", 0) + kb
+            elif key == "Pss":
+                group[1] += int(value.split()[0])
+            elif key in ("Private_Clean", "Private_Dirty"):
+                group[2] += int(value.split()[0])
+    return groups, files
+
+
 def load1():
     with open("/proc/loadavg") as f:
         return float(f.read().split()[0])
@@ -447,7 +504,8 @@ class Bench:
         return form, main, max(steps), len(steps), before_main
 
     def qtfloor_run(self):
-        """(ms to the window mapped, ms of it until main() runs, peak RSS kB after the settle time)."""
+        """(ms to the window mapped, ms of it until main() runs, peak RSS kB after the settle time,
+        (RSS, PSS, USS) kB then)."""
         self.quiet()
         self.settle()
         floor = Proc([self.a.qtfloor], self.env())
@@ -457,10 +515,11 @@ class Bench:
                 raise RuntimeError("the Qt floor program never mapped its window")
             time.sleep(self.a.warmup)
             hwm = memory_kb(floor.pid, "VmHWM")
+            rollup = rollup_kb(floor.pid)
         finally:
             floor.stop()
         marks = {l.split(" ", 2)[2]: int(l.split(" ")[1]) for l in floor.lines if l.startswith("MARK ")}
-        return (marks["form-mapped"] - floor.t0) / 1e6, (marks["process-start"] - floor.t0) / 1e6, hwm
+        return (marks["form-mapped"] - floor.t0) / 1e6, (marks["process-start"] - floor.t0) / 1e6, hwm, rollup
 
     # 6. Memory ---------------------------------------------------------------------
     def memory_run(self, build):
@@ -480,10 +539,14 @@ class Bench:
             rss_end = memory_kb(tool.pid, "VmRSS")
             hwm = memory_kb(tool.pid, "VmHWM")
             parts = {f: memory_kb(tool.pid, f) for f in ("RssAnon", "RssFile", "RssShmem")}
+            parts["rollup"] = rollup_kb(tool.pid)
+            parts["groups"], files = smaps_by_group(tool.pid, self.a.demo[build])
             self.loads.append(load1())
         finally:
             tool.stop()
             sim.stop()
+        log(f"6 {build:6}: largest mappings, RSS kB: "
+            + ", ".join(f"{os.path.basename(n) or n} {kb}" for n, kb in sorted(files.items(), key=lambda x: -x[1])[:25]))
         rss_early = rss[min(rss, key=lambda t: abs(t - early))]
         return hwm, rss_early, rss_end, parts
 
@@ -514,6 +577,7 @@ def machine():
 
 
 RACE_BEFORE = "ee6621e"
+SECTIONS = ("cpu", "writes", "timing", "startup", "memory", "race")
 
 
 def main():
@@ -533,7 +597,14 @@ def main():
     ap.add_argument("--access-code", default="KOBAL")
     ap.add_argument("--command", default="bench/run.sh")
     ap.add_argument("--doc")
+    ap.add_argument("--only", default=",".join(SECTIONS),
+                    help=f"comma-separated sections to measure, of {','.join(SECTIONS)}; the table then has only "
+                         "their rows and is not written into --doc")
+    ap.add_argument("--memory-seconds", type=int, help="length of the memory run (300 s, quick 10 s)")
     a = ap.parse_args()
+    a.only = set(a.only.split(","))
+    if not a.only <= set(SECTIONS):
+        ap.error(f"--only takes {','.join(SECTIONS)}")
     a.demo = dict(d.split("=", 1) for d in a.demo)
     a.race_demo = dict(d.split("=", 1) for d in a.race_demo)
     a.race_writes = 30 if a.quick else 1000
@@ -542,7 +613,7 @@ def main():
     a.seconds = 10 if a.quick else 60
     a.warmup = 3 if a.quick else 5
     a.writes = 2 if a.quick else 5
-    a.memory_seconds = 10 if a.quick else 300
+    a.memory_seconds = a.memory_seconds or (10 if a.quick else 300)
     a.settle = 1 if a.quick else 5
 
     bench = Bench(a)
@@ -552,7 +623,7 @@ def main():
         cases = ["live", "silent", "noport", "parameters"]
         cpu = {b: {c: [] for c in cases} for b in builds}
         floor = {False: [], True: []}
-        for run in range(a.runs):
+        for run in range(a.runs if "cpu" in a.only else 0):
             for case in cases:
                 for b in builds:  # the builds take turns, so drift of the machine hits both alike
                     c, w = bench.cpu_run(b, case)
@@ -562,46 +633,56 @@ def main():
                 c, w = bench.floor_run(watch)
                 floor[watch].append((c, w))
                 log(f"1 floor {'watching' if watch else 'sleeping'}    run {run + 1}: {c:.3f} % {w:.1f} wake-ups/s")
-        for b in builds:
-            for case in cases:
-                cs = [c for c, _ in cpu[b][case]]
-                ws = [w for _, w in cpu[b][case]]
-                results[b][f"cpu-{case}"] = (med(cs), min(cs), max(cs))
-                results[b][f"wake-{case}"] = (med(ws), min(ws), max(ws))
-        floor_figures = {watch: (med([c for c, _ in floor[watch]]), med([w for _, w in floor[watch]]))
-                         for watch in (False, True)}
+        floor_figures = None
+        if "cpu" in a.only:
+            for b in builds:
+                for case in cases:
+                    cs = [c for c, _ in cpu[b][case]]
+                    ws = [w for _, w in cpu[b][case]]
+                    results[b][f"cpu-{case}"] = (med(cs), min(cs), max(cs))
+                    results[b][f"wake-{case}"] = (med(ws), min(ws), max(ws))
+            floor_figures = {watch: (med([c for c, _ in floor[watch]]), med([w for _, w in floor[watch]]))
+                             for watch in (False, True)}
 
         for b in builds:
-            for which in ("parameters", "corrections"):
-                totals, gaps, turns = bench.write_run(b, which)
-                r = results[b]
-                r[f"gap-{which}"] = (med(gaps), max(gaps) if gaps else float("nan"), len(gaps))
-                r[f"total-{which}"] = (med(totals), max(totals), len(totals))
-                r[f"turn-{which}"] = med(turns)
-                log(f"2,3 {b:6} {which}: totals {[round(t, 1) for t in totals]} gaps {gaps}")
-            windows, pauses, periods = bench.fidelity_run(b)
-            results[b]["windows"] = (med([abs(w) for w in windows]), worst(windows), len(windows))
-            results[b]["pauses"] = (med([abs(p) for p in pauses]), worst(pauses), len(pauses))
-            results[b]["periods"] = (med([abs(p) for p in periods]), worst(periods), len(periods))
-            log(f"4 {b:6}: windows {results[b]['windows']} pauses {results[b]['pauses']} "
-                f"periods {results[b]['periods']}")
-            bench.startup_run(b)  # first start warms the caches; not counted
-            starts = [bench.startup_run(b) for _ in range(a.runs)]
-            results[b]["form"] = (med([s[0] for s in starts]), med([s[4] for s in starts]))
-            results[b]["main"] = med([s[1] for s in starts])
-            results[b]["probe"] = (max(s[2] for s in starts), starts[0][3])
-            log(f"5 {b:6}: {starts}")
-            hwm, early, end, parts = bench.memory_run(b)
-            results[b]["memory"] = (hwm, early, end, parts)
-            log(f"6 {b:6}: VmHWM {hwm} kB, VmRSS {early} -> {end} kB, {parts}")
+            if "writes" in a.only:
+                for which in ("parameters", "corrections"):
+                    totals, gaps, turns = bench.write_run(b, which)
+                    r = results[b]
+                    r[f"gap-{which}"] = (med(gaps), max(gaps) if gaps else float("nan"), len(gaps))
+                    r[f"total-{which}"] = (med(totals), max(totals), len(totals))
+                    r[f"turn-{which}"] = med(turns)
+                    log(f"2,3 {b:6} {which}: totals {[round(t, 1) for t in totals]} gaps {gaps}")
+            if "timing" in a.only:
+                windows, pauses, periods = bench.fidelity_run(b)
+                results[b]["windows"] = (med([abs(w) for w in windows]), worst(windows), len(windows))
+                results[b]["pauses"] = (med([abs(p) for p in pauses]), worst(pauses), len(pauses))
+                results[b]["periods"] = (med([abs(p) for p in periods]), worst(periods), len(periods))
+                log(f"4 {b:6}: windows {results[b]['windows']} pauses {results[b]['pauses']} "
+                    f"periods {results[b]['periods']}")
+            if "startup" in a.only:
+                bench.startup_run(b)  # first start warms the caches; not counted
+                starts = [bench.startup_run(b) for _ in range(a.runs)]
+                results[b]["form"] = (med([s[0] for s in starts]), med([s[4] for s in starts]))
+                results[b]["main"] = med([s[1] for s in starts])
+                results[b]["probe"] = (max(s[2] for s in starts), starts[0][3])
+                log(f"5 {b:6}: {starts}")
+            if "memory" in a.only:
+                hwm, early, end, parts = bench.memory_run(b)
+                results[b]["memory"] = (hwm, early, end, parts)
+                log(f"6 {b:6}: VmHWM {hwm} kB, VmRSS {early} -> {end} kB, {parts}")
         race = {}
-        for name, path in a.race_demo.items():
-            race[name] = bench.race_run(path)
-            log(f"7 {name:6}: writes, retry prompts, register requests {race[name]}")
-        bench.qtfloor_run()  # warms the caches; not counted
-        qtfloors = [bench.qtfloor_run() for _ in range(a.runs)]
-        log(f"5,6 Qt floor: {qtfloors}")
-        qtfloor = (med([q[0] for q in qtfloors]), med([q[1] for q in qtfloors]), med([q[2] for q in qtfloors]))
+        if "race" in a.only:
+            for name, path in a.race_demo.items():
+                race[name] = bench.race_run(path)
+                log(f"7 {name:6}: writes, retry prompts, register requests {race[name]}")
+        qtfloor = None
+        if a.only & {"startup", "memory"}:
+            bench.qtfloor_run()  # warms the caches; not counted
+            qtfloors = [bench.qtfloor_run() for _ in range(a.runs)]
+            log(f"5,6 Qt floor: {qtfloors}")
+            qtfloor = (med([q[0] for q in qtfloors]), med([q[1] for q in qtfloors]), med([q[2] for q in qtfloors]),
+                       tuple(med([q[3][i] for q in qtfloors]) for i in range(3)))
     finally:
         bench.close()
     finished = datetime.datetime.now(datetime.timezone.utc)
@@ -616,11 +697,15 @@ def main():
         return "—" if ok is None else ("yes" if ok else "**no**")
 
     def row(label, target, key, show, meets=None):
+        if all(key not in results[b] for b in builds):
+            return  # a section not measured (--only)
         v = results[last].get(key)
         ok = None if meets is None or v is None else meets(v)
         rows.append([label, target] + [show(results[b].get(key)) for b in builds] + [verdict(ok)])
 
     def fixed(label, cell):
+        if cell is None:
+            return  # a section not measured (--only)
         rows.append([label, "—"] + [cell] * len(builds) + ["—"])
 
     for case, label in (("live", "live controller"), ("silent", "silent controller (`--fault silent`)"),
@@ -636,10 +721,11 @@ def main():
             lambda v: f"{fmt(v[0], 1)} ({fmt(v[1], 1)}–{fmt(v[2], 1)})" if v else "n/a",
             None if case == "parameters" else lambda v: v[0] <= 20)
     for watch, how in ((False, "sleeping through the reply window"), (True, "watching the line, VMIN 24")):
-        c, w = floor_figures[watch]
         fixed(f"1 floor: bench/floor.c, block 0 once a second, {how}: CPU % / wake-ups/s, median of {n}",
-              f"{fmt(c, 3)} / {fmt(w, 1)}")
+              f"{fmt(floor_figures[watch][0], 3)} / {fmt(floor_figures[watch][1], 1)}" if floor_figures else None)
     for which, label in (("parameters", "parameter write (7 registers)"), ("corrections", "write of all six corrections")):
+        if "writes" not in a.only:
+            break
         cells = []
         for b in builds:
             gap, turn = results[b].get(f"gap-{which}"), results[b].get(f"turn-{which}")
@@ -662,7 +748,8 @@ def main():
     row(f"5 Continue → main window mapped (probe of COM1..COM17 included), ms, median of {n}", "≤ 100", "main",
         lambda v: fmt(v, 1), lambda v: v <= 100)
     fixed(f"5 floor: bench/qtfloor.cpp, a Qt 6 Widgets window with one Chinese label, process start → "
-          f"mapped, ms (of it until main() runs), median of {n}", f"{fmt(qtfloor[0], 1)} ({fmt(qtfloor[1], 1)})")
+          f"mapped, ms (of it until main() runs), median of {n}",
+          f"{fmt(qtfloor[0], 1)} ({fmt(qtfloor[1], 1)})" if qtfloor and "startup" in a.only else None)
     # A probe step that waited for a time-out would take the open's whole
     # time-out; a failed or good open takes a few milliseconds.
     row("5 slowest probe step, ms (steps)", "no time-out", "probe",
@@ -672,8 +759,17 @@ def main():
         lambda v: (f"{fmt(v[0] / 1024, 1)} (files {fmt(v[3]['RssFile'] / 1024, 1)}, own "
                    f"{fmt(v[3]['RssAnon'] / 1024, 1)}, shared image {fmt(v[3]['RssShmem'] / 1024, 1)})") if v else "n/a",
         lambda v: v[0] <= 40 * 1024)
-    fixed(f"6 floor: bench/qtfloor.cpp, peak RSS {a.warmup} s after mapping, MB, median of {n}",
-          fmt(qtfloor[2] / 1024, 1))
+    row(f"6 at the end of polling, RSS / PSS / USS (`/proc/<pid>/smaps_rollup`; PSS shares each page among "
+        f"the processes mapping it, USS is what only the tool maps), MB", "—", "memory",
+        lambda v: " / ".join(fmt(x / 1024, 1) for x in v[3]["rollup"]) if v else "n/a")
+    for group in MAPPING_GROUPS:
+        row(f"6 at the end of polling, by mapping (`/proc/<pid>/smaps`): {group}, RSS (USS), MB", "—", "memory",
+            lambda v, group=group: (f"{fmt(v[3]['groups'][group][0] / 1024, 1)} "
+                                    f"({fmt(v[3]['groups'][group][2] / 1024, 1)})") if v else "n/a")
+    fixed(f"6 floor: bench/qtfloor.cpp, peak RSS {a.warmup} s after mapping; then RSS / PSS / USS, MB, "
+          f"median of {n}",
+          f"{fmt(qtfloor[2] / 1024, 1)}; {' / '.join(fmt(x / 1024, 1) for x in qtfloor[3])}"
+          if qtfloor and "memory" in a.only else None)
     row(f"6 RSS growth from {a.memory_seconds // 5} s to {a.memory_seconds} s, kB", "0", "memory",
         lambda v: f"{v[2] - v[1]:+d}" if v else "n/a", lambda v: v[2] - v[1] <= 0)
     if race:
@@ -696,13 +792,19 @@ def main():
              f"{loads}; {bench.loaded_starts} of {bench.runs_started} runs "
              f"started at {a.max_load} or more{' (quick mode: no waiting for a quiet machine)' if a.quick else ''}  \n"
              f"Display: private Xvfb, Qt platform xcb, "
-             f"{'a private D-Bus session bus' if bench.bus_address else 'no D-Bus session bus'}. Runs: {n} of {a.seconds} s per CPU figure after "
-             f"{a.warmup} s of warm-up; {a.writes} writes of each kind; start-ups {a.settle} s after the "
-             f"previous program ended.")
+             f"{'a private D-Bus session bus' if bench.bus_address else 'no D-Bus session bus'}. Runs: "
+             + "; ".join(part for section, part in (
+                 ("cpu", f"{n} of {a.seconds} s per CPU figure after {a.warmup} s of warm-up"),
+                 ("writes", f"{a.writes} writes of each kind"),
+                 ("startup", f"start-ups {a.settle} s after the previous program ended"),
+                 ("memory", f"{a.memory_seconds} s of polling for memory")) if section in a.only)
+             + ".")
+    if a.only != set(SECTIONS):
+        about += f"  \nSections measured: {', '.join(x for x in SECTIONS if x in a.only)}; not written into the document."
     print(table)
     print()
     print(about)
-    if a.doc:
+    if a.doc and a.only == set(SECTIONS):
         write_doc(a.doc, table + "\n\n" + about + "\n")
 
 

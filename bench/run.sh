@@ -2,7 +2,8 @@
 # Measures the KSW560M service tool against the serial line's physical limit
 # and writes the table into docs/performance.md.
 #
-#   bench/run.sh [--quick] [--no-before] [--no-wait]
+#   bench/run.sh [--quick] [--no-before | --before REV] [--no-wait]
+#                [--only SECTIONS] [--memory-seconds N]
 #
 # --quick      one run of 10 s per figure, no waiting for a quiet machine (for
 #              developing the bench; its figures are not the ones to quote)
@@ -11,7 +12,13 @@
 #              mended, the sources of commit aa06c3a with the serial port and
 #              the controller link (src/serial/systemserialport.*,
 #              src/protocol/controllerlink.*) of commit 95cc468.
+# --before REV the "before" column is the tree of commit REV as it is, for
+#              comparing one change (with --only, say)
 # --no-wait    do not wait for the 1-minute load average to drop below 0.5
+# --only SECTIONS  measure only these, comma-separated, of cpu, writes, timing,
+#              startup, memory (the last two with the Qt floor program); the
+#              table is printed, not written into docs/performance.md
+# --memory-seconds N  poll N seconds in the memory run instead of 300
 #
 # Installs what it needs and the machine lacks (scripts/ensure-deps.sh), builds
 # Release trees under build/ (bench-release, and bench-before-release from
@@ -27,16 +34,23 @@ before_link=95cc468
 before=1
 quick=()
 wait=()
+extra=()
+usage="usage: bench/run.sh [--quick] [--no-before | --before REV] [--no-wait] [--only SECTIONS] [--memory-seconds N]"
+command="bench/run.sh"
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=(--quick) ;;
     --no-before) before= ;;
+    --before) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+      before_tree="$(git -C "$root" rev-parse --short "$2")"; before_link=; command+=" --before $before_tree"; shift ;;
     --no-wait) wait=(--no-wait) ;;
-    *) echo "usage: bench/run.sh [--quick] [--no-before] [--no-wait]" >&2; exit 2 ;;
+    --only|--memory-seconds) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+      extra+=("$1" "$2"); command+=" $1 $2"; shift ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
   shift
 done
-command="bench/run.sh${quick:+ --quick}${wait:+ --no-wait}"
+command+="${quick:+ --quick}${wait:+ --no-wait}"
 if [ -z "$before" ]; then command+=" --no-before"; fi
 
 scripts/ensure-deps.sh python3 xvfb dbus-daemon
@@ -55,33 +69,35 @@ c++ -std=c++17 -O2 -fPIC -Wall -Wextra -o "$root/build/bench-release/bench-qtflo
 demos=(--demo "after=$root/build/bench-release/demo/ksw560m-demo")
 
 if [ -n "$before" ]; then
-  echo "building the before tree ($before_tree, link and serial port from $before_link)" >&2
+  echo "building the before tree ($before_tree${before_link:+, link and serial port from $before_link})" >&2
   src="$root/build/bench-before-src"
   rm -rf "$src"
   mkdir -p "$src"
   git -C "$root" archive "$before_tree" | tar -C "$src" -xf -
-  for f in src/serial/systemserialport.h src/serial/systemserialport.cpp \
-           src/protocol/controllerlink.h src/protocol/controllerlink.cpp; do
-    git -C "$root" show "$before_link:$f" >"$src/$f"
-  done
+  if [ -n "$before_link" ]; then
+    for f in src/serial/systemserialport.h src/serial/systemserialport.cpp \
+             src/protocol/controllerlink.h src/protocol/controllerlink.cpp; do
+      git -C "$root" show "$before_link:$f" >"$src/$f"
+    done
+  fi
   build "$src" "$root/build/bench-before-release"
   demos=(--demo "before=$root/build/bench-before-release/demo/ksw560m-demo" "${demos[@]}")
 
   # The busy-line writes compare the link before its rebuild with today's;
-  # that tree gets today's demo, which holds the benchmark's options.
+  # that tree gets the demo's busy-line option from bench/race-demo.patch.
   race_tree=ee6621e
   echo "building the tree before the link's rebuild ($race_tree)" >&2
   src="$root/build/bench-race-before-src"
   rm -rf "$src"
   mkdir -p "$src"
   git -C "$root" archive "$race_tree" | tar -C "$src" -xf -
-  cp "$root/demo/main.cpp" "$src/demo/main.cpp"
+  patch -s -d "$src" -p1 <"$root/bench/race-demo.patch"
   build "$src" "$root/build/bench-race-before-release"
   races=(--race-demo "before=$root/build/bench-race-before-release/demo/ksw560m-demo")
 fi
 races+=(--race-demo "after=$root/build/bench-release/demo/ksw560m-demo")
 
-python3 "$root/bench/bench.py" "${quick[@]}" "${wait[@]}" \
+python3 "$root/bench/bench.py" "${quick[@]}" "${wait[@]}" "${extra[@]}" \
   --sim "$root/build/bench-release/sim/ksw560m-sim" --floor "$root/build/bench-release/bench-floor" \
   --qtfloor "$root/build/bench-release/bench-qtfloor" \
   "${demos[@]}" "${races[@]}" --command "$command" --doc "$root/docs/performance.md"

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "cjkfont.h"
 #include "frmlanguage.h"
 #include "mainform.h"
 #include "serialport.h"
@@ -24,6 +25,9 @@ void Main(PortFactory makePort, std::function<void(MainForm *)> onMainWindow)
     // The program ends through Exit on the start form or the main window's
     // exit confirmation, never because a window happened to close.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the first widget, so that every widget starts with the font
+    // that has the tool's CJK font behind it.
+    cjkfont::install();
     auto *form = new FrmLanguage([makePort = std::move(makePort), onMainWindow = std::move(onMainWindow)] {
         auto *window = new MainForm(makePort());
         window->setAttribute(Qt::WA_DeleteOnClose);

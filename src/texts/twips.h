@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cjkfont.h"
+
 #include <QFont>
 #include <QPoint>
 #include <QRect>
@@ -15,12 +17,16 @@ inline QPoint point(int x, int y) { return {px(x), px(y)}; }
 inline QSize size(int w, int h) { return {px(w), px(h)}; }
 inline QRect rect(int x, int y, int w, int h) { return {px(x), px(y), px(w), px(h)}; }
 
-// The forms' Chinese font, 宋体, or whichever CJK font the system has.
+// The forms' Chinese font: 宋体 where the system has it, else the tool's own
+// (Noto Sans CJK SC with the characters the tool shows), and the system's CJK
+// fonts for any other character.
 inline QFont songFont(qreal points)
 {
+    cjkfont::install();
     QFont f;
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Sans CJK SC"),
-                   QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), cjkfont::family(),
+                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+                   QStringLiteral("WenQuanYi Micro Hei")});
     f.setPointSizeF(points);
     return f;
 }

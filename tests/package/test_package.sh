@@ -18,7 +18,8 @@ prefix=$(find "$scratch/root" -path '*/bin/ksw560m-demo' -printf '%h\n' | head -
 [ -n "$prefix" ] || { echo "ksw560m-demo missing from the package"; exit 1; }
 root=$(dirname "$prefix")
 for f in bin/ksw560m bin/ksw560m-sim bin/ksw560m-demo share/applications/ksw560m.desktop \
-         share/icons/hicolor/32x32/apps/ksw560m.png share/icons/hicolor/scalable/apps/ksw560m.svg; do
+         share/icons/hicolor/32x32/apps/ksw560m.png share/icons/hicolor/scalable/apps/ksw560m.svg \
+         share/doc/ksw560m/LICENSE-OFL.txt; do
   [ -e "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }
 done
 if command -v desktop-file-validate >/dev/null; then

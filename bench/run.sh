@@ -91,7 +91,7 @@ if [ -n "$before" ]; then
   rm -rf "$src"
   mkdir -p "$src"
   git -C "$root" archive "$race_tree" | tar -C "$src" -xf -
-  patch -s -d "$src" -p1 <"$root/bench/race-demo.patch"
+  (cd "$src" && git apply "$root/bench/race-demo.patch")
   build "$src" "$root/build/bench-race-before-release"
   races=(--race-demo "before=$root/build/bench-race-before-release/demo/ksw560m-demo")
 fi

@@ -492,8 +492,10 @@ void ControllerLink::waitForOutput()
     // its eight byte times after that.
     if (!m_sinceRequest.isValid())
         return;
+    // One byte time more than the request needs: a driver or a device server
+    // that is a moment late still gets its last byte out.
     for (;;) {
-        const qint64 left = kRequestLineTime.count() - m_sinceRequest.nsecsElapsed();
+        const qint64 left = (kRequestLineTime + kByteTime).count() - m_sinceRequest.nsecsElapsed();
         if (left <= 0 || m_aborted)
             break;
         m_quietTimer.start(std::max(1, roundUpMs(nanoseconds{left})));

@@ -50,6 +50,7 @@ public:
     ~Program() { stop(); }
     bool start(const QString &program, const QStringList &args)
     {
+        m_out.clear();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(),
@@ -156,7 +157,10 @@ QString TestNetworkLine::serve(Kind kind, const QStringList &simArgs, quint16 tc
     if (!first.startsWith(QStringLiteral("PORT /")))
         return {};
     // ser2net opens the pty with settings of its own, far from the
-    // controller's; the tool must set 9600 8N2 through RFC 2217.
+    // controller's; the tool must set 9600 8N2 through RFC 2217. (A Linux pty
+    // keeps 8 data bits and no parity whatever it is told, so the pty shows
+    // the baud rate and the stop bits; the bytes of all four settings are
+    // checked against a server written for that in tst_networkport.)
     const quint16 port = freePort();
     const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(config);
@@ -281,7 +285,8 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgConfirmWrite"}));
 
     if (kind == Kind::Rfc2217) {
-        // The line the server set for the tool, as the pty saw it.
+        // The line the server set for the tool, as the pty saw it: from
+        // 1200 baud and 1 stop bit to the controller's line.
         QStringList settings;
         for (const QString &line : m_sim.lines()) {
             if (line.contains(QStringLiteral(" LINE ")))

@@ -1,6 +1,12 @@
 #include "networkportaddress.h"
 
-#include <QHostAddress>
+#include <QStringList>
+
+#ifdef Q_OS_WIN
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#endif
 
 namespace {
 constexpr auto kRawScheme = "tcp://";
@@ -31,12 +37,14 @@ bool isDnsName(const QString &host)
 
 bool NetworkPortAddress::isValidHost(const QString &host)
 {
-    if (host.isEmpty() || host.contains(u'%'))
+    if (host.isEmpty() || host.size() > 253 || host.contains(u'%'))
         return false; // no scope ids: they name an interface of this machine
-    QHostAddress address;
-    if (address.setAddress(host))
-        return address.protocol() == QAbstractSocket::IPv4Protocol
-               || address.protocol() == QAbstractSocket::IPv6Protocol;
+    const QByteArray text = host.toLatin1();
+    unsigned char buffer[16];
+    if (host.contains(u':'))
+        return inet_pton(AF_INET6, text.constData(), buffer) == 1;
+    if (inet_pton(AF_INET, text.constData(), buffer) == 1)
+        return true;
     return isDnsName(host);
 }
 

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -102,7 +103,9 @@ void NetworkPortDialog::answer(const QString &text, bool good)
 {
     m_answer->setText(text);
     m_answer->setProperty("good", good);
-    m_answer->setStyleSheet(good ? QStringLiteral("color: #006400;") : QStringLiteral("color: #b00000;"));
+    QPalette palette = m_answer->palette();
+    palette.setColor(QPalette::WindowText, good ? QColor(0, 100, 0) : QColor(176, 0, 0));
+    m_answer->setPalette(palette);
 }
 
 void NetworkPortDialog::tryConnection()
@@ -114,6 +117,7 @@ void NetworkPortDialog::tryConnection()
     if (!address) {
         answer(tr("主机地址无效：请输入 IP 地址或主机名。"), false);
         m_host->setFocus();
+        emit answered(false);
         return;
     }
     m_trial = new NetworkSerialPort(*address, this);
@@ -121,7 +125,14 @@ void NetworkPortDialog::tryConnection()
     connect(m_trial, &SerialPort::failed, this, &NetworkPortDialog::onFailed);
     setBusy(true);
     answer(tr("正在连接 %1 …").arg(address->hostAndPort()), true);
-    m_trial->Open(SerialPort::kFirstPort);
+    if (!m_trial->Open(SerialPort::kFirstPort)) {
+        const bool missing = m_trial->failure() == NetworkSerialPort::Failure::Unavailable;
+        endTrial();
+        setBusy(false);
+        answer(missing ? tr("缺少网络支持模块（ksw560m-network）。") : tr("连接中断。"), false);
+        emit answered(false);
+        return;
+    }
     m_trial->Configure(QString::fromLatin1(kControllerSettings));
 }
 
@@ -131,6 +142,7 @@ void NetworkPortDialog::onReady()
     endTrial();
     setBusy(false);
     answer(tr("已连接：%1 已加入端口列表。").arg(address.hostAndPort()), true);
+    emit answered(true);
     emit accepted(address);
 }
 
@@ -165,6 +177,7 @@ void NetworkPortDialog::onFailed()
     endTrial();
     setBusy(false);
     answer(text, false);
+    emit answered(false);
 }
 
 void NetworkPortDialog::endTrial()

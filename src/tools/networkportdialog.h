@@ -39,6 +39,8 @@ public:
 signals:
     // The server answered as its kind should: the address is usable.
     void accepted(const NetworkPortAddress &address);
+    // The answer label now says how the last try ended (or why it was not made).
+    void answered(bool good);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

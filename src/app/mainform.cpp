@@ -187,8 +187,9 @@ void MainForm::probePorts()
         // reported then.
         if (const int first = network->addRemembered(); first >= 0) {
             combo->setCurrentIndex(first);
-            portselection::selectNumber(*m_port, combo->itemData(first, portselection::kPortNumberRole).toInt(),
-                                        PortNumber);
+            if (!portselection::selectNumber(*m_port, combo->itemData(first, portselection::kPortNumberRole).toInt(),
+                                             PortNumber))
+                Messages::MsgNoPort(this);
             return;
         }
     }

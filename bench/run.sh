@@ -2,9 +2,12 @@
 # Measures the KSW560M service tool against the serial line's physical limit
 # and writes the table into docs/performance.md.
 #
-#   bench/run.sh [--quick] [--no-before | --before REV] [--no-wait]
+#   bench/run.sh [--quick] [--no-before | --before REV] [--no-wait] [--network]
 #                [--only SECTIONS] [--memory-seconds N]
 #
+# --network    only CPU and reaction latency over raw TCP on loopback
+#              (ksw560m-sim --tcp), beside the same figures over a pty, for this
+#              working tree; written into their own table of the document
 # --quick      one run of 10 s per figure, no waiting for a quiet machine (for
 #              developing the bench; its figures are not the ones to quote)
 # --no-before  measure this working tree only. By default the table also has a
@@ -35,8 +38,9 @@ before=1
 quick=()
 wait=()
 extra=()
-usage="usage: bench/run.sh [--quick] [--no-before | --before REV] [--no-wait] [--only SECTIONS] [--memory-seconds N]"
+usage="usage: bench/run.sh [--quick] [--no-before | --before REV] [--no-wait] [--network] [--only SECTIONS] [--memory-seconds N]"
 command="bench/run.sh"
+network=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=(--quick) ;;
@@ -44,14 +48,15 @@ while [ $# -gt 0 ]; do
     --before) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
       before_tree="$(git -C "$root" rev-parse --short "$2")"; before_link=; command+=" --before $before_tree"; shift ;;
     --no-wait) wait=(--no-wait) ;;
+    --network) network=(--network); before= ;;
     --only|--memory-seconds) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
       extra+=("$1" "$2"); command+=" $1 $2"; shift ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
   shift
 done
-command+="${quick:+ --quick}${wait:+ --no-wait}"
-if [ -z "$before" ]; then command+=" --no-before"; fi
+command+="${quick:+ --quick}${wait:+ --no-wait}${network:+ --network}"
+if [ -z "$before" ] && [ ${#network[@]} -eq 0 ]; then command+=" --no-before"; fi
 
 scripts/ensure-deps.sh python3 xvfb dbus-daemon
 
@@ -97,7 +102,7 @@ if [ -n "$before" ]; then
 fi
 races+=(--race-demo "after=$root/build/bench-release/demo/ksw560m-demo")
 
-python3 "$root/bench/bench.py" "${quick[@]}" "${wait[@]}" "${extra[@]}" \
+python3 "$root/bench/bench.py" "${quick[@]}" "${wait[@]}" "${extra[@]}" "${network[@]}" \
   --sim "$root/build/bench-release/sim/ksw560m-sim" --floor "$root/build/bench-release/bench-floor" \
   --qtfloor "$root/build/bench-release/bench-qtfloor" \
   "${demos[@]}" "${races[@]}" --command "$command" --doc "$root/docs/performance.md"

@@ -22,6 +22,7 @@ for f in bin/ksw560m bin/ksw560m-sim bin/ksw560m-demo share/applications/ksw560m
          share/doc/ksw560m/LICENSE-OFL.txt; do
   [ -e "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }
 done
+[ -n "$(find "$root" -path '*/ksw560m/ksw560m-network.so')" ] || { echo "missing from the package: the network module"; exit 1; }
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/share/applications/ksw560m.desktop"
 fi
@@ -30,3 +31,15 @@ QT_QPA_PLATFORM=offscreen timeout 120 "$root/bin/ksw560m-demo" --screenshots "$s
 n=$(ls "$scratch"/shots/*.png | wc -l)
 [ "$n" -ge 6 ] || { echo "only $n screenshots"; exit 1; }
 echo "installed demo ran and saved $n screenshots"
+
+# The installed tool finds its network module: the demo polls the installed
+# simulator over raw TCP on loopback.
+"$root/bin/ksw560m-sim" --tcp 0 --trace >"$scratch/sim.out" &
+sim=$!
+trap 'kill "$sim" 2>/dev/null; rm -rf "$scratch"' EXIT
+for _ in $(seq 50); do grep -q '^PORT ' "$scratch/sim.out" && break; sleep 0.1; done
+url=$(sed -n 's/^PORT //p' "$scratch/sim.out")
+QT_QPA_PLATFORM=offscreen timeout 120 "$root/bin/ksw560m-demo" --port "$url" --screenshots "$scratch/shots2" >/dev/null
+grep -q ' RX 01 03 00 00 00 00 CA 45' "$scratch/sim.out" || { echo "the installed tool did not poll over TCP"; exit 1; }
+kill "$sim"
+echo "installed demo polled over raw TCP ($url)"

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "networktransport.h"
+#include "telnetcodec.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
+
+// The connection to a serial device server on QTcpSocket, one address. open()
+// starts the connection and returns at once; bytes written meanwhile wait
+// until the server is ready, and a connection that does not come about within
+// three seconds fails (once, as a vanished device does). So does a connection
+// that the server drops later.
+//
+// Raw TCP: the bytes pass through as they are; the line settings are the
+// server's own.
+// RFC 2217: Telnet with the COM-PORT-OPTION. configure() sets baud rate, data
+// bits, parity and stop bits on the server's port, and the transport is ready
+// once the server has confirmed each; a server that sets something else
+// refuses the setting and fails the connection. 0xFF in data travels doubled
+// both ways. discardInput and discardOutput also purge the server's buffers.
+class TcpTransport : public QObject, public NetworkTransport
+{
+public:
+    static constexpr int kConnectTimeoutMs = 3000;
+
+    TcpTransport(bool rfc2217, QString host, quint16 port);
+    ~TcpTransport() override;
+
+    bool open() override;
+    void close() override;
+    bool isOpen() const override;
+    bool isReady() const override { return m_state == State::Ready; }
+    void configure(const LineSettings &settings) override;
+    bool write(const QByteArray &bytes) override;
+    qint64 bytesWaiting() override;
+    QByteArray readAll() override;
+    bool discardInput() override;
+    bool discardOutput() override;
+    Failure failure() const override { return m_failure; }
+    QString refusedSetting() const override { return m_refused; }
+    bool serverSpeaksRfc2217() const override { return m_comPortAgreed; }
+    void setConnectTimeout(int ms) override { m_connectTimeoutMs = ms; }
+
+private:
+    enum class State { Closed, Connecting, Negotiating, Ready };
+
+    void onConnected();
+    void onSocketError(int error);
+    void onReadable();
+    void onDeadline();
+    void fail(Failure failure, const QString &reason);
+    void dropFailedPort();
+    void pull();
+    void handle(const telnet::Event &event);
+    void sendComPortSettings();
+    void confirmSetting(quint8 command, const QByteArray &value);
+    void becomeReady();
+    void sendRaw(const QByteArray &bytes);
+    bool rfc2217() const { return m_rfc2217; }
+
+    bool m_rfc2217 = false;
+    QString m_host;
+    quint16 m_port = 0;
+    QTcpSocket *m_socket = nullptr;
+    QTimer m_deadline;
+    int m_connectTimeoutMs = kConnectTimeoutMs;
+    State m_state = State::Closed;
+    bool m_failed = false;
+    Failure m_failure = Failure::None;
+    QString m_failReason;
+    QString m_refused;
+
+    QByteArray m_input;   // line bytes received, not yet taken
+    QByteArray m_pending; // line bytes written before the port was ready
+
+    // Telnet (RFC 2217 only)
+    telnet::Decoder m_decoder;
+    bool m_weBinary = false;   // we send binary
+    bool m_theyBinary = false; // the server sends binary
+    bool m_comPortAgreed = false;
+    bool m_settingsSent = false;
+    bool m_haveSettings = false;
+    LineSettings m_settings;
+    int m_unconfirmed = 0; // settings sent and not yet confirmed (bit per command)
+};

@@ -241,7 +241,6 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     makeForm(url);
     PollCycle &poll = m_form->pollCycle();
-    ControllerLink &link = m_form->link();
 
     // The poll: every block read and answered.
     poll.stop();
@@ -253,7 +252,7 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     // A switch command: its echo confirmed.
     int from = m_requests.size();
     find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
-    QVERIFY(link.ExchangeConfirmed);
+    QVERIFY(!answerer.ids().contains(QStringLiteral("MsgNoReply")));
     QVERIFY(hexOf(m_requests.at(from)).startsWith(QStringLiteral("01 05 07 D")));
     checkTraced(from);
 
@@ -264,7 +263,8 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     m_form->testScreen().correctionBox(0)->setText(QStringLiteral("206"));
     m_form->testScreen().correctionBox(1)->setText(QStringLiteral("255"));
     m_form->testScreen().write_correct()->click();
-    QCOMPARE(int(link.lastWriteFailure()), int(ControllerLink::WriteFailure::None));
+    QVERIFY(!answerer.ids().contains(QStringLiteral("MsgWriteFail")));
+    QVERIFY(!answerer.ids().contains(QStringLiteral("MsgNoPort")));
     QCOMPARE(hexOf(m_requests.at(from)), QStringLiteral("00 06 03 E8 00 CE FF 89"));
     QVERIFY(hexOf(m_requests.at(from + 1)).startsWith(QStringLiteral("00 06 03 E9 00 FF")));
     checkTraced(from);
@@ -279,7 +279,8 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     QVERIFY(hexOf(m_requests.at(from)).startsWith(QStringLiteral("01 03 00 04 00 00")));
     from = m_requests.size();
     find<QPushButton>(QStringLiteral("Write_Command"))->click();
-    QCOMPARE(int(link.lastWriteFailure()), int(ControllerLink::WriteFailure::None));
+    QVERIFY(!answerer.ids().contains(QStringLiteral("MsgWriteFail")));
+    QVERIFY(!answerer.ids().contains(QStringLiteral("MsgNoPort")));
     QCOMPARE(m_requests.size(), from + 7);
     checkTraced(from);
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgConfirmWrite"}));
@@ -325,7 +326,6 @@ void TestNetworkLine::connectionDroppedMidWrite()
     QVERIFY(answerer.ids().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(networkPort()->isReady(), 3000);
     find<QPushButton>(QStringLiteral("Write_Command"))->click();
-    QCOMPARE(int(m_form->link().lastWriteFailure()), int(ControllerLink::WriteFailure::None));
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
 }
 

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "frmlanguage.h"
+#include "language.h"
 #include "mainform.h"
 #include "serialport.h"
 
@@ -24,6 +25,7 @@ void Main(PortFactory makePort, std::function<void(MainForm *)> onMainWindow)
     // The program ends through Exit on the start form or the main window's
     // exit confirmation, never because a window happened to close.
     QApplication::setQuitOnLastWindowClosed(false);
+    language::installPlatformTexts();
     auto *form = new FrmLanguage([makePort = std::move(makePort), onMainWindow = std::move(onMainWindow)] {
         auto *window = new MainForm(makePort());
         window->setAttribute(Qt::WA_DeleteOnClose);

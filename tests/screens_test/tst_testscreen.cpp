@@ -289,9 +289,13 @@ void TestTestScreen::startUpState()
     for (const char *name : {"Line33", "Line34", "Line32", "Line3", "Line35"})
         QCOMPARE(find<MimicLine>(name)->color(), QColor(0, 0, 255));
 
+    // The plates are in the window-background colour, the colour of text
+    // areas (Base), not the form colour (Window) that Label10 keeps.
     const QColor window = QApplication::palette().color(QPalette::Window);
+    const QColor base = QApplication::palette().color(QPalette::Base);
+    QVERIFY2(base != window, "the palette does not tell the two roles apart");
     for (const char *name : {"Shape10", "Shape11", "Shape9", "Shape12"})
-        QCOMPARE(find<Plate>(name)->color(), window);
+        QCOMPARE(find<Plate>(name)->color(), base);
     QCOMPARE(find<QWidget>("ATS_Picture_1")->palette().color(QPalette::Window), QColor(128, 128, 255));
     // Captions stand transparent on the mimic; Label10 alone is opaque, in the window colour, within its plate.
     for (const char *name : {"Label23", "Label2_0", "Status_Label_0", "Status_Label_1", "ATS_Left_Label", "Label8",
@@ -721,6 +725,15 @@ void TestTestScreen::clockFieldsSizeToText()
     QCOMPARE(find<QLabel>("Hint_Label_3")->text(), QStringLiteral("2026/12/13"));
     QCOMPARE(find<QLabel>("Hint_Label_4")->text(), QStringLiteral("08:46:27"));
     QCOMPARE(find<QLabel>("Hint_Label_3")->pos(), QPoint(px(8040), px(6360)));
+    QCOMPARE(find<QLabel>("Hint_Label_4")->pos(), QPoint(px(9720), px(6390)));
+
+    // A time that is too wide for the room right of its place (12-hour
+    // clocks with seconds) moves left just enough to stay in its box.
+    m_screen->showDateTime(QStringLiteral("12/13/26"), QStringLiteral("10:59:59 PM"));
+    QLabel *time = find<QLabel>("Hint_Label_4");
+    QVERIFY(find("Hint_Label_8")->geometry().contains(time->geometry()));
+    QVERIFY(time->x() <= px(9720));
+    QCOMPARE(find<QLabel>("Hint_Label_3")->pos(), QPoint(px(8040), px(6360)));
 }
 
 // What is painted is what the properties say.
@@ -752,8 +765,10 @@ void TestTestScreen::paintedColours()
     QCOMPARE(pixel(find("Line14")), QColor(128, 128, 255));
     // Plate corners lie beside the caption's text.
     QWidget *plate = find("Shape10");
-    QCOMPARE(QColor(shot.pixel(plate->mapTo(m_screen, QPoint(1, 1)))),
-             QApplication::palette().color(QPalette::Window));
+    QCOMPARE(QColor(shot.pixel(plate->mapTo(m_screen, QPoint(1, 1)))), QApplication::palette().color(QPalette::Base));
+    // Label10 stands opaque on its plate in the form colour.
+    QWidget *label10 = find("Label10");
+    QCOMPARE(QColor(shot.pixel(label10->mapTo(m_screen, QPoint(0, 0)))), QApplication::palette().color(QPalette::Window));
     QCOMPARE(QColor(shot.pixel(find("ATS_Picture_1")->mapTo(m_screen, QPoint(2, 2)))), QColor(128, 128, 255));
     saveShot(QStringLiteral("testscreen_zh.png"));
 }

@@ -448,8 +448,8 @@ void TestScreen::buildStatusStrip()
 {
     boxLabel(this, QStringLiteral("Hint_Label_5"), twipsRect(480, 6255, 4740, 420));
     boxLabel(this, QStringLiteral("Hint_Label_2"), twipsRect(5400, 6255, 2340, 420));
-    boxLabel(this, QStringLiteral("Hint_Label_7"), twipsRect(7920, 6255, 1140, 420));
-    boxLabel(this, QStringLiteral("Hint_Label_8"), twipsRect(9240, 6240, 1320, 420));
+    m_dateBox = boxLabel(this, QStringLiteral("Hint_Label_7"), twipsRect(7920, 6255, 1140, 420));
+    m_timeBox = boxLabel(this, QStringLiteral("Hint_Label_8"), twipsRect(9240, 6240, 1320, 420));
     boxLabel(this, QStringLiteral("Hint_Label_1"), twipsRect(10800, 6240, 2400, 420));
 
     const struct
@@ -498,14 +498,22 @@ void TestScreen::showDateTime(const QString &date, const QString &time)
 {
     // Called every second; the texts change once a minute or once a day,
     // and only then is there anything to lay out again.
-    const auto show = [](QLabel *label, const QString &text) {
+    const auto show = [](QLabel *label, const QString &text, QLabel *box, int designedX) {
         if (label->text() == text)
             return;
         label->setText(text);
         label->adjustSize();
+        // A time with seconds and AM/PM ("10:59:59 PM") is wider than the
+        // room right of the designed place: such a text moves left just so
+        // far that it stays inside its box.
+        const int room = box->geometry().right() - box->frameWidth() - 1;
+        int x = designedX;
+        if (x + label->width() - 1 > room)
+            x = qMax(box->x() + box->frameWidth() + 1, room - label->width() + 1);
+        label->move(x, label->y());
     };
-    show(m_dateLabel, date);
-    show(m_timeLabel, time);
+    show(m_dateLabel, date, m_dateBox, px(8040));
+    show(m_timeLabel, time, m_timeBox, px(9720));
 }
 
 void TestScreen::retranslate()

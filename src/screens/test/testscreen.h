@@ -70,7 +70,8 @@ public:
     Lamp *TXD_Lamp() const { return m_txdLamp; }
     Lamp *RXD_Lamp() const { return m_rxdLamp; }
     QLabel *Label68() const { return m_label68; } // controller software version
-    // Date and time fields; each label sizes itself to its new text.
+    // Date and time fields; each label sizes itself to its new text and
+    // stays at its place, or as far left of it as keeps it in its box.
     void showDateTime(const QString &date, const QString &time);
 
 private:
@@ -109,6 +110,8 @@ private:
     QLabel *m_label68 = nullptr;
     QLabel *m_dateLabel = nullptr;
     QLabel *m_timeLabel = nullptr;
+    QLabel *m_dateBox = nullptr; // Hint_Label(7)
+    QLabel *m_timeBox = nullptr; // Hint_Label(8)
 
     // Labels that size themselves to their text, resized after every change of caption.
     QList<QLabel *> m_autoSized;

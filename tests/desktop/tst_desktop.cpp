@@ -111,6 +111,8 @@ void TestDesktop::startFormAndMainWindow()
     QVERIFY2(settle(window), "the main window was not framed");
     const QMargins frame = frameOf(window);
     QVERIFY(frame.top() > 0);
+    qInfo("frame %d,%d,%d,%d; start form at %s; main window at %s", frame.left(), frame.top(), frame.right(),
+          frame.bottom(), qPrintable(describe(formOuter)), qPrintable(describe(window->frameGeometry())));
 
     // Centred from the designed client area (menu bar and frame around it),
     // then the test screen's outer size, left and top kept.

@@ -102,6 +102,7 @@ bool testScreenShot(const QDir &dir, const startup::PortFactory &makePort, const
         });
         window->Menu_Exit->trigger();
     }
+    window->Menu_Set_Para->trigger();
     window->hide();
     return ok;
 }
@@ -122,6 +123,8 @@ bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, cons
     ok &= save(window, dir, QStringLiteral("parameters-read-%1.png").arg(suffix));
     window->Menu_Graph_Test1->trigger();
     waitMs(300);
+    // A window put away polls no more: its waits would nest in the next one's.
+    window->Menu_Set_Para->trigger();
     window->hide();
     return ok;
 }

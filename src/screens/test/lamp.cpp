@@ -83,7 +83,7 @@ Plate::Plate(const QString &name, QWidget *parent)
 
 // The system's window-background colour is the colour of text areas (white
 // unless the desktop says otherwise), not the colour of forms.
-QColor Plate::color() const { return QGuiApplication::palette().color(QPalette::Active, QPalette::Base); }
+QColor Plate::color() const { return palette().color(QPalette::Active, QPalette::Base); }
 
 void Plate::paintEvent(QPaintEvent *)
 {

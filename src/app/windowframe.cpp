@@ -46,9 +46,9 @@ void whenFramed(QWidget *window, std::function<void()> apply, std::chrono::milli
         return;
     }
     // The window system announces the frame with no event of its own to the
-    // widget; look for it every 10 ms.
+    // widget; look for it every 20 ms.
     auto *poll = new QTimer(window);
-    poll->setInterval(10);
+    poll->setInterval(20);
     auto since = std::make_shared<QElapsedTimer>();
     since->start();
     QPointer<QWidget> guard(window);

@@ -24,6 +24,6 @@ QRect screenArea(const QWidget *window);
 // frame comes (platforms without decorations, a bare X server) after
 // `patience`. The call is dropped when the window is gone by then.
 void whenFramed(QWidget *window, std::function<void()> apply,
-                std::chrono::milliseconds patience = std::chrono::milliseconds{1500});
+                std::chrono::milliseconds patience = std::chrono::milliseconds{3000});
 
 } // namespace windowframe

@@ -17,11 +17,17 @@
 
 namespace {
 
-pid_t spawn(const QList<QByteArray> &argv, int keepFd = -1)
+pid_t spawn(const QList<QByteArray> &argv, int keepFd = -1, bool plainLocale = false)
 {
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
+    if (plainLocale) {
+        // The window manager's own texts need no CJK fonts; loading them
+        // under a Chinese locale only slows its start on a loaded machine.
+        ::setenv("LANG", "C.UTF-8", 1);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+    }
     // The child: its own process group, quiet output, then the program.
     ::setpgid(0, 0);
     const int null = ::open("/dev/null", O_RDWR);
@@ -159,7 +165,7 @@ bool DesktopSession::startWindowManager(const QString &openbox, const QString &x
     config.setAutoRemove(false);
     m_configDir = config.path();
     qputenv("XDG_CONFIG_HOME", m_configDir.toLocal8Bit());
-    m_windowManager = spawn({QFile::encodeName(openbox), "--sm-disable"});
+    m_windowManager = spawn({QFile::encodeName(openbox), "--sm-disable"}, -1, true);
     // The window manager is up once it names its check window on the root.
     QElapsedTimer since;
     since.start();

@@ -37,8 +37,12 @@ QMargins frameOf(const QWidget *w)
 // geometry has stopped changing.
 bool settle(QWidget *w)
 {
-    if (!QTest::qWaitFor([w] { return w->isVisible() && !frameOf(w).isNull(); }, 5000))
+    if (!QTest::qWaitFor([w] { return w->isVisible() && !frameOf(w).isNull(); }, 15000)) {
+        qWarning("%s: visible %d, exposed %d, geometry %d,%d %dx%d, no frame after 15 s", qPrintable(w->objectName()),
+                 w->isVisible(), w->windowHandle() && w->windowHandle()->isExposed(), w->x(), w->y(), w->width(),
+                 w->height());
         return false;
+    }
     QRect last;
     int same = 0;
     return QTest::qWaitFor(

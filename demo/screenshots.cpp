@@ -86,7 +86,7 @@ QPalette darkPalette()
 // The test screen of one main window after a few poll ticks; with
 // `withExitQuestion` also the exit question as it comes up.
 bool testScreenShot(const QDir &dir, const startup::PortFactory &makePort, const QString &name, qreal scale,
-                    const QString &exitQuestionName = QString())
+                    const QString &exitQuestionName = QString(), const QString &parametersName = QString())
 {
     auto *window = new MainForm(makePort());
     window->show();
@@ -103,6 +103,10 @@ bool testScreenShot(const QDir &dir, const startup::PortFactory &makePort, const
         window->Menu_Exit->trigger();
     }
     window->Menu_Set_Para->trigger();
+    if (!parametersName.isEmpty()) {
+        waitMs(300);
+        ok &= save(window, dir, parametersName);
+    }
     window->hide();
     return ok;
 }
@@ -184,7 +188,8 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
         ok &= testScreenShot(dir, makePort, QStringLiteral("test-screen-150.png"), 1.5);
         const QPalette saved = QApplication::palette();
         QApplication::setPalette(darkPalette());
-        ok &= testScreenShot(dir, makePort, QStringLiteral("test-screen-dark.png"), 1);
+        ok &= testScreenShot(dir, makePort, QStringLiteral("test-screen-dark.png"), 1, QString(),
+                             QStringLiteral("parameters-dark.png"));
         QApplication::setPalette(saved);
         const QLocale savedLocale;
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

@@ -805,7 +805,7 @@ QPalette darkPalette()
 } // namespace
 
 // Under the desktop's palette, light or dark, every colour the screen
-// specifies stays as specified and every caption, value and box text stands
+// gives itself stays as it is and every caption, value and box text stands
 // out from what it is drawn on: at least as well as the design's own orange
 // digits on white (2.5:1); pure blue on a dark grey form (1.4:1) does not.
 void TestTestScreen::readableOnEveryPalette_data()
@@ -831,7 +831,7 @@ void TestTestScreen::readableOnEveryPalette()
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     const auto child = [screen](const char *name) { return screen->findChild<QWidget *>(QLatin1String(name)); };
 
-    // Specified colours, whatever the palette.
+    // The screen's own colours, whatever the palette.
     for (Lamp *lamp : screen->statusLamps())
         QVERIFY(lamp->color() == QColor(128, 128, 128) || lamp->color() == W);
     for (MimicLine *line : child("ATS_Picture_1")->findChildren<MimicLine *>())

@@ -39,7 +39,7 @@ void setTextColour(QWidget *w, const QColor &colour)
 }
 
 // The screen's system colours: the desktop's, or the light ones that carry
-// the specified colours (see designedColoursNeedLightForm).
+// the screen's own colours (see designedColoursNeedLightForm).
 QPalette screenPalette(const QWidget *w)
 {
     for (const QWidget *p = w; p; p = p->parentWidget()) {
@@ -68,8 +68,8 @@ double contrast(const QColor &a, const QColor &b)
 // The screen's captions in blue and red and its blue frame lines stand on
 // the form colour, which the screen does not give: on a dark desktop palette
 // pure blue on dark grey cannot be read. The screen then keeps the light
-// system colours of the desktop it was designed on, so that every specified
-// colour stays what it is and readable.
+// system colours of the desktop it was designed on, so that each of its
+// own colours stays what it is and readable.
 bool designedColoursNeedLightForm(const QPalette &p)
 {
     const QColor form = p.color(QPalette::Active, QPalette::Window);

@@ -16,7 +16,7 @@ class QPushButton;
 // its lamps and switch buttons, the voltage grid, the running delays, the
 // alarm lamps, the correction panel and the status strip. It only lays the
 // controls out and colours the lamps; the poll cycle, the switch commands and
-// the correction writes fill and use them. Its colours are those specified;
+// the correction writes fill and use them. Its colours are its own design;
 // where a dark desktop palette cannot carry them, the screen keeps light
 // system colours.
 class TestScreen : public QWidget

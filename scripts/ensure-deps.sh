@@ -14,7 +14,7 @@ packages=(
   # The desktop tests: an X server with a real window manager, and the
   # Chinese and US English regional settings the clock and the texts are
   # tested in.
-  xvfb openbox locales
+  xvfb openbox x11-utils locales
   "$@"
 )
 

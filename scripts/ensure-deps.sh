@@ -11,9 +11,9 @@ packages=(
   libgl-dev
   fonts-noto-cjk
   dpkg-dev desktop-file-utils
-  # The desktop tests: an X server with a real window manager, and the
-  # Chinese and US English regional settings the clock and the texts are
-  # tested in.
+  # The desktop tests: an X server with a real window manager (xprop tells
+  # when it is up), and the Chinese and US English regional settings the
+  # clock and the texts are tested in.
   xvfb openbox x11-utils locales
   "$@"
 )

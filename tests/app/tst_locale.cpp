@@ -2,14 +2,19 @@
 
 #include "language.h"
 #include "messages.h"
+#include "parameterscreen.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
+#include <QTimer>
 #include <QtTest>
 
 // The tool under the regional settings of the process it runs in (CTest
@@ -24,6 +29,7 @@ private slots:
     void clockShowsSeconds();
     void standardButtonsSpeakTheDesktopLanguage_data();
     void standardButtonsSpeakTheDesktopLanguage();
+    void fileDialogSpeaksTheDesktopLanguage();
 
 private:
     QString m_locale;
@@ -103,6 +109,42 @@ void TestLocale::standardButtonsSpeakTheDesktopLanguage()
     QCOMPARE(buttons.value("MsgNoPort"), QStringList{chinese ? "确定" : "OK"});
     // The prompt itself stays in the tool's language.
     QCOMPARE(answerer.seen().first().title, language == language::kChinese ? QStringLiteral("退出") : QStringLiteral("exit"));
+}
+
+// The configuration file dialog (Qt's own) in the desktop's language, with
+// the tool's texts in English.
+void TestLocale::fileDialogSpeaksTheDesktopLanguage()
+{
+    const bool chinese = m_locale == QLatin1String("zh_CN");
+    if (chinese && !QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
+        QSKIP("Qt's Chinese texts are not installed (qt6-translations-l10n)");
+    AppRig::Options options;
+    options.language = language::kEnglish;
+    AppRig rig(options);
+    const auto restore = qScopeGuard([] {
+        Language = language::kChinese;
+        language::apply();
+    });
+    QStringList texts;
+    QTimer look;
+    look.setInterval(10);
+    connect(&look, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        look.stop();
+        if (auto *buttons = dialog->findChild<QDialogButtonBox *>()) {
+            for (QAbstractButton *b : buttons->buttons())
+                texts << QString(b->text()).remove(QLatin1Char('&'));
+        }
+        dialog->reject();
+    });
+    look.start();
+    rig.form().ShowParameterScreen();
+    rig.form().parameterScreen().saveProtectCommand()->click();
+    texts.sort();
+    const QStringList expected = chinese ? QStringList{"保存", "取消"} : QStringList{"Cancel", "Save"};
+    QCOMPARE(texts, expected);
 }
 
 QTEST_MAIN(TestLocale)

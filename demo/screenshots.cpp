@@ -7,8 +7,13 @@
 #include "toolsmenu.h"
 #include "parameterscreen.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPalette>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -35,6 +40,77 @@ bool save(QWidget *w, const QDir &dir, const QString &name)
     const QString path = dir.filePath(name);
     const bool ok = w->grab().save(path);
     std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// The widget as it shows at a display scaling of `scale` (1.5 for 150 %):
+// the same layout in device-independent pixels, drawn with that many
+// device pixels to each.
+bool saveScaled(QWidget *w, const QDir &dir, const QString &name, qreal scale)
+{
+    QImage image(w->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    w->render(&image);
+    const QString path = dir.filePath(name);
+    const bool ok = image.save(path);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// A dark desktop palette, as dark themes set it.
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230), disabled(127, 127, 127);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Light, QColor(80, 80, 80));
+    p.setColor(QPalette::Midlight, QColor(66, 66, 66));
+    p.setColor(QPalette::Mid, QColor(40, 40, 40));
+    p.setColor(QPalette::Dark, QColor(25, 25, 25));
+    p.setColor(QPalette::Shadow, QColor(10, 10, 10));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, disabled);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    return p;
+}
+
+// The test screen of one main window after a few poll ticks; with
+// `withExitQuestion` also the exit question as it comes up.
+bool testScreenShot(const QDir &dir, const startup::PortFactory &makePort, const QString &name, qreal scale,
+                    const QString &exitQuestionName = QString(), const QString &parametersName = QString())
+{
+    auto *window = new MainForm(makePort());
+    window->show();
+    waitMs(4200);
+    bool ok = scale == 1 ? save(window, dir, name) : saveScaled(window, dir, name, scale);
+    if (!exitQuestionName.isEmpty()) {
+        QTimer::singleShot(300, window, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                ok &= save(box, dir, exitQuestionName);
+                if (QAbstractButton *cancel = box->button(QMessageBox::Cancel))
+                    cancel->click();
+            }
+        });
+        window->Menu_Exit->trigger();
+    }
+    window->Menu_Set_Para->trigger();
+    if (!parametersName.isEmpty()) {
+        waitMs(300);
+        ok &= save(window, dir, parametersName);
+    }
+    window->hide();
     return ok;
 }
 
@@ -67,6 +143,8 @@ bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, cons
             dialog->close();
         }
     }
+    // A window put away polls no more: its waits would nest in the next one's.
+    window->Menu_Set_Para->trigger();
     window->hide();
     return ok;
 }
@@ -116,6 +194,28 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
         ServiceMode = true;
         language::apply();
         ok &= mainWindowShots(dir, makePort, QStringLiteral("en"));
+
+        // The same tool on other desktops: 150 % scaling and a dark theme
+        // with the Chinese texts of the tool, and Chinese regional settings
+        // (the clock's format, Qt's own button texts) with its English texts.
+        Language = language::kChinese;
+        ServiceMode = false;
+        language::apply();
+        ok &= testScreenShot(dir, makePort, QStringLiteral("test-screen-150.png"), 1.5);
+        const QPalette saved = QApplication::palette();
+        QApplication::setPalette(darkPalette());
+        ok &= testScreenShot(dir, makePort, QStringLiteral("test-screen-dark.png"), 1, QString(),
+                             QStringLiteral("parameters-dark.png"));
+        QApplication::setPalette(saved);
+        const QLocale savedLocale;
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        language::installPlatformTexts();
+        Language = language::kEnglish;
+        language::apply();
+        ok &= testScreenShot(dir, makePort, QStringLiteral("test-screen-en-zh_CN.png"), 1,
+                             QStringLiteral("exit-question-en-zh_CN.png"));
+        QLocale::setDefault(savedLocale);
+        language::installPlatformTexts();
 
         std::fflush(nullptr);
         // Leave without unwinding the windows' waits.

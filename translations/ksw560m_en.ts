@@ -105,6 +105,16 @@
         <source>修正值须为0到999的整数！</source>
         <translation>A correction value must be a whole number from 0 to 999!</translation>
     </message>
+    <message>
+        <source>配置文件没有保存：
+%1</source>
+        <translation>The configuration file was not saved:
+%1</translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation>Save config</translation>
+    </message>
 </context>
 <context>
     <name>ParameterExchange</name>

@@ -3,6 +3,7 @@
 #include "accesscode.h"
 #include "language.h"
 #include "twips.h"
+#include "windowframe.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 
 FrmLanguage::FrmLanguage(std::function<void()> createMainWindow, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
@@ -92,10 +94,26 @@ FrmLanguage::FrmLanguage(std::function<void()> createMainWindow, QWidget *parent
     language::apply();
     retranslate();
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    // As far as can be told before the window system has framed it; centred
+    // again from the real frame once shown.
+    centre();
+}
+
+void FrmLanguage::centre()
+{
+    const QRect area = windowframe::screenArea(this);
+    const QMargins frame = windowframe::margins(this);
+    const QSize outer = size().grownBy(frame);
+    move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+}
+
+void FrmLanguage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    windowframe::whenFramed(this, [this] { centre(); });
 }
 
 void FrmLanguage::retranslate()

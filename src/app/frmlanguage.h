@@ -39,12 +39,16 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void chooseLanguage(quint8 language);
     void onContinue();
+    // Centres the form, frame included, on its screen.
+    void centre();
 
     std::function<void()> m_createMainWindow;
     bool m_continuing = false;
+    bool m_placed = false;
 };

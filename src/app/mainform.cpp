@@ -14,6 +14,7 @@
 #include "networkports.h"
 #include "toolsmenu.h"
 #include "twips.h"
+#include "windowframe.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -85,7 +86,12 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, QWidget *parent)
         boxes[i] = m_testScreen->correctionBox(i);
     m_parameterScreen->setCorrectionBoxes(boxes);
 
-    // The menu bar: five top-level entries without sub-menus.
+    // The menu bar: five top-level entries without sub-menus. A native or
+    // global menu bar (macOS, desktops with a global-menu service) exports
+    // only entries that carry a menu, so Test, Controller config and Exit
+    // would be lost there: the bar stays inside the window everywhere.
+    menuBar()->setObjectName(QStringLiteral("Main_Form_menu"));
+    menuBar()->setNativeMenuBar(false);
     Menu_Graph_Test1 = menuBar()->addAction(QString());
     Menu_Graph_Test1->setObjectName(QStringLiteral("Menu_Graph_Test1"));
     Menu_Set_Para = menuBar()->addAction(QString());
@@ -141,12 +147,10 @@ void MainForm::loadSequence()
 {
     // Centred with the designed inner size; the test screen's size set
     // later keeps the left and top edges, so the final window is off centre.
-    resize(twips::size(kDesignedClientWidth, kDesignedClientHeight));
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const QSize outer = frameGeometry().size();
-        move((area.width() - outer.width()) / 2 + area.left(), (area.height() - outer.height()) / 2 + area.top());
-    }
+    // The frame is not known yet: once the window is shown and framed, the
+    // placement is made again from the real frame (showEvent).
+    resize(designedSize());
+    centreFromDesignedSize();
 
     probePorts();
     m_poll->stop();
@@ -221,23 +225,39 @@ void MainForm::onComComboActivated(int index)
         Messages::MsgNoPort(this);
 }
 
+QSize MainForm::designedSize() const
+{
+    // The designed client area lies under the menu bar.
+    const QSize client = twips::size(kDesignedClientWidth, kDesignedClientHeight);
+    return {client.width(), client.height() + menuBar()->sizeHint().height()};
+}
+
+void MainForm::centreFromDesignedSize()
+{
+    const QRect area = windowframe::screenArea(this);
+    const QSize outer = designedSize().grownBy(windowframe::margins(this));
+    move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+}
+
 void MainForm::setOuterSize(int widthTwips, int heightTwips)
 {
-    // The window's frame is known only once it is shown; until then (and on
-    // platforms without decorations) the outer size is the inner size.
+    // Outer size: frame, title bar and menu bar included. Before the window
+    // is framed (and on platforms without decorations) the frame is empty.
     const QSize outer = twips::size(widthTwips, heightTwips);
-    const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
-    setFixedSize(outer - frame);
+    setFixedSize(outer.shrunkBy(windowframe::margins(this)));
 }
 
 void MainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // The load sequence sized the window before it had a frame; once the
-    // window system has framed it, the screen's outer size is applied again.
+    // The load sequence placed and sized the window before it had a frame;
+    // once the window system has framed it, the placement is made again from
+    // the real frame: centred from the designed area, then the outer size of
+    // the screen shown, left and top kept.
     if (!m_framed) {
         m_framed = true;
-        QTimer::singleShot(0, this, [this] {
+        windowframe::whenFramed(this, [this] {
+            centreFromDesignedSize();
             if (m_parameterScreen->isVisible())
                 setOuterSize(kParameterScreenWidth, kParameterScreenHeight);
             else
@@ -281,11 +301,38 @@ void MainForm::Language_Set()
     m_parameterScreen->retranslate();
 }
 
+QString MainForm::clockTimeFormat(const QLocale &locale)
+{
+    // The short time format has no seconds in most locales, while the clock
+    // ticks every second; the long one has them, and the time-zone name,
+    // which the status strip has no room for and the clock never showed.
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+        } else if (!quoted && c == QLatin1Char('t')) {
+            // the zone name, in any length
+        } else {
+            out += c;
+        }
+    }
+    // Brackets that held only the zone ("[t]", "(t)") go with it.
+    for (const char *empty : {"[]", "()", "[ ]", "( )"})
+        out.remove(QLatin1String(empty));
+    out = out.simplified();
+    return out.isEmpty() ? locale.timeFormat(QLocale::ShortFormat) : out;
+}
+
 void MainForm::clockTick()
 {
-    const QLocale locale = QLocale::system();
+    // The default locale is the system's unless the program chose another.
+    const QLocale locale;
     m_testScreen->showDateTime(locale.toString(QDate::currentDate(), QLocale::ShortFormat),
-                               locale.toString(QTime::currentTime(), QLocale::ShortFormat));
+                               locale.toString(QTime::currentTime(), clockTimeFormat(locale)));
 }
 
 void MainForm::exitWithConfirmation()

@@ -12,6 +12,7 @@ class ParameterExchange;
 class ParameterScreen;
 class PollCycle;
 class QAction;
+class QLocale;
 class SerialPort;
 class SwitchCommands;
 class TestScreen;
@@ -59,6 +60,10 @@ public:
 
     void Language_Set();
 
+    // The locale's time format with seconds and without a time-zone name:
+    // what the clock shows.
+    static QString clockTimeFormat(const QLocale &locale);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -68,6 +73,9 @@ private:
     void probePorts();
     void onComComboActivated(int index);
     void setOuterSize(int widthTwips, int heightTwips);
+    // The window's size from its designed client area, menu bar included.
+    QSize designedSize() const;
+    void centreFromDesignedSize();
     void clockTick();
     void endProgram();
 

@@ -2,6 +2,7 @@
 
 #include "cjkfont.h"
 #include "frmlanguage.h"
+#include "language.h"
 #include "mainform.h"
 #include "serialport.h"
 
@@ -28,6 +29,7 @@ void Main(PortFactory makePort, std::function<void(MainForm *)> onMainWindow)
     // Before the first widget, so that every widget starts with the font
     // that has the tool's CJK font behind it.
     cjkfont::install();
+    language::installPlatformTexts();
     auto *form = new FrmLanguage([makePort = std::move(makePort), onMainWindow = std::move(onMainWindow)] {
         auto *window = new MainForm(makePort());
         window->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,9 @@
 #include "language.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 quint8 Language = language::kChinese;
@@ -20,6 +23,34 @@ void apply()
     QCoreApplication::removeTranslator(english);
     if (Language == kEnglish)
         QCoreApplication::installTranslator(english);
+}
+
+bool installPlatformTexts(const QLocale &locale)
+{
+    // Qt's own texts (the standard buttons of the message boxes, the file
+    // dialog) follow the desktop, whatever language the tool's own texts are
+    // in. Debian ships them in qt6-translations-l10n; a deployed copy may keep
+    // them next to the program instead.
+    static QTranslator *platform = nullptr;
+    if (platform) {
+        QCoreApplication::removeTranslator(platform);
+        delete platform;
+        platform = nullptr;
+    }
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                              QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    for (const QString &folder : folders) {
+        if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            platform = translator;
+            return true;
+        }
+    }
+    // No translation for this locale (or an English desktop): Qt's built-in
+    // English texts stand.
+    delete translator;
+    return false;
 }
 
 } // namespace language

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QtGlobal>
 
 // The language of every text of the run: 0 Simplified Chinese (the default),
@@ -15,4 +16,10 @@ constexpr quint8 kEnglish = 1;
 // Installs the English translation when Language is 1 and removes it
 // otherwise. Texts built with tr() afterwards come out in that language.
 void apply();
+
+// Installs Qt's own translation for the locale (by default the system's),
+// so standard buttons and the file dialog speak the desktop's language in
+// both languages of the tool. Replaces one installed before. False when
+// there is none for that locale.
+bool installPlatformTexts(const QLocale &locale = QLocale());
 } // namespace language

@@ -2,6 +2,7 @@
 
 #include "language.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -19,6 +20,12 @@ QString Messages::writeFailTitle() { return tr("写入错误"); }
 // The wrong-file message has no English version: it is shown in Chinese whatever the language.
 QString Messages::badFileText() { return QStringLiteral("载入错误的文件！        "); }
 QString Messages::badFileTitle() { return QStringLiteral("错误"); }
+
+QString Messages::saveFailText(const QString &path)
+{
+    return tr("配置文件没有保存：\n%1").arg(QDir::toNativeSeparators(path));
+}
+QString Messages::saveFailTitle() { return tr("保存配置"); }
 
 QMessageBox::StandardButton Messages::show(QWidget *parent, const char *identifier, QMessageBox::Icon icon,
                                            const QString &title, const QString &text,
@@ -84,6 +91,11 @@ bool Messages::MsgWriteFail(QWidget *parent)
 void Messages::MsgBadFile(QWidget *parent)
 {
     show(parent, "MsgBadFile", QMessageBox::Information, badFileTitle(), badFileText(), QMessageBox::Ok);
+}
+
+void Messages::MsgSaveFail(QWidget *parent, const QString &path)
+{
+    show(parent, "MsgSaveFail", QMessageBox::Warning, saveFailTitle(), saveFailText(path), QMessageBox::Ok);
 }
 
 void Messages::MsgBadValue(QWidget *parent, BadValue which)

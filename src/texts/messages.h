@@ -24,6 +24,8 @@ public:
     static bool MsgWriteFail(QWidget *parent);
     // A file without the configuration signature.
     static void MsgBadFile(QWidget *parent);
+    // A configuration file could not be saved: the user must not believe it was.
+    static void MsgSaveFail(QWidget *parent, const QString &path);
     // A value the tool refuses before it asks to write it.
     enum class BadValue { Abnormal2Delay, Correction };
     static void MsgBadValue(QWidget *parent, BadValue which);
@@ -41,6 +43,8 @@ public:
     static QString writeFailTitle();
     static QString badFileText();
     static QString badFileTitle();
+    static QString saveFailText(const QString &path);
+    static QString saveFailTitle();
 
 private:
     static QMessageBox::StandardButton show(QWidget *parent, const char *identifier, QMessageBox::Icon icon,

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QPushButton>
@@ -86,6 +88,11 @@ private slots:
     void closeRequest_data();
     void closeRequest();
     void exitDuringExchangeEndsEventLoop();
+    void menuBarInsideWindow();
+    void clockTimeFormat_data();
+    void clockTimeFormat();
+    void clockInLocale_data();
+    void clockInLocale();
 };
 
 void TestMainForm::loadSequence_data()
@@ -413,6 +420,81 @@ void TestMainForm::closeRequest()
         QVERIFY(form.pollCycle().Graph_Sample_Timer().isActive());
         QCOMPARE(rig.port().openPort(), 1);
     }
+}
+
+// The five entries are plain actions; a native or global menu bar would
+// drop them. The bar is the window's own on every platform.
+void TestMainForm::menuBarInsideWindow()
+{
+    AppRig rig;
+    MainForm &form = rig.form();
+    QMenuBar *bar = form.menuBar();
+    QVERIFY(!bar->isNativeMenuBar());
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->parentWidget(), &form);
+    QVERIFY(form.rect().contains(bar->geometry()));
+    QCOMPARE(bar->actions(), (QList<QAction *>{form.Menu_Graph_Test1, form.Menu_Set_Para, form.Menu_Adjust,
+                                               form.Menu_Password, form.Menu_Exit}));
+    for (QAction *entry : {form.Menu_Graph_Test1, form.Menu_Set_Para, form.Menu_Exit}) {
+        QVERIFY(!entry->menu());
+        QVERIFY2(!bar->actionGeometry(entry).isEmpty(), qPrintable(entry->objectName()));
+    }
+    // A click on the bar runs the entry at once.
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(form.Menu_Set_Para).center());
+    QVERIFY(rig.find("Set_Para_Frame")->isVisible());
+}
+
+// The clock's time format: the locale's own, with seconds, without the
+// time-zone name.
+void TestMainForm::clockTimeFormat_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("zh_CN") << "zh_CN" << "HH:mm:ss";
+    QTest::newRow("en_US") << "en_US" << "h:mm:ss AP";
+    QTest::newRow("de_DE") << "de_DE" << "HH:mm:ss";
+    QTest::newRow("ja_JP") << "ja_JP" << "H時mm分ss秒";
+    QTest::newRow("fa_IR, zone in brackets") << "fa_IR" << "H:mm:ss";
+    QTest::newRow("bg_BG, quoted text kept") << "bg_BG" << "H:mm:ss 'ч'.";
+    QTest::newRow("C") << "C" << "HH:mm:ss";
+}
+
+void TestMainForm::clockTimeFormat()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, format);
+    QCOMPARE(MainForm::clockTimeFormat(QLocale(locale)), format);
+}
+
+// The clock in a Chinese and a US English locale shows seconds, and the
+// date in the short format. (tst_locale runs the same under the desktop's
+// own regional settings.)
+void TestMainForm::clockInLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("zh_CN") << "zh_CN" << "^\\d{2}:\\d{2}:\\d{2}$";
+    QTest::newRow("en_US") << "en_US" << "^\\d{1,2}:\\d{2}:\\d{2}\\s(AM|PM)$";
+}
+
+void TestMainForm::clockInLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, shape);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([saved] { QLocale::setDefault(saved); });
+
+    AppRig rig;
+    auto *time = rig.find<QLabel>("Hint_Label_4");
+    auto *date = rig.find<QLabel>("Hint_Label_3");
+    QTRY_VERIFY_WITH_TIMEOUT(time->text() != QLatin1String("09:15"), 3000);
+    QVERIFY2(QRegularExpression(shape).match(time->text()).hasMatch(), qPrintable(time->text()));
+    QCOMPARE(date->text(), QLocale(locale).toString(QDate::currentDate(), QLocale::ShortFormat));
+    // The seconds move with the clock.
+    const QString first = time->text();
+    QTRY_VERIFY_WITH_TIMEOUT(time->text() != first, 2500);
+    QVERIFY(rig.find("Hint_Label_8")->geometry().contains(time->geometry()));
 }
 
 QTEST_MAIN(TestMainForm)

@@ -12,7 +12,7 @@ cpack -G DEB -B "$scratch/pkg" >/dev/null
 deb=$(ls "$scratch"/pkg/*.deb)
 echo "package: $(basename "$deb")"
 
-dpkg-deb --field "$deb" Depends | grep -q libqt6serialport6
+depends=$(dpkg-deb --field "$deb" Depends)
 dpkg -x "$deb" "$scratch/root"
 prefix=$(find "$scratch/root" -path '*/bin/ksw560m-demo' -printf '%h\n' | head -n1)
 [ -n "$prefix" ] || { echo "ksw560m-demo missing from the package"; exit 1; }
@@ -23,6 +23,27 @@ for f in bin/ksw560m bin/ksw560m-sim bin/ksw560m-demo share/applications/ksw560m
   [ -e "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }
 done
 [ -n "$(find "$root" -path '*/ksw560m/ksw560m-network.so')" ] || { echo "missing from the package: the network module"; exit 1; }
+# The dependency list is true: every library a packaged program (or the
+# network module) loads comes from a package it names, and every library
+# package it names is loaded.
+declared=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g' | grep -v '^$' | sort -u)
+needed=$(for f in "$root"/bin/* $(find "$root" -name '*.so'); do objdump -p "$f" | awk '$1 == "NEEDED" {print $2}'; done | sort -u |
+  while read -r lib; do
+    path=$(ldconfig -p | awk -v l="$lib" '$1 == l {print $NF; exit}')
+    [ -n "$path" ] || { echo "MISSING:$lib"; continue; }
+    { dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null; } | head -n1 | cut -d: -f1
+  done | sort -u)
+for p in $needed; do
+  grep -qx "$p" <<<"$declared" || { echo "loaded but not in Depends: $p"; exit 1; }
+done
+for p in $declared; do
+  case $p in
+    lib*) grep -qx "$p" <<<"$needed" || { echo "in Depends but loaded by no program: $p"; exit 1; } ;;
+  esac
+done
+grep -qx qt6-translations-l10n <<<"$declared" || { echo "Qt's translations missing from Depends"; exit 1; }
+echo "Depends: $depends"
+
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/share/applications/ksw560m.desktop"
 fi

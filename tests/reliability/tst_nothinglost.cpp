@@ -244,7 +244,8 @@ void TestNothingLost::failedSaveKeepsPreviousFile()
         screen.saveProtectCommand()->click();
     }
     QTest::qWait(50);
-    QVERIFY(answerer.ids().isEmpty()); // a save fails quietly
+    // The user is told the file was not saved; the earlier file stays.
+    QCOMPARE(answerer.ids(), QStringList{QStringLiteral("MsgSaveFail")});
     QCOMPARE(readAll(previous), saved);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
     QCOMPARE(parameterState(screen), before);

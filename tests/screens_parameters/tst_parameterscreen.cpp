@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QProxyStyle>
+#include <QScopeGuard>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -27,7 +30,11 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
+
+#include "language.h"
 
 using Parameter = ParameterScreen::Parameter;
 
@@ -341,6 +348,12 @@ private slots:
     void roundTrip();
     void failingSaveKeepsFile_data();
     void failingSaveKeepsFile();
+    void saveFailureIsSaid_data();
+    void saveFailureIsSaid();
+    void saveInPlace_data();
+    void saveInPlace();
+    void troughStepsOnEveryStyle_data();
+    void troughStepsOnEveryStyle();
     void realFileDialog_data();
     void realFileDialog();
 
@@ -1012,11 +1025,215 @@ void TestParameterScreen::failingSaveKeepsFile()
         std::signal(SIGXFSZ, savedHandler);
     }
 #endif
-    QCOMPARE(watch.seen, QStringList());
+    // The user is told; the file is not touched.
+    QCOMPARE(watch.seen, QStringList{"MsgSaveFail"});
     QCOMPARE(readAll(dir.filePath(existing)), before);
     // No temporary file is left behind.
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     QVERIFY2(left.size() == 1, qPrintable(left.join(' ')));
+}
+
+// A save that fails says so, in the tool's language, naming the file.
+void TestParameterScreen::saveFailureIsSaid_data()
+{
+    QTest::addColumn<quint8>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("Chinese") << language::kChinese << QStringLiteral("保存配置") << QStringLiteral("配置文件没有保存：");
+    QTest::newRow("English") << language::kEnglish << QStringLiteral("Save config")
+                             << QStringLiteral("The configuration file was not saved:");
+}
+
+void TestParameterScreen::saveFailureIsSaid()
+{
+    QFETCH(quint8, language);
+    QFETCH(QString, title);
+    QFETCH(QString, sentence);
+    const quint8 savedLanguage = Language;
+    Language = language;
+    language::apply();
+    const auto restore = qScopeGuard([savedLanguage] {
+        Language = savedLanguage;
+        language::apply();
+    });
+    if (language == language::kEnglish && QCoreApplication::translate("Messages", "保存配置") == QStringLiteral("保存配置"))
+        QSKIP("the English texts are not in this build");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no such folder/config.Qcf"));
+    f->screen.setFileChooser([&](ParameterScreen::FileAction) { return path; });
+    QString shownTitle, shownText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    ModalAnswerer watch([&](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            shownTitle = box->windowTitle();
+            shownText = box->text();
+            icon = box->icon();
+        }
+        ModalAnswerer::dismiss(w);
+    });
+    QTest::mouseClick(f->screen.saveProtectCommand(), Qt::LeftButton);
+    QCOMPARE(watch.seen, QStringList{"MsgSaveFail"});
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(shownText, sentence + QLatin1Char('\n') + QDir::toNativeSeparators(path));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+// Where the save cannot go through a temporary file beside the target, or a
+// replace would change the file's owner or cut its other names, the file
+// itself is emptied and written: same file, new line, no message.
+void TestParameterScreen::saveInPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("link");    // a second name of the same file
+    QTest::addColumn<bool>("otherOwner"); // the file belongs to another user (needs root)
+    QTest::addColumn<bool>("lockedFolder"); // the folder takes no new names (needs a user other than root)
+
+    // At 250 characters the target's name still fits the file system, the
+    // name of a temporary file beside it (7 more) no longer does.
+    const QString longName = QString(246, QLatin1Char('k')) + QStringLiteral(".Qcf");
+    QTest::newRow("no room for a temporary name, file exists") << longName << true << QString() << false << false;
+    QTest::newRow("no room for a temporary name, new file") << longName << false << QString() << false << false;
+    QTest::newRow("hard link") << "linked.Qcf" << true << "other name.Qcf" << false << false;
+    QTest::newRow("file of another user") << "theirs.Qcf" << true << QString() << true << false;
+    QTest::newRow("folder without write permission") << "only this file.Qcf" << true << QString() << false << true;
+}
+
+void TestParameterScreen::saveInPlace()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("owners, links and long names are checked on Unix");
+#else
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QFETCH(QString, link);
+    QFETCH(bool, otherOwner);
+    QFETCH(bool, lockedFolder);
+    const bool root = ::geteuid() == 0;
+    if (otherOwner && !root)
+        QSKIP("giving a file to another user needs root");
+    if (lockedFolder && root)
+        QSKIP("root writes into any folder");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    const QByteArray before = QByteArrayLiteral("KSW560M000old\r\n");
+    struct stat was{};
+    if (exists) {
+        QVERIFY(writeFile(path, before));
+        if (!link.isEmpty())
+            QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath(link)).constData()), 0);
+        if (otherOwner)
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &was), 0);
+    }
+    if (lockedFolder)
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const auto unlockFolder = [&] {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const auto unlock = qScopeGuard(unlockFolder);
+
+    f->screen.setFileChooser([&](ParameterScreen::FileAction) { return path; });
+    ModalAnswerer watch;
+    QTest::mouseClick(f->screen.saveProtectCommand(), Qt::LeftButton);
+    QCOMPARE(watch.seen, QStringList());
+    const QByteArray expected = f->screen.SaveConfigVal2().toLatin1() + QByteArrayLiteral("\r\n");
+    QCOMPARE(readAll(path), expected);
+    if (exists) {
+        struct stat now{};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &now), 0);
+        QCOMPARE(now.st_ino, was.st_ino);
+        QCOMPARE(now.st_uid, was.st_uid);
+        QCOMPARE(now.st_mode, was.st_mode);
+    }
+    if (!link.isEmpty())
+        QCOMPARE(readAll(dir.filePath(link)), expected);
+    unlockFolder();
+    // Nothing else was left in the folder.
+    QStringList expectedNames{name};
+    if (!link.isEmpty())
+        expectedNames << link;
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    left.sort();
+    expectedNames.sort();
+    QCOMPARE(left, expectedNames);
+#endif
+}
+
+// Styles that make a trough click jump to the pointer: one such as a
+// desktop may bring, for the bars to step regardless.
+class JumpingStyle : public QProxyStyle
+{
+public:
+    JumpingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ScrollBar_LeftClickAbsolutePosition)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// A left click in the trough steps by the bar's trough step (1 for
+// HScroll2, 10 for the others) whatever the application's style.
+void TestParameterScreen::troughStepsOnEveryStyle_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<int>("part");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("expected");
+    QStringList styles = QStyleFactory::keys();
+    styles << QStringLiteral("jumping");
+    const int add = QStyle::SC_ScrollBarAddPage, sub = QStyle::SC_ScrollBarSubPage;
+    for (const QString &style : std::as_const(styles)) {
+        const QByteArray s = style.toUtf8();
+        QTest::newRow(s + " HScroll4 right") << style << "HScroll4" << add << 5 << 15;
+        QTest::newRow(s + " HScroll2 right") << style << "HScroll2" << add << 5 << 6;
+        QTest::newRow(s + " HScroll8 left") << style << "HScroll8" << sub << 264 << 254;
+    }
+}
+
+void TestParameterScreen::troughStepsOnEveryStyle()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, bar);
+    QFETCH(int, part);
+    QFETCH(int, start);
+    QFETCH(int, expected);
+    const QString savedStyle = QApplication::style()->name();
+    if (style == QLatin1String("jumping"))
+        QApplication::setStyle(new JumpingStyle);
+    else
+        QApplication::setStyle(style);
+    const auto restore = qScopeGuard([savedStyle] { QApplication::setStyle(savedStyle); });
+
+    Fixture fresh; // made under that style
+    fresh.screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh.screen));
+    QScrollBar *b = fresh.bar(bar);
+    b->setValue(start);
+    // The trough is pressed near its far end, well away from the step's end.
+    QStyleOptionSlider opt;
+    opt.initFrom(b);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = Qt::Horizontal;
+    opt.state |= QStyle::State_Horizontal;
+    opt.minimum = b->minimum();
+    opt.maximum = b->maximum();
+    opt.sliderPosition = b->sliderPosition();
+    opt.sliderValue = b->value();
+    opt.singleStep = b->singleStep();
+    opt.pageStep = b->pageStep();
+    const QRect trough = b->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SubControl(part), b);
+    QVERIFY(trough.isValid() && trough.width() > 4);
+    const QPoint at(part == QStyle::SC_ScrollBarAddPage ? trough.right() - 2 : trough.left() + 2, trough.center().y());
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(b->value(), expected);
 }
 
 // Qt's own dialog, found as the active modal widget and answered by typing

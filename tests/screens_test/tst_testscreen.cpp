@@ -7,9 +7,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTranslator>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 // Layout of the test screen, its painted lamps and lines, its captions in
@@ -38,6 +41,8 @@ private slots:
     void captionsFitInBothLanguages();
     void clockFieldsSizeToText();
     void paintedColours();
+    void readableOnEveryPalette_data();
+    void readableOnEveryPalette();
 
 private:
     // The main window's client area holds the screen at 120, 0 twips.
@@ -289,9 +294,13 @@ void TestTestScreen::startUpState()
     for (const char *name : {"Line33", "Line34", "Line32", "Line3", "Line35"})
         QCOMPARE(find<MimicLine>(name)->color(), QColor(0, 0, 255));
 
+    // The plates are in the window-background colour, the colour of text
+    // areas (Base), not the form colour (Window) that Label10 keeps.
     const QColor window = QApplication::palette().color(QPalette::Window);
+    const QColor base = QApplication::palette().color(QPalette::Base);
+    QVERIFY2(base != window, "the palette does not tell the two roles apart");
     for (const char *name : {"Shape10", "Shape11", "Shape9", "Shape12"})
-        QCOMPARE(find<Plate>(name)->color(), window);
+        QCOMPARE(find<Plate>(name)->color(), base);
     QCOMPARE(find<QWidget>("ATS_Picture_1")->palette().color(QPalette::Window), QColor(128, 128, 255));
     // Captions stand transparent on the mimic; Label10 alone is opaque, in the window colour, within its plate.
     for (const char *name : {"Label23", "Label2_0", "Status_Label_0", "Status_Label_1", "ATS_Left_Label", "Label8",
@@ -721,6 +730,15 @@ void TestTestScreen::clockFieldsSizeToText()
     QCOMPARE(find<QLabel>("Hint_Label_3")->text(), QStringLiteral("2026/12/13"));
     QCOMPARE(find<QLabel>("Hint_Label_4")->text(), QStringLiteral("08:46:27"));
     QCOMPARE(find<QLabel>("Hint_Label_3")->pos(), QPoint(px(8040), px(6360)));
+    QCOMPARE(find<QLabel>("Hint_Label_4")->pos(), QPoint(px(9720), px(6390)));
+
+    // A time that is too wide for the room right of its place (12-hour
+    // clocks with seconds) moves left just enough to stay in its box.
+    m_screen->showDateTime(QStringLiteral("12/13/26"), QStringLiteral("10:59:59 PM"));
+    QLabel *time = find<QLabel>("Hint_Label_4");
+    QVERIFY(find("Hint_Label_8")->geometry().contains(time->geometry()));
+    QVERIFY(time->x() <= px(9720));
+    QCOMPARE(find<QLabel>("Hint_Label_3")->pos(), QPoint(px(8040), px(6360)));
 }
 
 // What is painted is what the properties say.
@@ -740,8 +758,11 @@ void TestTestScreen::paintedColours()
 
     const QImage shot = m_screen->grab().toImage();
     QVERIFY(!shot.isNull());
+    // The picture has device pixels: more than one to a layout pixel at 125 % or 150 %.
+    const qreal dpr = shot.devicePixelRatio();
+    const auto at = [&](QPoint p) { return QColor(shot.pixel((QPointF(p) * dpr).toPoint())); };
     const auto centreOf = [this](QWidget *w) { return w->mapTo(m_screen, w->rect().center()); };
-    const auto pixel = [&](QWidget *w) { return QColor(shot.pixel(centreOf(w))); };
+    const auto pixel = [&](QWidget *w) { return at(centreOf(w)); };
     for (Lamp *lamp : m_screen->statusLamps())
         QVERIFY2(pixel(lamp) == lamp->color(), qPrintable(lamp->objectName()));
     QCOMPARE(pixel(m_screen->TXD_Lamp()), G);
@@ -752,10 +773,119 @@ void TestTestScreen::paintedColours()
     QCOMPARE(pixel(find("Line14")), QColor(128, 128, 255));
     // Plate corners lie beside the caption's text.
     QWidget *plate = find("Shape10");
-    QCOMPARE(QColor(shot.pixel(plate->mapTo(m_screen, QPoint(1, 1)))),
-             QApplication::palette().color(QPalette::Window));
-    QCOMPARE(QColor(shot.pixel(find("ATS_Picture_1")->mapTo(m_screen, QPoint(2, 2)))), QColor(128, 128, 255));
+    QCOMPARE(at(plate->mapTo(m_screen, QPoint(1, 1))), QApplication::palette().color(QPalette::Base));
+    // Label10 stands opaque on its plate in the form colour.
+    QWidget *label10 = find("Label10");
+    QCOMPARE(at(label10->mapTo(m_screen, QPoint(0, 0))), QApplication::palette().color(QPalette::Window));
+    QCOMPARE(at(find("ATS_Picture_1")->mapTo(m_screen, QPoint(2, 2))), QColor(128, 128, 255));
     saveShot(QStringLiteral("testscreen_zh.png"));
+}
+
+namespace {
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette darkPalette()
+{
+    QPalette p(QColor(53, 53, 53));
+    p.setColor(QPalette::Window, QColor(53, 53, 53));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(35, 35, 35));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    return p;
+}
+} // namespace
+
+// Under the desktop's palette, light or dark, every colour the screen
+// gives itself stays as it is and every caption, value and box text stands
+// out from what it is drawn on: at least as well as the design's own orange
+// digits on white (2.5:1); pure blue on a dark grey form (1.4:1) does not.
+void TestTestScreen::readableOnEveryPalette_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light (Fusion)") << QApplication::palette();
+    QTest::newRow("dark") << darkPalette();
+    QPalette blueish = darkPalette();
+    blueish.setColor(QPalette::Window, QColor(20, 30, 60));
+    QTest::newRow("dark blue") << blueish;
+}
+
+void TestTestScreen::readableOnEveryPalette()
+{
+    QFETCH(QPalette, palette);
+    const QPalette saved = QApplication::palette();
+    QApplication::setPalette(palette);
+    const auto restore = qScopeGuard([saved] { QApplication::setPalette(saved); });
+    QWidget host;
+    auto *screen = new TestScreen(&host);
+    host.resize(px(14175), px(7605));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const auto child = [screen](const char *name) { return screen->findChild<QWidget *>(QLatin1String(name)); };
+
+    // The screen's own colours, whatever the palette.
+    for (Lamp *lamp : screen->statusLamps())
+        QVERIFY(lamp->color() == QColor(128, 128, 128) || lamp->color() == W);
+    for (MimicLine *line : child("ATS_Picture_1")->findChildren<MimicLine *>())
+        QCOMPARE(line->color(), R);
+    QCOMPARE(child("ATS_Picture_1")->palette().color(QPalette::Window), QColor(128, 128, 255));
+    QCOMPARE(child("Frame2")->palette().color(QPalette::WindowText), R);
+    QCOMPARE(child("Frame3")->palette().color(QPalette::WindowText), R);
+    QCOMPARE(child("Frame5")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(child("Frame6")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(child("Normal1_Delay")->palette().color(QPalette::Text), QColor(255, 128, 0));
+    QCOMPARE(child("Us1_Label_0")->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+    QCOMPARE(child("Us1_Label_0")->palette().color(QPalette::Window), QColor(0, 0, 0));
+
+    // What each text stands on.
+    const QWidget *picture = child("ATS_Picture_1");
+    const QList<Plate *> plates = picture->findChildren<Plate *>();
+    const auto background = [&](const QWidget *w) -> QColor {
+        if (w->autoFillBackground())
+            return w->palette().color(QPalette::Window);
+        if (w->parentWidget() == picture) {
+            for (const Plate *plate : plates) {
+                if (plate->geometry().contains(w->geometry().center()))
+                    return plate->color();
+            }
+            return picture->palette().color(QPalette::Window);
+        }
+        return screen->palette().color(QPalette::Window);
+    };
+    const auto check = [](const QWidget *w, const QString &text, const QColor &fg, const QColor &bg) {
+        const double c = contrast(fg, bg);
+        QVERIFY2(c >= 2.5, qPrintable(QStringLiteral("%1 \"%2\": %3 on %4, contrast %5")
+                                          .arg(w->objectName(), text, fg.name(), bg.name())
+                                          .arg(c, 0, 'f', 2)));
+    };
+    for (const QLabel *l : screen->findChildren<QLabel *>()) {
+        if (l->text().isEmpty() || !l->isEnabled() || !l->isVisible())
+            continue;
+        check(l, l->text(), l->palette().color(QPalette::WindowText), background(l));
+    }
+    for (const QGroupBox *g : screen->findChildren<QGroupBox *>()) {
+        if (g->isEnabled())
+            check(g, g->title(), g->palette().color(QPalette::WindowText), screen->palette().color(QPalette::Window));
+    }
+    for (const QLineEdit *e : screen->findChildren<QLineEdit *>())
+        check(e, e->objectName(), e->palette().color(QPalette::Text), e->palette().color(QPalette::Base));
+    for (const QPushButton *b : screen->findChildren<QPushButton *>()) {
+        if (b->isEnabled())
+            check(b, b->text(), b->palette().color(QPalette::ButtonText), b->palette().color(QPalette::Button));
+    }
+    // The plates are in the window-background colour of the screen, Label10
+    // on its plate in the form colour.
+    for (const Plate *plate : plates)
+        QCOMPARE(plate->color(), screen->palette().color(QPalette::Base));
+    QCOMPARE(child("Label10")->palette().color(QPalette::Window), screen->palette().color(QPalette::Window));
 }
 
 // A rectangle lamp paints every pixel it owns (nothing beneath it is

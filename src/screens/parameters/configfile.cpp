@@ -3,7 +3,13 @@
 #include "datamap.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 
@@ -59,21 +65,65 @@ int correctionFieldValue(const QString &text)
     return int(std::clamp<qint64>(value, 0, kMaxFieldValue));
 }
 
+namespace {
+
+// Empties the file (or creates it) and writes the bytes into it: the file
+// keeps its owner, its permissions and its other names.
+bool writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+// A replace through a new file would give this one a new owner or cut it
+// off from its other names (hard links).
+bool mustKeepFile(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st{};
+    const QByteArray native = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return st.st_nlink > 1 || st.st_uid != ::geteuid();
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+} // namespace
+
 bool writeLine(const QString &path, const QString &line)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = line.toLatin1() + QByteArrayLiteral("\r\n");
+    if (mustKeepFile(path))
+        return writeInPlace(path, bytes);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        // No temporary file next to the target (a folder in which only the
+        // file itself may be written): empty the file and write it.
+        return writeInPlace(path, bytes);
+    }
     // commit() alone does not notice a write that fails while it flushes its
     // buffer (a full disk, a file size limit) and would put the truncated
-    // file in place: flush first and give the file up on any failure.
+    // file in place: flush first and give the file up on any failure. The
+    // target then stays as it was.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
-        file.commit(); // removes the temporary file; the target stays as it was
+        file.commit(); // removes the temporary file
         return false;
     }
-    return file.commit();
+    if (file.commit())
+        return true;
+    // Everything was written, but the temporary file could not be put in
+    // place of the target (no name for it in that folder): write the target
+    // itself.
+    return writeInPlace(path, bytes);
 }
 
 std::optional<QString> readPrefix(const QString &path)

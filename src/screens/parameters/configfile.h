@@ -72,9 +72,12 @@ std::optional<Fields> parseFields(QStringView text);
 // 0..99999, so a field never grows past five characters or takes a sign.
 int correctionFieldValue(const QString &text);
 
-// Writes the line and CR LF in ASCII through a temporary file that replaces
-// the target only when everything was written: a failed save leaves an
-// existing file as it was. False on any failure.
+// Writes the line and CR LF in ASCII, as a rule through a temporary file
+// that replaces the target only when everything was written, so that a write
+// failing half-way leaves an existing file as it was. Where no temporary file
+// can be made or put in place next to the target, and where a replace would
+// change the file's owner or cut its hard links, the target itself is emptied
+// and written. False when the line did not reach the file.
 bool writeLine(const QString &path, const QString &line);
 
 // The start of a file (at most kReadLimit bytes), one character per byte.

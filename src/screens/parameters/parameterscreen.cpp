@@ -5,17 +5,59 @@
 #include "configfile.h"
 #include "messages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 
 namespace {
+
+// Some desktop styles (GTK-like ones, macOS with its "jump to the spot"
+// setting) make a left click in a scroll bar's trough jump the thumb to the
+// pointer. The bars here step by their trough step on every style: the
+// application's style, with that one hint turned off.
+class TroughStepStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_ScrollBar_LeftClickAbsolutePosition)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *troughStepStyle()
+{
+    // One per application style: the bars of a screen made after the style
+    // changed get the new one.
+    static QPointer<QStyle> style;
+    static QPointer<QStyle> madeFor;
+    static QString madeForName;
+    QStyle *appStyle = QApplication::style();
+    if (!style || madeFor != appStyle || madeForName != appStyle->name()) {
+        // Bars made earlier keep the one they have (it lives as long as the
+        // application). A style of the application's own kind; without a name (a style
+        // made in code) the desktop's.
+        QStyle *base = appStyle->name().isEmpty() ? nullptr : QStyleFactory::create(appStyle->name());
+        style = base ? new TroughStepStyle(base) : new TroughStepStyle();
+        style->setParent(qApp);
+        madeFor = appStyle;
+        madeForName = appStyle->name();
+    }
+    return style;
+}
 
 using Parameter = ParameterScreen::Parameter;
 
@@ -198,6 +240,7 @@ void ParameterScreen::buildParameterFrame()
         bar->setRange(row.minimum, row.maximum);
         bar->setSingleStep(1);
         bar->setPageStep(row.pageStep);
+        bar->setStyle(troughStepStyle());
         // valueChanged comes for every change, the program's too, and only
         // when the value really changes.
         const Parameter p = Parameter(i);
@@ -622,8 +665,10 @@ void ParameterScreen::saveConfiguration()
     const QString path = chooseFile(FileAction::Save);
     if (path.isEmpty())
         return;
-    // Fails quietly; the temporary file keeps an existing file intact.
-    configfile::writeLine(path, SaveConfigVal2());
+    // A user who believes the file was saved would lose it: a failed save
+    // is said, never quiet.
+    if (!configfile::writeLine(path, SaveConfigVal2()))
+        Messages::MsgSaveFail(this, path);
 }
 
 void ParameterScreen::loadConfiguration()

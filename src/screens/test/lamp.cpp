@@ -81,7 +81,9 @@ Plate::Plate(const QString &name, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QColor Plate::color() const { return QGuiApplication::palette().color(QPalette::Window); }
+// The system's window-background colour is the colour of text areas (white
+// unless the desktop says otherwise), not the colour of forms.
+QColor Plate::color() const { return palette().color(QPalette::Active, QPalette::Base); }
 
 void Plate::paintEvent(QPaintEvent *)
 {

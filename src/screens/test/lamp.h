@@ -68,8 +68,9 @@ private:
     Qt::PenStyle m_dashStyle;
 };
 
-// An opaque rectangle in the system's window colour, under a caption that
-// would otherwise stand on the coloured mimic.
+// An opaque rectangle in the system's window-background colour (the colour of
+// text areas, QPalette::Base), under a caption that would otherwise stand on
+// the coloured mimic.
 class Plate : public QWidget
 {
     Q_OBJECT
@@ -77,7 +78,7 @@ class Plate : public QWidget
 public:
     Plate(const QString &name, QWidget *parent);
 
-    // The window colour of the application, whatever the container's colour.
+    // The application's window-background colour, whatever the container's colour.
     QColor color() const;
 
 protected:

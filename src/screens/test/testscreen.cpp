@@ -13,6 +13,9 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace screenlayout;
 
 namespace {
@@ -35,9 +38,59 @@ void setTextColour(QWidget *w, const QColor &colour)
     w->setPalette(p);
 }
 
+// The screen's system colours: the desktop's, or the light ones that carry
+// the screen's own colours (see designedColoursNeedLightForm).
+QPalette screenPalette(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<const TestScreen *>(p))
+            return p->palette();
+    }
+    return QApplication::palette();
+}
+
 // A frame's caption colour would pass on to everything inside it; the
 // captions inside keep the system's text colour.
-void keepSystemTextColour(QWidget *w) { setTextColour(w, QApplication::palette().color(QPalette::WindowText)); }
+void keepSystemTextColour(QWidget *w) { setTextColour(w, screenPalette(w).color(QPalette::WindowText)); }
+
+// Contrast of two colours as the accessibility guidelines measure it: 1 (the
+// same) to 21 (black on white).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The screen's captions in blue and red and its blue frame lines stand on
+// the form colour, which the screen does not give: on a dark desktop palette
+// pure blue on dark grey cannot be read. The screen then keeps the light
+// system colours of the desktop it was designed on, so that each of its
+// own colours stays what it is and readable.
+bool designedColoursNeedLightForm(const QPalette &p)
+{
+    const QColor form = p.color(QPalette::Active, QPalette::Window);
+    return contrast(kBlue, form) < 3.0 || contrast(kRed, form) < 3.0;
+}
+
+QPalette lightFormPalette()
+{
+    QPalette p(QColor(240, 240, 240)); // button face of the classic desktop
+    p.setColor(QPalette::Window, QColor(240, 240, 240));
+    p.setColor(QPalette::WindowText, Qt::black);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::ButtonText, Qt::black);
+    p.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
+    p.setColor(QPalette::ToolTipText, Qt::black);
+    p.setColor(QPalette::PlaceholderText, QColor(109, 109, 109));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(109, 109, 109));
+    return p;
+}
 
 QLabel *label(QWidget *parent, const QString &name, const QString &text = {})
 {
@@ -135,6 +188,10 @@ TestScreen::TestScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("Graph_Test1_Frame"));
     setGeometry(twipsRect(120, 0, 13560, 7005));
+    if (designedColoursNeedLightForm(palette())) {
+        setPalette(lightFormPalette());
+        setAutoFillBackground(true);
+    }
     setFont(cjkFont(9));
 
     // The frame lines of the middle and right columns lie under everything else.
@@ -236,7 +293,7 @@ void TestScreen::buildMimic()
     m_label10 = child<QLabel>(picture, "Label10");
     m_label10->setAutoFillBackground(true);
     QPalette plain = m_label10->palette();
-    plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    plain.setColor(QPalette::Window, palette().color(QPalette::Window));
     m_label10->setPalette(plain);
     m_shape12 = child<QWidget>(picture, "Shape12");
     m_statusLabels = {child<QLabel>(picture, "Status_Label_0"), child<QLabel>(picture, "Status_Label_1")};
@@ -448,8 +505,8 @@ void TestScreen::buildStatusStrip()
 {
     boxLabel(this, QStringLiteral("Hint_Label_5"), twipsRect(480, 6255, 4740, 420));
     boxLabel(this, QStringLiteral("Hint_Label_2"), twipsRect(5400, 6255, 2340, 420));
-    boxLabel(this, QStringLiteral("Hint_Label_7"), twipsRect(7920, 6255, 1140, 420));
-    boxLabel(this, QStringLiteral("Hint_Label_8"), twipsRect(9240, 6240, 1320, 420));
+    m_dateBox = boxLabel(this, QStringLiteral("Hint_Label_7"), twipsRect(7920, 6255, 1140, 420));
+    m_timeBox = boxLabel(this, QStringLiteral("Hint_Label_8"), twipsRect(9240, 6240, 1320, 420));
     boxLabel(this, QStringLiteral("Hint_Label_1"), twipsRect(10800, 6240, 2400, 420));
 
     const struct
@@ -498,14 +555,22 @@ void TestScreen::showDateTime(const QString &date, const QString &time)
 {
     // Called every second; the texts change once a minute or once a day,
     // and only then is there anything to lay out again.
-    const auto show = [](QLabel *label, const QString &text) {
+    const auto show = [](QLabel *label, const QString &text, QLabel *box, int designedX) {
         if (label->text() == text)
             return;
         label->setText(text);
         label->adjustSize();
+        // A time with seconds and AM/PM ("10:59:59 PM") is wider than the
+        // room right of the designed place: such a text moves left just so
+        // far that it stays inside its box.
+        const int room = box->geometry().right() - box->frameWidth() - 1;
+        int x = designedX;
+        if (x + label->width() - 1 > room)
+            x = qMax(box->x() + box->frameWidth() + 1, room - label->width() + 1);
+        label->move(x, label->y());
     };
-    show(m_dateLabel, date);
-    show(m_timeLabel, time);
+    show(m_dateLabel, date, m_dateBox, px(8040));
+    show(m_timeLabel, time, m_timeBox, px(9720));
 }
 
 void TestScreen::retranslate()

@@ -16,7 +16,9 @@ class QPushButton;
 // its lamps and switch buttons, the voltage grid, the running delays, the
 // alarm lamps, the correction panel and the status strip. It only lays the
 // controls out and colours the lamps; the poll cycle, the switch commands and
-// the correction writes fill and use them.
+// the correction writes fill and use them. Its colours are its own design;
+// where a dark desktop palette cannot carry them, the screen keeps light
+// system colours.
 class TestScreen : public QWidget
 {
     Q_OBJECT
@@ -70,7 +72,8 @@ public:
     Lamp *TXD_Lamp() const { return m_txdLamp; }
     Lamp *RXD_Lamp() const { return m_rxdLamp; }
     QLabel *Label68() const { return m_label68; } // controller software version
-    // Date and time fields; each label sizes itself to its new text.
+    // Date and time fields; each label sizes itself to its new text and
+    // stays at its place, or as far left of it as keeps it in its box.
     void showDateTime(const QString &date, const QString &time);
 
 private:
@@ -109,6 +112,8 @@ private:
     QLabel *m_label68 = nullptr;
     QLabel *m_dateLabel = nullptr;
     QLabel *m_timeLabel = nullptr;
+    QLabel *m_dateBox = nullptr; // Hint_Label(7)
+    QLabel *m_timeBox = nullptr; // Hint_Label(8)
 
     // Labels that size themselves to their text, resized after every change of caption.
     QList<QLabel *> m_autoSized;

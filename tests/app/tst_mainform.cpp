@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -88,6 +89,8 @@ private slots:
     void closeRequest_data();
     void closeRequest();
     void exitDuringExchangeEndsEventLoop();
+    void testMenuKeepsPolling();
+    void writeOfAllSixKeepsLastProgress();
     void menuBarInsideWindow();
     void clockTimeFormat_data();
     void clockTimeFormat();
@@ -394,6 +397,50 @@ void TestMainForm::exitDuringExchangeEndsEventLoop()
     QVERIFY(requestsAtExit > 0);
     QCOMPARE(int(rig.port().requests().size()), requestsAtExit);
     QVERIFY(!rig.port().IsOpen());
+}
+
+// "Test" clicked again and again while the test screen is shown only
+// re-applies the window size: the poll keeps its rhythm.
+void TestMainForm::testMenuKeepsPolling()
+{
+    AppRig rig;
+    MainForm &form = rig.form();
+    const int from = int(rig.port().requests().size());
+    QTimer clicks;
+    connect(&clicks, &QTimer::timeout, &form, [&] { form.Menu_Graph_Test1->trigger(); });
+    clicks.start(400);
+    QTest::qWait(4500);
+    clicks.stop();
+    // Ticks start every two seconds: two in 4.5 s, however often Test was chosen.
+    QVERIFY2(rig.blocksOnLine(from).count(0) >= 2, qPrintable(QString::number(rig.blocksOnLine(from).count(0))));
+}
+
+// A write of all six shows ProgressBar2 with the value it last had until
+// its first write succeeds.
+void TestMainForm::writeOfAllSixKeepsLastProgress()
+{
+    AppRig::Options options;
+    options.serviceMode = true;
+    AppRig rig(options);
+    MainForm &form = rig.form();
+    form.pollCycle().stop();
+    auto *bar = rig.find<QProgressBar>(QStringLiteral("ProgressBar2"));
+    bar->setValue(48);
+    rig.model().addFault(ControllerModel::Fault::Silent, ControllerModel::RequestKind::Register);
+    int valueAtPrompt = -1;
+    bool shownAtPrompt = false;
+    rig.answerer().answer(QStringLiteral("MsgConfirmWrite"), QMessageBox::Ok);
+    rig.answerer().answer(QStringLiteral("MsgWriteFail"), QMessageBox::Cancel);
+    rig.answerer().onShown = [&](QMessageBox *box) {
+        if (box->objectName() == QStringLiteral("MsgWriteFail")) {
+            valueAtPrompt = bar->value();
+            shownAtPrompt = bar->isVisible();
+        }
+    };
+    rig.find<QPushButton>(QStringLiteral("write_correct"))->click();
+    QVERIFY(shownAtPrompt);
+    QCOMPARE(valueAtPrompt, 48);
+    QVERIFY(bar->isHidden());
 }
 
 void TestMainForm::closeRequest_data()

@@ -58,7 +58,8 @@ const char *const kDescription =
     "With --pty, --link PATH keeps a symbolic link at PATH to the pty, and two signals drop the line\n"
     "and bring it back on purpose, as when a USB adapter is pulled and plugged in again: SIGUSR1 closes\n"
     "the pty (the tool's device goes away) and removes the link, printing \"DROPPED\"; SIGUSR2 serves\n"
-    "a new pty, points the link at it and prints \"RESTORED <device>\". The tool opens PATH throughout.\n"
+    "a new pty, points the link at it and prints \"RESTORED <device> <ms>\" (milliseconds on the clock of the\n"
+    "trace). The tool opens PATH throughout.\n"
     "\n"
     "Ends on SIGINT or SIGTERM and after \"gone\" with status 0; 1 when the line fails; 2 on bad options.";
 
@@ -226,7 +227,7 @@ int main(int argc, char *argv[])
             // Drop: the pty goes (the tool's device hangs up) and the link
             // with it. Restore: a new pty behind the same link.
             PtyEndpoint *served = pty.get();
-            lineControl = [served, linkPath](int signal) {
+            lineControl = [served, linkPath, &clock](int signal) {
                 if (signal == SIGUSR1) {
                     served->shutdown();
                     QFile::remove(linkPath);
@@ -240,7 +241,7 @@ int main(int argc, char *argv[])
                     printLine(QStringLiteral("ksw560m-sim: restore failed: %1").arg(why), stderr);
                     return;
                 }
-                printLine(QStringLiteral("RESTORED %1").arg(served->path()), stdout);
+                printLine(QStringLiteral("RESTORED %1 %2").arg(served->path()).arg(clock.elapsed()), stdout);
             };
         }
         endpoint = std::move(pty);

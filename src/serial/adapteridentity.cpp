@@ -1,54 +1,108 @@
 #include "adapteridentity.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 
 namespace {
 
-// The USB port of a tty from sysfs: /sys/class/tty/ttyUSB0/device leads to
-// .../usb1/1-2/1-2.3/1-2.3:1.0/ttyUSB0; the last "bus-port" part is it.
-QString usbPathOf(const QString &portName)
+// The USB device of a tty, from sysfs: /sys/class/tty/ttyUSB0/device leads
+// to .../usb1/1-2/1-2.3/1-2.3:1.0/ttyUSB0; the last "bus-port" part (1-2.3)
+// is the USB port, and its folder holds idVendor, idProduct and serial.
+// Reading these few files is cheap; the system's full port list costs some
+// 20 ms of CPU (it looks at every tty), too much to ask once a second.
+struct UsbTty
 {
-    const QString device =
-        QFileInfo(QStringLiteral("/sys/class/tty/%1/device").arg(portName)).canonicalFilePath();
-    static const QRegularExpression busPort(QStringLiteral("^\\d+-[\\d.]+$"));
-    QString found;
-    for (const QString &part : device.split(u'/', Qt::SkipEmptyParts)) {
-        if (busPort.match(part).hasMatch())
-            found = part;
-    }
-    return found;
+    bool found = false;
+    QString usbPath;
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    QString serialNumber;
+};
+
+QString readLine(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readLine()).trimmed();
 }
 
-AdapterIdentity fromInfo(const QString &devicePath, const QSerialPortInfo &info)
+UsbTty usbTty(const QString &ttyName)
 {
-    AdapterIdentity id;
-    id.devicePath = devicePath;
-    id.serialNumber = info.serialNumber();
-    id.manufacturer = info.manufacturer();
-    id.description = info.description();
-    id.hasIds = info.hasVendorIdentifier() && info.hasProductIdentifier();
-    id.vendorId = info.vendorIdentifier();
-    id.productId = info.productIdentifier();
-    if (id.hasIds)
-        id.usbPath = usbPathOf(info.portName());
-    return id;
+    UsbTty u;
+    const QString device = QFileInfo(QStringLiteral("/sys/class/tty/%1/device").arg(ttyName)).canonicalFilePath();
+    if (device.isEmpty())
+        return u;
+    static const QRegularExpression busPort(QStringLiteral("^\\d+-[\\d.]+$"));
+    const QStringList parts = device.split(u'/');
+    int at = -1;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (busPort.match(parts.at(i)).hasMatch())
+            at = i;
+    }
+    if (at < 0)
+        return u;
+    const QString usbDir = parts.mid(0, at + 1).join(u'/');
+    bool okV = false, okP = false;
+    u.vendorId = quint16(readLine(usbDir + QStringLiteral("/idVendor")).toUInt(&okV, 16));
+    u.productId = quint16(readLine(usbDir + QStringLiteral("/idProduct")).toUInt(&okP, 16));
+    if (!okV || !okP)
+        return u;
+    u.found = true;
+    u.usbPath = parts.at(at);
+    u.serialNumber = readLine(usbDir + QStringLiteral("/serial"));
+    return u;
+}
+
+// The ttys that may be USB adapters: not the virtual consoles, on-board
+// ports or the pty multiplexer.
+QStringList candidateTtys()
+{
+    static const QRegularExpression notAdapter(QStringLiteral("^(tty\\d*|ttyS\\d+|console|ptmx)$"));
+    QStringList out;
+    const QStringList names = QDir(QStringLiteral("/sys/class/tty")).entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &n : names) {
+        if (!notAdapter.match(n).hasMatch())
+            out << n;
+    }
+    return out;
 }
 
 } // namespace
 
 AdapterIdentity AdapterIdentity::of(const QString &devicePath)
 {
-    const QString canonical = QFileInfo(devicePath).canonicalFilePath();
-    const auto infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : infos) {
-        if (info.systemLocation() == devicePath || info.systemLocation() == canonical)
-            return fromInfo(devicePath, info);
-    }
     AdapterIdentity id;
     id.devicePath = devicePath;
+    const QString canonical = QFileInfo(devicePath).canonicalFilePath();
+    if (canonical.isEmpty())
+        return id;
+    const UsbTty usb = usbTty(QFileInfo(canonical).fileName());
+    if (usb.found) {
+        id.hasIds = true;
+        id.vendorId = usb.vendorId;
+        id.productId = usb.productId;
+        id.usbPath = usb.usbPath;
+        id.serialNumber = usb.serialNumber;
+    }
+    // Maker and product names for the tool tip (and the ids where sysfs has
+    // none to give).
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos) {
+        if (info.systemLocation() != canonical)
+            continue;
+        id.manufacturer = info.manufacturer();
+        id.description = info.description();
+        if (!usb.found && info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+            id.hasIds = true;
+            id.vendorId = info.vendorIdentifier();
+            id.productId = info.productIdentifier();
+            id.serialNumber = info.serialNumber();
+        }
+    }
     return id;
 }
 
@@ -56,14 +110,17 @@ QString AdapterIdentity::locate() const
 {
     if (serialNumber.isEmpty() && !(hasIds && !usbPath.isEmpty()))
         return QFileInfo::exists(devicePath) ? devicePath : QString();
-    const auto infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : infos) {
-        if (!info.hasVendorIdentifier() || info.vendorIdentifier() != vendorId
-            || info.productIdentifier() != productId)
-            continue;
-        if (!serialNumber.isEmpty() ? info.serialNumber() == serialNumber
-                                    : usbPathOf(info.portName()) == usbPath)
-            return info.systemLocation();
+    const auto same = [this](const UsbTty &u) {
+        return u.found && u.vendorId == vendorId && u.productId == productId
+               && (!serialNumber.isEmpty() ? u.serialNumber == serialNumber : u.usbPath == usbPath);
+    };
+    // Where it was, first; then wherever it came back.
+    const QString canonical = QFileInfo(devicePath).canonicalFilePath();
+    if (!canonical.isEmpty() && same(usbTty(QFileInfo(canonical).fileName())))
+        return devicePath;
+    for (const QString &name : candidateTtys()) {
+        if (same(usbTty(name)))
+            return QStringLiteral("/dev/") + name;
     }
     return {};
 }

@@ -20,6 +20,8 @@ struct UsbTty
     quint16 vendorId = 0;
     quint16 productId = 0;
     QString serialNumber;
+    QString manufacturer;
+    QString product;
 };
 
 QString readLine(const QString &path)
@@ -54,6 +56,8 @@ UsbTty usbTty(const QString &ttyName)
     u.found = true;
     u.usbPath = parts.at(at);
     u.serialNumber = readLine(usbDir + QStringLiteral("/serial"));
+    u.manufacturer = readLine(usbDir + QStringLiteral("/manufacturer"));
+    u.product = readLine(usbDir + QStringLiteral("/product"));
     return u;
 }
 
@@ -87,22 +91,26 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
         id.productId = usb.productId;
         id.usbPath = usb.usbPath;
         id.serialNumber = usb.serialNumber;
+        id.manufacturer = usb.manufacturer;
+        id.description = usb.product;
+        return id;
     }
-    // Maker and product names for the tool tip (and the ids where sysfs has
-    // none to give).
+#ifndef Q_OS_LINUX
+    // Without sysfs: the system's port list (slow, but asked only on open).
     const auto infos = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : infos) {
-        if (info.systemLocation() != canonical)
+        if (info.systemLocation() != canonical && info.systemLocation() != devicePath)
             continue;
         id.manufacturer = info.manufacturer();
         id.description = info.description();
-        if (!usb.found && info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
             id.hasIds = true;
             id.vendorId = info.vendorIdentifier();
             id.productId = info.productIdentifier();
             id.serialNumber = info.serialNumber();
         }
     }
+#endif
     return id;
 }
 

@@ -67,7 +67,8 @@ QStringList candidateTtys()
 {
     static const QRegularExpression notAdapter(QStringLiteral("^(tty\\d*|ttyS\\d+|console|ptmx)$"));
     QStringList out;
-    const QStringList names = QDir(QStringLiteral("/sys/class/tty")).entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names =
+        QDir(QStringLiteral("/sys/class/tty")).entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &n : names) {
         if (!notAdapter.match(n).hasMatch())
             out << n;

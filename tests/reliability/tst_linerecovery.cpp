@@ -48,6 +48,7 @@ class TestLineRecovery : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void lostLineTakenBack_data();
     void lostLineTakenBack();
     void operationsOnMissingPort_data();
     void operationsOnMissingPort();
@@ -58,7 +59,7 @@ private slots:
 private:
     QString startSimulator();
     bool lineControl(int signal, const QByteArray &answer);
-    void makeForm(bool serviceMode = false);
+    void makeForm(bool serviceMode = false, quint8 language = language::kChinese);
     template <typename T = QWidget> T *find(const QString &name)
     {
         T *w = m_form->findChild<T *>(name);
@@ -137,18 +138,32 @@ bool TestLineRecovery::lineControl(int signal, const QByteArray &answer)
     return seen;
 }
 
-void TestLineRecovery::makeForm(bool serviceMode)
+void TestLineRecovery::makeForm(bool serviceMode, quint8 language)
 {
-    Language = language::kChinese;
+    Language = language;
     ServiceMode = serviceMode;
     m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(QStringList{m_link}));
     m_form->show();
 }
 
+void TestLineRecovery::lostLineTakenBack_data()
+{
+    QTest::addColumn<quint8>("language");
+    QTest::addColumn<QString>("lostText");
+    QTest::addColumn<QString>("lastGood"); // how the tool tip of an old value begins
+    QTest::newRow("Chinese") << quint8(language::kChinese) << QStringLiteral("通信中断")
+                             << QStringLiteral("最后有效回复: ");
+    QTest::newRow("English") << quint8(language::kEnglish) << QStringLiteral("Line lost")
+                             << QStringLiteral("Last good reply: ");
+}
+
 void TestLineRecovery::lostLineTakenBack()
 {
+    QFETCH(quint8, language);
+    QFETCH(QString, lostText);
+    QFETCH(QString, lastGood);
     QVERIFY2(!startSimulator().isEmpty(), "the simulator did not start");
-    makeForm();
+    makeForm(false, language);
     QVERIFY(m_form->port().IsOpen());
     BoxAnswerer answerer;
     TestScreen &screen = m_form->testScreen();
@@ -173,7 +188,7 @@ void TestLineRecovery::lostLineTakenBack()
     QElapsedTimer sinceDrop;
     sinceDrop.start();
     QVERIFY(lineControl(SIGUSR1, "DROPPED"));
-    QTRY_COMPARE_WITH_TIMEOUT(strip()->text(), QStringLiteral("通信中断"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(strip()->text(), lostText, 5000);
     QCOMPARE(strip()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QVERIFY(m_form->lineRecovery().lost());
     QVERIFY(!m_form->port().IsOpen());
@@ -189,12 +204,12 @@ void TestLineRecovery::lostLineTakenBack()
     QCOMPARE(voltage->palette().color(QPalette::WindowText), StaleMarks::mutedText());
     QCOMPARE(screen.Normal1_Delay()->palette().color(QPalette::Text), StaleMarks::mutedText());
     QCOMPARE(screen.Label68()->palette().color(QPalette::WindowText), StaleMarks::mutedText());
-    QVERIFY2(voltage->toolTip().startsWith(QStringLiteral("最后有效回复: ")), qPrintable(voltage->toolTip()));
-    QVERIFY(screen.Normal1_Delay()->toolTip().startsWith(QStringLiteral("最后有效回复: ")));
+    QVERIFY2(voltage->toolTip().startsWith(lastGood), qPrintable(voltage->toolTip()));
+    QVERIFY(screen.Normal1_Delay()->toolTip().startsWith(lastGood));
     QVERIFY(lamp->muted());
-    QVERIFY(lamp->toolTip().startsWith(QStringLiteral("最后有效回复: ")));
+    QVERIFY(lamp->toolTip().startsWith(lastGood));
     QCOMPARE(screen.Label68()->text(), QStringLiteral("1.2")); // the same digits
-    QCOMPARE(strip()->text(), QStringLiteral("通信中断"));
+    QCOMPARE(strip()->text(), lostText);
     QVERIFY(answerer.ids().isEmpty());
 
     // The adapter comes back at the same path: taken back and polled with
@@ -217,7 +232,7 @@ void TestLineRecovery::lostLineTakenBack()
 
     // A second loss is told again.
     QVERIFY(lineControl(SIGUSR1, "DROPPED"));
-    QTRY_COMPARE_WITH_TIMEOUT(strip()->text(), QStringLiteral("通信中断"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(strip()->text(), lostText, 5000);
 }
 
 void TestLineRecovery::operationsOnMissingPort_data()

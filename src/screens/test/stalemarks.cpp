@@ -64,9 +64,8 @@ void StaleMarks::onTickFinished()
 void StaleMarks::mark(GroupState &g)
 {
     g.stale = true;
-    const QString tip = g.lastGood.isValid()
-                            ? tr("最后有效回复: %1").arg(QLocale::system().toString(g.lastGood.time(), QStringLiteral("HH:mm:ss")))
-                            : tr("尚无有效回复");
+    const QString at = QLocale::system().toString(g.lastGood.time(), QStringLiteral("HH:mm:ss"));
+    const QString tip = g.lastGood.isValid() ? tr("最后有效回复: %1").arg(at) : tr("尚无有效回复");
     g.saved.clear();
     for (const QPointer<QWidget> &w : std::as_const(g.texts)) {
         if (!w)

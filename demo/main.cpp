@@ -135,6 +135,8 @@ public:
     bool DiscardInput() override { return m_inner->DiscardInput(); }
     bool DiscardOutput() override { return m_inner->DiscardOutput(); }
     QString deviceName(int n) const override { return m_inner->deviceName(n); }
+    QString deviceToolTip(int n) const override { return m_inner->deviceToolTip(n); }
+    bool deviceBack(int n) override { return m_inner->deviceBack(n); }
 
     // Prints the recorded opens and stops recording.
     void report()

@@ -11,7 +11,10 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 
+#include <QFile>
+
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -62,6 +65,12 @@ const char *const kDescription =
     "--fault-count N limits it to the next N of them (default: all). --fault may be given several\n"
     "times; the n-th --fault-on and --fault-count belong to the n-th --fault.\n"
     "\n"
+    "With --pty, --link PATH keeps a symbolic link at PATH to the pty, and two signals drop the line\n"
+    "and bring it back on purpose, as when a USB adapter is pulled and plugged in again: SIGUSR1 closes\n"
+    "the pty (the tool's device goes away) and removes the link, printing \"DROPPED\"; SIGUSR2 serves\n"
+    "a new pty, points the link at it and prints \"RESTORED <device> <ms>\" (milliseconds on the clock of the\n"
+    "trace). The tool opens PATH throughout.\n"
+    "\n"
     "Ends on SIGINT or SIGTERM and after \"gone\" with status 0; 1 when the line fails; 2 on bad options.";
 
 void printLine(const QString &line, FILE *stream)
@@ -80,22 +89,29 @@ int usageError(const QString &message)
 #ifdef Q_OS_UNIX
 int g_signalPipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int signal)
 {
-    const char c = 1;
+    const char c = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &c, 1);
 }
 
-// SIGINT and SIGTERM end the event loop from a notifier, so everything is
-// closed by the normal way out.
-void watchStopSignals(QCoreApplication &app)
+// Signals are handled from a notifier on the event loop: SIGINT and SIGTERM
+// end it, so everything is closed by the normal way out; SIGUSR1 and SIGUSR2
+// go to `lineControl` (drop and restore), when given.
+void watchSignals(QCoreApplication &app, std::function<void(int)> lineControl)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(qintptr(g_signalPipe[1]), QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
-        char c;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &c, 1);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, lineControl] {
+        char c = 0;
+        if (::read(g_signalPipe[1], &c, 1) != 1)
+            return;
+        if (c == SIGUSR1 || c == SIGUSR2) {
+            if (lineControl)
+                lineControl(c);
+            return;
+        }
         app.quit();
     });
     struct sigaction sa{};
@@ -104,6 +120,17 @@ void watchStopSignals(QCoreApplication &app)
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
+    if (lineControl) {
+        ::sigaction(SIGUSR1, &sa, nullptr);
+        ::sigaction(SIGUSR2, &sa, nullptr);
+    }
+}
+
+// Points the symbolic link at `target`, replacing what was there.
+bool pointLink(const QString &link, const QString &target)
+{
+    QFile::remove(link);
+    return QFile::link(target, link);
 }
 #endif
 
@@ -152,8 +179,13 @@ int main(int argc, char *argv[])
                                           QStringLiteral("address"));
     const QCommandLineOption traceLineOption(
         QStringLiteral("trace-line"), QStringLiteral("On a pty: print the line settings when they change."));
-    parser.addOptions({ptyOption, deviceOption, tcpOption, listenOption, traceOption, traceLineOption, fastOption, frozenOption, faultOption, faultOnOption,
-                       faultCountOption});
+    const QCommandLineOption linkOption(
+        QStringLiteral("link"),
+        QStringLiteral("With --pty: keep a symbolic link <path> to the pty; SIGUSR1 drops the line, SIGUSR2 "
+                       "restores it."),
+        QStringLiteral("path"));
+    parser.addOptions({ptyOption, deviceOption, tcpOption, listenOption, traceOption, traceLineOption, fastOption,
+                       frozenOption, faultOption, faultOnOption, faultCountOption, linkOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
@@ -162,6 +194,8 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("give one of --pty, --device PATH or --tcp PORT (see --help)"));
     if (parser.isSet(listenOption) && !parser.isSet(tcpOption))
         return usageError(QStringLiteral("--listen belongs to --tcp"));
+    if (parser.isSet(linkOption) && !parser.isSet(ptyOption))
+        return usageError(QStringLiteral("--link goes with --pty"));
 
     ControllerModel model;
     model.setFrozen(parser.isSet(frozenOption));
@@ -196,12 +230,39 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<LineEndpoint> endpoint;
     QString error;
+    const QString linkPath = parser.value(linkOption);
+    std::function<void(int)> lineControl;
     if (parser.isSet(ptyOption)) {
 #ifdef Q_OS_UNIX
         auto pty = std::make_unique<PtyEndpoint>();
         if (!pty->open(&error)) {
             printLine(QStringLiteral("ksw560m-sim: %1").arg(error), stderr);
             return 1;
+        }
+        if (!linkPath.isEmpty()) {
+            if (!pointLink(linkPath, pty->path())) {
+                printLine(QStringLiteral("ksw560m-sim: cannot make the link %1").arg(linkPath), stderr);
+                return 1;
+            }
+            // Drop: the pty goes (the tool's device hangs up) and the link
+            // with it. Restore: a new pty behind the same link.
+            PtyEndpoint *served = pty.get();
+            lineControl = [served, linkPath, &clock](int signal) {
+                if (signal == SIGUSR1) {
+                    served->shutdown();
+                    QFile::remove(linkPath);
+                    printLine(QStringLiteral("DROPPED"), stdout);
+                    return;
+                }
+                if (served->isOpen())
+                    return;
+                QString why;
+                if (!served->open(&why) || !pointLink(linkPath, served->path())) {
+                    printLine(QStringLiteral("ksw560m-sim: restore failed: %1").arg(why), stderr);
+                    return;
+                }
+                printLine(QStringLiteral("RESTORED %1 %2").arg(served->path()).arg(clock.elapsed()), stdout);
+            };
         }
         endpoint = std::move(pty);
 #else
@@ -246,11 +307,13 @@ int main(int argc, char *argv[])
         QCoreApplication::exit(1);
     });
 #ifdef Q_OS_UNIX
-    watchStopSignals(app);
+    watchSignals(app, lineControl);
 #endif
 
     printLine(QStringLiteral("PORT %1").arg(endpoint->path()), stdout);
     const int rc = app.exec();
     endpoint->shutdown();
+    if (!linkPath.isEmpty())
+        QFile::remove(linkPath);
     return status != 0 ? status : rc;
 }

@@ -16,7 +16,10 @@ public:
     explicit PtyEndpoint(QObject *parent = nullptr);
     ~PtyEndpoint() override;
 
+    // Serves a new pty; after shutdown() it may be called again (a new
+    // device, usually with a new number).
     bool open(QString *error);
+    bool isOpen() const { return m_master >= 0; }
 
     QString path() const override { return m_path; }
     void write(const QByteArray &bytes) override;

@@ -25,6 +25,17 @@
     </message>
 </context>
 <context>
+    <name>LineStatus</name>
+    <message>
+        <source>通信中断</source>
+        <translation>Line lost</translation>
+    </message>
+    <message>
+        <source>串口已断开。插回同一个串口适配器后，通信自动恢复。</source>
+        <translation>The serial port has gone. Plug the same adapter back in and the line is taken back by itself.</translation>
+    </message>
+</context>
+<context>
     <name>MainForm</name>
     <message>
         <source>KSW560M测试软件 Version 1.2</source>
@@ -276,6 +287,17 @@
     <message>
         <source>写入已完成 </source>
         <translation>finishing </translation>
+    </message>
+</context>
+<context>
+    <name>StaleMarks</name>
+    <message>
+        <source>最后有效回复: %1</source>
+        <translation>Last good reply: %1</translation>
+    </message>
+    <message>
+        <source>尚无有效回复</source>
+        <translation>No good reply yet</translation>
     </message>
 </context>
 <context>

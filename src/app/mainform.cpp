@@ -3,12 +3,15 @@
 #include "controllerlink.h"
 #include "correctionwrites.h"
 #include "language.h"
+#include "linerecovery.h"
+#include "linestatus.h"
 #include "messages.h"
 #include "parameterexchange.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "portselection.h"
 #include "serialport.h"
+#include "stalemarks.h"
 #include "switchcommands.h"
 #include "testscreen.h"
 #include "networkports.h"
@@ -85,6 +88,7 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, QWidget *parent)
     for (int i = 0; i < 6; ++i)
         boxes[i] = m_testScreen->correctionBox(i);
     m_parameterScreen->setCorrectionBoxes(boxes);
+    watchTheLine();
 
     // The menu bar: five top-level entries without sub-menus. A native or
     // global menu bar (macOS, desktops with a global-menu service) exports
@@ -202,7 +206,7 @@ void MainForm::probePorts()
     }
     for (int n : usable) {
         combo->addItem(portselection::entryFor(n));
-        const QString device = m_port->deviceName(n);
+        const QString device = m_port->deviceToolTip(n);
         if (!device.isEmpty())
             combo->setItemData(combo->count() - 1, device, Qt::ToolTipRole);
     }
@@ -211,7 +215,8 @@ void MainForm::probePorts()
     combo->setCurrentIndex(0);
     PortNumber = quint8(usable.first());
     // A failure here is not reported: start-up goes on without an open port.
-    portselection::openWithLineSettings(*m_port, usable.first());
+    if (portselection::openWithLineSettings(*m_port, usable.first()))
+        m_recovery->watchOver(PortNumber);
 }
 
 void MainForm::onComComboActivated(int index)
@@ -220,9 +225,34 @@ void MainForm::onComComboActivated(int index)
     const int routed = m_parameterScreen->comCombo()->itemData(index, portselection::kPortNumberRole).toInt();
     // A request that is going out is let out before the port is closed.
     m_link->waitForOutput();
+    // The user's choice wins over taking the lost port back.
+    m_recovery->userChose();
+    m_lineStatus->setLost(false);
     if (!(routed > 0 ? portselection::selectNumber(*m_port, routed, PortNumber)
                      : portselection::select(*m_port, entry, PortNumber)))
         Messages::MsgNoPort(this);
+    else
+        m_recovery->watchOver(PortNumber);
+}
+
+void MainForm::watchTheLine()
+{
+    // A lost line is told once, in the status strip, and the port is taken
+    // back when its device returns; the poll then goes on by itself.
+    m_lineStatus = new LineStatus(m_testScreen->findChild<QLabel *>(QStringLiteral("Hint_Label_0")), this);
+    m_lineStatus->setObjectName(QStringLiteral("LineStatus"));
+    m_recovery = new LineRecovery(*m_port, this);
+    m_recovery->setObjectName(QStringLiteral("LineRecovery"));
+    connect(m_recovery, &LineRecovery::lineLost, m_lineStatus, [this] { m_lineStatus->setLost(true); });
+    connect(m_recovery, &LineRecovery::lineBack, this, [this] {
+        m_lineStatus->setLost(false);
+        m_poll->tickSoon();
+    });
+    // Old values look old.
+    m_staleMarks = new StaleMarks(*m_testScreen, this);
+    m_staleMarks->setObjectName(QStringLiteral("StaleMarks"));
+    connect(m_link.get(), &ControllerLink::lineEvent, m_staleMarks, &StaleMarks::onLineEvent);
+    connect(m_poll.get(), &PollCycle::tickFinished, m_staleMarks, &StaleMarks::onTickFinished);
 }
 
 QSize MainForm::designedSize() const

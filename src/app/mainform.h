@@ -8,6 +8,9 @@
 
 class ControllerLink;
 class CorrectionWrites;
+class LineRecovery;
+class LineStatus;
+class StaleMarks;
 class ParameterExchange;
 class ParameterScreen;
 class PollCycle;
@@ -55,6 +58,9 @@ public:
     TestScreen &testScreen() { return *m_testScreen; }
     ParameterScreen &parameterScreen() { return *m_parameterScreen; }
     PollCycle &pollCycle() { return *m_poll; }
+    LineRecovery &lineRecovery() { return *m_recovery; }
+    LineStatus &lineStatus() { return *m_lineStatus; }
+    StaleMarks &staleMarks() { return *m_staleMarks; }
     QTimer &Timer1() { return m_timer1; }
     quint8 PortNumber = 0;
 
@@ -78,6 +84,7 @@ private:
     void centreFromDesignedSize();
     void clockTick();
     void endProgram();
+    void watchTheLine();
 
     std::unique_ptr<SerialPort> m_port;
     std::unique_ptr<ControllerLink> m_link;
@@ -88,6 +95,9 @@ private:
     std::unique_ptr<CorrectionWrites> m_correctionWrites;
     std::unique_ptr<ParameterExchange> m_parameterExchange;
     std::unique_ptr<ToolsMenu> m_tools;
+    LineRecovery *m_recovery = nullptr;
+    LineStatus *m_lineStatus = nullptr;
+    StaleMarks *m_staleMarks = nullptr;
     QTimer m_timer1;
     bool m_ending = false;
     bool m_framed = false;

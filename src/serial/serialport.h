@@ -33,6 +33,14 @@ public:
 
     // Device behind port n, for display (tool tips); empty when unknown.
     virtual QString deviceName(int n) const { Q_UNUSED(n); return {}; }
+    // What tells the device behind port n apart from others, for its entry's
+    // tool tip; by default its name.
+    virtual QString deviceToolTip(int n) const { return deviceName(n); }
+    // After a failure: whether the device port n stood for when it was last
+    // opened is there again, so that an Open may be tried. A port whose
+    // device moved (a USB adapter back under another name) names the new
+    // device from then on. Cheap enough to ask once a second.
+    virtual bool deviceBack(int n) { Q_UNUSED(n); return true; }
 
 signals:
     // The open port failed for good (device gone, I/O error). Emitted once per

@@ -1,6 +1,9 @@
 #include "systemserialport.h"
 
+#include "portguard.h"
+
 #include <QCollator>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QSocketNotifier>
@@ -157,13 +160,24 @@ bool SystemSerialPort::Open(int n)
     Close();
     if (n < kFirstPort || n > kLastPort || n > m_devices.size())
         return false;
-    m_port->setPortName(m_devices.at(n - 1));
+    const QString device = m_devices.at(n - 1);
+    // In use by another program: not ours to open, even where the system
+    // would let us (as root, or with a program that took no lock).
+    if (!portguard::inUseBy(device).isEmpty())
+        return false;
+    m_port->setPortName(device);
     m_failed = false;
     m_failReason.clear();
     if (!m_port->open(QIODevice::ReadWrite)) {
         m_port->clearError();
         return false;
     }
+    if (!portguard::takeExclusive(int(m_port->handle()))) {
+        m_port->close();
+        m_port->clearError();
+        return false;
+    }
+    m_opened.insert(n, AdapterIdentity::of(device));
     takeOverReading();
     return true;
 }
@@ -260,6 +274,27 @@ QString SystemSerialPort::deviceName(int n) const
     if (n < 1 || n > m_devices.size())
         return {};
     return m_devices.at(n - 1);
+}
+
+QString SystemSerialPort::deviceToolTip(int n) const
+{
+    if (n < 1 || n > m_devices.size())
+        return {};
+    return AdapterIdentity::of(m_devices.at(n - 1)).toolTip();
+}
+
+bool SystemSerialPort::deviceBack(int n)
+{
+    if (n < 1 || n > m_devices.size())
+        return false;
+    const auto known = m_opened.constFind(n);
+    if (known == m_opened.constEnd())
+        return QFileInfo::exists(m_devices.at(n - 1));
+    const QString now = known->locate();
+    if (now.isEmpty())
+        return false;
+    m_devices[n - 1] = now; // the same adapter, perhaps under another name
+    return true;
 }
 
 QStringList SystemSerialPort::systemComDevices()

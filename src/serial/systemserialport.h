@@ -1,6 +1,9 @@
 #pragma once
 
+#include "adapteridentity.h"
 #include "serialport.h"
+
+#include <QHash>
 
 #include <QByteArray>
 #include <QStringList>
@@ -18,6 +21,10 @@ class QSocketNotifier;
 // arrival, so a caller that polls BytesWaiting between event waits (the echo
 // wait of a write) still sees every byte as soon as it is in. Elsewhere
 // QSerialPort reads as it always does.
+//
+// On Linux a device that another process holds (its lock file, or /proc
+// showing it open) does not open, and what is opened is taken exclusively
+// (portguard).
 class SystemSerialPort : public SerialPort
 {
     Q_OBJECT
@@ -35,6 +42,8 @@ public:
     bool DiscardInput() override;
     bool DiscardOutput() override;
     QString deviceName(int n) const override;
+    QString deviceToolTip(int n) const override;
+    bool deviceBack(int n) override;
 
     // The platform's COM directory: on Windows COMn is the system's COMn;
     // elsewhere the ports the system lists, on-board ttyS first, then the
@@ -61,4 +70,5 @@ private:
     QByteArray m_input;                   // read from the driver, not yet taken
     QString m_failReason;
     bool m_failed = false; // set at the first hard error, before the queued close runs
+    QHash<int, AdapterIdentity> m_opened; // what each port stood for when it was last opened
 };

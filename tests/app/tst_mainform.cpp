@@ -480,8 +480,9 @@ void TestMainForm::menuBarInsideWindow()
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->parentWidget(), &form);
     QVERIFY(form.rect().contains(bar->geometry()));
+    // The five entries, then the Tools menu.
     QCOMPARE(bar->actions(), (QList<QAction *>{form.Menu_Graph_Test1, form.Menu_Set_Para, form.Menu_Adjust,
-                                               form.Menu_Password, form.Menu_Exit}));
+                                               form.Menu_Password, form.Menu_Exit, form.Menu_Tools->menuAction()}));
     for (QAction *entry : {form.Menu_Graph_Test1, form.Menu_Set_Para, form.Menu_Exit}) {
         QVERIFY(!entry->menu());
         QVERIFY2(!bar->actionGeometry(entry).isEmpty(), qPrintable(entry->objectName()));

@@ -306,7 +306,8 @@ void TestSwitchCommands::noPort()
     const qint64 clicked = rig.port().clockMs();
     click(rig, QStringLiteral("auto_manu_1"));
 
-    QCOMPARE(rig.answerer().names(), (QStringList{"MsgNoPort", "MsgNoReply"}));
+    // No port to send on: the no-port message, not the controller's silence.
+    QCOMPARE(rig.answerer().names(), (QStringList{"MsgNoPort", "MsgNoPort"}));
     const qint64 boxAfter = rig.answerer().seen().last().ms - clicked;
     QVERIFY2(within(boxAfter, 1490, 2000 + 300), qPrintable(QString::number(boxAfter)));
     QCOMPARE(enabledWithBox, kAllEnabled);

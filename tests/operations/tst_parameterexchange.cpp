@@ -98,8 +98,8 @@ private slots:
     void readWithoutProperReply();
     void readStopsAtValueItsControlCannotTake_data();
     void readStopsAtValueItsControlCannotTake();
-    void readWithoutPortIsQuiet_data();
-    void readWithoutPortIsQuiet();
+    void readWithoutPortSaysNoPort_data();
+    void readWithoutPortSaysNoPort();
 
     void writeCancelledSendsNothing();
     void writeSendsSevenRegistersInOrder_data();
@@ -359,14 +359,14 @@ void TestParameterExchange::readStopsAtValueItsControlCannotTake()
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));
 }
 
-void TestParameterExchange::readWithoutPortIsQuiet_data()
+void TestParameterExchange::readWithoutPortSaysNoPort_data()
 {
     QTest::addColumn<bool>("portOpen");
     QTest::newRow("no port open") << false;
     QTest::newRow("line gone during the read") << true;
 }
 
-void TestParameterExchange::readWithoutPortIsQuiet()
+void TestParameterExchange::readWithoutPortSaysNoPort()
 {
     QFETCH(bool, portOpen);
     setParameterRegisters(2, 0, 12, 34, 45, 250, 180);
@@ -379,7 +379,8 @@ void TestParameterExchange::readWithoutPortIsQuiet()
     ModalAnswerer answerer;
     button(QStringLiteral("Read_Command"))->click();
 
-    QCOMPARE(answerer.ids(), QStringList());
+    // Told, since a read that ends quietly would look like one that worked.
+    QCOMPARE(answerer.ids(), QStringList{"MsgNoPort"});
     QCOMPARE(state(), before);
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));
     QCOMPARE(m_rig->port->requests().size(), portOpen ? 1 : 0);

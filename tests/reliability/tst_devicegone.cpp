@@ -152,8 +152,8 @@ void TestDeviceGone::deviceGoneWhileWaiting_data()
         QStringList boxes;
     } paths[] = {
         {"poll tick", Path::PollTick, "block0", none},
-        {"switch command", Path::SwitchCommand, "coil", {"MsgNoReply"}},
-        {"parameter read", Path::ParameterRead, "block4", none},
+        {"switch command", Path::SwitchCommand, "coil", {"MsgNoPort"}},
+        {"parameter read", Path::ParameterRead, "block4", {"MsgNoPort"}},
         {"write series", Path::WriteSeries, "register", {"MsgConfirmWrite", "MsgNoPort"}},
     };
     for (const auto &p : paths) {

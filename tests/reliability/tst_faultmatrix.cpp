@@ -219,15 +219,17 @@ void TestFaultMatrix::faultMatrix_data()
         const Fault f = c.fault;
         const bool rightLength = is(f, {Fault::BadCrc, Fault::SwappedCrc, Fault::WrongEcho});
         // Wrong length: the no-answer message; wrong CRC: silently ignored;
-        // the port gone: the read ends quietly.
-        const QStringList boxes = rightLength || f == Fault::Gone ? none : noReply;
+        // the port gone: the no-port message.
+        const QStringList boxes = f == Fault::Gone ? QStringList{"MsgNoPort"} : rightLength ? none : noReply;
         *row("parameter read", c) << Exchange::ParameterRead << f << boxes << 1 << rightLength << false
                                   << false;
     }
     for (const Cell &c : faults) {
-        // Any echo but the eight bytes sent is a failed attempt, a long one too.
-        *row("coil command", c) << Exchange::CoilCommand << c.fault << noReply << 1 << false << false
-                                << false;
+        // Any echo but the eight bytes sent is a failed attempt, a long one
+        // too; with the port gone there is no port to send on.
+        *row("coil command", c) << Exchange::CoilCommand << c.fault
+                                << (c.fault == Fault::Gone ? QStringList{"MsgNoPort"} : noReply) << 1 << false
+                                << false << false;
     }
     // Register writes: the fault hits the first three requests of one
     // register. Late: the echo of the first attempt arrives in the window of

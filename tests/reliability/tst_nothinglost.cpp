@@ -334,7 +334,7 @@ void TestNothingLost::typedTextSurvivesFaults()
             rig.reselectPort();
         }
     }
-    QCOMPARE(answerer.ids(), (QStringList{"MsgNoReply", "MsgNoReply", "MsgNoReply"}));
+    QCOMPARE(answerer.ids(), (QStringList{"MsgNoReply", "MsgNoReply", "MsgNoReply", "MsgNoPort"}));
 
     // The cable pulled while polling, put back, the port chosen again.
     rig.form().Menu_Graph_Test1->trigger();
@@ -346,7 +346,7 @@ void TestNothingLost::typedTextSurvivesFaults()
     QTRY_VERIFY_WITH_TIMEOUT(kindsOnLine(rig.port()).count(QStringLiteral("block1")) >= later + 1, 4000);
     QCOMPARE(corr->text(), QStringLiteral("231"));
     QCOMPARE(delay->text(), QStringLiteral("33"));
-    QCOMPARE(answerer.ids().size(), 3);
+    QCOMPARE(answerer.ids().size(), 4);
 }
 
 QTEST_MAIN(TestNothingLost)

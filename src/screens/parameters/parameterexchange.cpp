@@ -43,12 +43,15 @@ void ParameterExchange::read()
 {
     setButtons(false, false);
     using Outcome = ControllerLink::Outcome;
-    // No port, a port that failed, or a link that was stopped: the read ends
-    // quietly. A reply of the right length lights the receive lamp (the
-    // lamps follow the link); a bad CRC shows nothing more.
+    // No port, or a port that failed: the no-port message, since silence
+    // would read as success. A link that was stopped ends quietly. A reply
+    // of the right length lights the receive lamp (the lamps follow the
+    // link); a bad CRC shows nothing more.
     const ControllerLink::Read read = m_link.readBlock(datamap::kParameterBlock);
     if (read.outcome == Outcome::NoReply)
         Messages::MsgNoReply(m_screen.window());
+    else if (read.outcome == Outcome::NotOpen || read.outcome == Outcome::PortFailed)
+        Messages::MsgNoPort(m_screen.window());
     else if (read.outcome == Outcome::Good)
         applyParameters(read.reply);
     setButtons(true, false);

@@ -28,13 +28,31 @@ void Lamp::setColor(const QColor &color)
     emit colorChanged(m_color);
 }
 
+void Lamp::setMuted(bool muted)
+{
+    if (muted == m_muted)
+        return;
+    m_muted = muted;
+    update();
+}
+
+QColor Lamp::mutedFill(const QColor &c)
+{
+    // Two parts grey to one part colour: a green lamp reads as pale
+    // grey-green, a red one as grey-pink, white stays light grey.
+    const QColor grey(176, 176, 176);
+    return QColor((c.red() + 2 * grey.red()) / 3, (c.green() + 2 * grey.green()) / 3,
+                  (c.blue() + 2 * grey.blue()) / 3);
+}
+
 void Lamp::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const qreal half = m_borderWidth / 2.0;
     const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
-    p.setPen(QPen(Qt::black, m_borderWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(m_color);
+    p.setPen(QPen(m_muted ? QColor(128, 128, 128) : QColor(Qt::black), m_borderWidth, Qt::SolidLine,
+                  Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(m_muted ? mutedFill(m_color) : m_color);
     if (m_shape == Shape::Circle) {
         p.setRenderHint(QPainter::Antialiasing);
         p.drawEllipse(box);

@@ -12,6 +12,7 @@ class Lamp : public QWidget
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(Shape shape READ shape CONSTANT)
     Q_PROPERTY(int borderWidth READ borderWidth CONSTANT)
+    Q_PROPERTY(bool muted READ muted WRITE setMuted)
 public:
     enum class Shape { Circle, Rectangle };
     Q_ENUM(Shape)
@@ -23,6 +24,12 @@ public:
     void setColor(const QColor &color);
     Shape shape() const { return m_shape; }
     int borderWidth() const { return m_borderWidth; }
+    // A muted lamp shows an old state: its colour washed towards grey and a
+    // grey border, while color() stays the colour it stands for.
+    bool muted() const { return m_muted; }
+    void setMuted(bool muted);
+    // The fill a muted lamp of colour `c` paints.
+    static QColor mutedFill(const QColor &c);
 
 signals:
     void colorChanged(const QColor &color);
@@ -34,6 +41,7 @@ private:
     Shape m_shape;
     int m_borderWidth;
     QColor m_color;
+    bool m_muted = false;
 };
 
 // A straight line between two points of its container, painted by a child

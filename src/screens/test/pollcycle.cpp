@@ -50,6 +50,17 @@ void PollCycle::stop()
     m_timer.stop();
 }
 
+void PollCycle::tickSoon()
+{
+    if (!m_timer.isActive())
+        return;
+    m_timer.start(); // the next expiry a whole interval after this tick
+    QTimer::singleShot(0, this, [this] {
+        if (m_timer.isActive())
+            onTimer();
+    });
+}
+
 void PollCycle::onTimer()
 {
     // Ticks never overlap. Nor does a tick start while any other exchange

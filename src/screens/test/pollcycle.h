@@ -32,6 +32,9 @@ public:
     // keeps its rhythm.
     void resume();
     void stop();
+    // After the line came back: a running poll ticks as soon as the event
+    // loop is free, instead of at its next expiry.
+    void tickSoon();
 
     // 0 while the correction values have not been read since start-up or
     // since the last successful correction write.

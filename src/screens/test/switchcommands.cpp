@@ -67,7 +67,9 @@ void SwitchCommands::run(quint16 coil, int autoManuIndex)
         m_shape8->setProperty("color", autoManuIndex == 1 ? QColor(0, 255, 0) : QColor(255, 255, 255));
     }
     m_running = false;
-    if (!confirmed)
+    if (outcome == ControllerLink::Outcome::NotOpen || outcome == ControllerLink::Outcome::PortFailed)
+        Messages::MsgNoPort(m_screen.window()); // no port to send on: not the controller's silence
+    else if (!confirmed)
         Messages::MsgNoReply(m_screen.window());
     // Polling runs only while the test screen is shown; choosing it again
     // starts the poll if the user moved on meanwhile.

@@ -1,0 +1,151 @@
+#include "adapteridentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+
+namespace {
+
+// The USB device of a tty, from sysfs: /sys/class/tty/ttyUSB0/device leads
+// to .../usb1/1-2/1-2.3/1-2.3:1.0/ttyUSB0; the last "bus-port" part (1-2.3)
+// is the USB port, and its folder holds idVendor, idProduct and serial.
+// Reading these few files is cheap; the system's full port list costs some
+// 20 ms of CPU (it looks at every tty), too much to ask once a second.
+struct UsbTty
+{
+    bool found = false;
+    QString usbPath;
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    QString serialNumber;
+    QString manufacturer;
+    QString product;
+};
+
+QString readLine(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readLine()).trimmed();
+}
+
+UsbTty usbTty(const QString &ttyName)
+{
+    UsbTty u;
+    const QString device = QFileInfo(QStringLiteral("/sys/class/tty/%1/device").arg(ttyName)).canonicalFilePath();
+    if (device.isEmpty())
+        return u;
+    static const QRegularExpression busPort(QStringLiteral("^\\d+-[\\d.]+$"));
+    const QStringList parts = device.split(u'/');
+    int at = -1;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (busPort.match(parts.at(i)).hasMatch())
+            at = i;
+    }
+    if (at < 0)
+        return u;
+    const QString usbDir = parts.mid(0, at + 1).join(u'/');
+    bool okV = false, okP = false;
+    u.vendorId = quint16(readLine(usbDir + QStringLiteral("/idVendor")).toUInt(&okV, 16));
+    u.productId = quint16(readLine(usbDir + QStringLiteral("/idProduct")).toUInt(&okP, 16));
+    if (!okV || !okP)
+        return u;
+    u.found = true;
+    u.usbPath = parts.at(at);
+    u.serialNumber = readLine(usbDir + QStringLiteral("/serial"));
+    u.manufacturer = readLine(usbDir + QStringLiteral("/manufacturer"));
+    u.product = readLine(usbDir + QStringLiteral("/product"));
+    return u;
+}
+
+// The ttys that may be USB adapters: not the virtual consoles, on-board
+// ports or the pty multiplexer.
+QStringList candidateTtys()
+{
+    static const QRegularExpression notAdapter(QStringLiteral("^(tty\\d*|ttyS\\d+|console|ptmx)$"));
+    QStringList out;
+    const QStringList names =
+        QDir(QStringLiteral("/sys/class/tty")).entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &n : names) {
+        if (!notAdapter.match(n).hasMatch())
+            out << n;
+    }
+    return out;
+}
+
+} // namespace
+
+AdapterIdentity AdapterIdentity::of(const QString &devicePath)
+{
+    AdapterIdentity id;
+    id.devicePath = devicePath;
+    const QString canonical = QFileInfo(devicePath).canonicalFilePath();
+    if (canonical.isEmpty())
+        return id;
+    const UsbTty usb = usbTty(QFileInfo(canonical).fileName());
+    if (usb.found) {
+        id.hasIds = true;
+        id.vendorId = usb.vendorId;
+        id.productId = usb.productId;
+        id.usbPath = usb.usbPath;
+        id.serialNumber = usb.serialNumber;
+        id.manufacturer = usb.manufacturer;
+        id.description = usb.product;
+        return id;
+    }
+#ifndef Q_OS_LINUX
+    // Without sysfs: the system's port list (slow, but asked only on open).
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos) {
+        if (info.systemLocation() != canonical && info.systemLocation() != devicePath)
+            continue;
+        id.manufacturer = info.manufacturer();
+        id.description = info.description();
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+            id.hasIds = true;
+            id.vendorId = info.vendorIdentifier();
+            id.productId = info.productIdentifier();
+            id.serialNumber = info.serialNumber();
+        }
+    }
+#endif
+    return id;
+}
+
+QString AdapterIdentity::locate() const
+{
+    if (serialNumber.isEmpty() && !(hasIds && !usbPath.isEmpty()))
+        return QFileInfo::exists(devicePath) ? devicePath : QString();
+    const auto same = [this](const UsbTty &u) {
+        return u.found && u.vendorId == vendorId && u.productId == productId
+               && (!serialNumber.isEmpty() ? u.serialNumber == serialNumber : u.usbPath == usbPath);
+    };
+    // Where it was, first; then wherever it came back.
+    const QString canonical = QFileInfo(devicePath).canonicalFilePath();
+    if (!canonical.isEmpty() && same(usbTty(QFileInfo(canonical).fileName())))
+        return devicePath;
+    for (const QString &name : candidateTtys()) {
+        if (same(usbTty(name)))
+            return QStringLiteral("/dev/") + name;
+    }
+    return {};
+}
+
+QString AdapterIdentity::toolTip() const
+{
+    QStringList lines{QDir::toNativeSeparators(devicePath)};
+    if (hasIds) {
+        const QString maker = manufacturer.isEmpty() ? QStringLiteral("%1").arg(vendorId, 4, 16, QLatin1Char('0'))
+                                                     : manufacturer;
+        const QString product = description.isEmpty()
+                                    ? QStringLiteral("%1").arg(productId, 4, 16, QLatin1Char('0'))
+                                    : description;
+        lines << maker + u' ' + product;
+        if (!serialNumber.isEmpty())
+            lines << serialNumber;
+    }
+    return lines.join(u'\n');
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// What makes a serial adapter the same adapter when it comes back after
+// being pulled: its USB serial number; without one, its vendor and product
+// ids at the same USB port; for anything else (an on-board port, a pty), the
+// same device path.
+struct AdapterIdentity
+{
+    QString devicePath;   // as the port list names it (may be a symbolic link)
+    QString serialNumber; // USB serial number, when the adapter has one
+    QString manufacturer;
+    QString description;
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    bool hasIds = false;
+    QString usbPath; // the USB port the adapter sits in ("1-2.3"), when known
+
+    // The identity of the device at `devicePath` now.
+    static AdapterIdentity of(const QString &devicePath);
+
+    // Where that adapter is now: its device path, or empty while it is away.
+    // Never busy: looks once at the system's list of ports.
+    QString locate() const;
+
+    // For a tool tip: the device path and, for a USB adapter, maker,
+    // product and serial number, one a line.
+    QString toolTip() const;
+};

@@ -123,3 +123,15 @@ QString RoutedPort::deviceName(int n) const
     const Route r = routeFor(n);
     return r.port ? r.port->deviceName(r.number) : QString();
 }
+
+QString RoutedPort::deviceToolTip(int n) const
+{
+    const Route r = routeFor(n);
+    return r.port ? r.port->deviceToolTip(r.number) : QString();
+}
+
+bool RoutedPort::deviceBack(int n)
+{
+    const Route r = routeFor(n);
+    return r.port && r.port->deviceBack(r.number);
+}

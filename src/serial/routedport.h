@@ -44,6 +44,8 @@ public:
     bool DiscardInput() override;
     bool DiscardOutput() override;
     QString deviceName(int n) const override;
+    QString deviceToolTip(int n) const override;
+    bool deviceBack(int n) override;
 
 private:
     struct Route

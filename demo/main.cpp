@@ -134,6 +134,7 @@ public:
     QByteArray ReadAll() override { return m_inner->ReadAll(); }
     bool DiscardInput() override { return m_inner->DiscardInput(); }
     bool DiscardOutput() override { return m_inner->DiscardOutput(); }
+    qint64 outputPending() override { return m_inner->outputPending(); }
     QString deviceName(int n) const override { return m_inner->deviceName(n); }
     QString deviceToolTip(int n) const override { return m_inner->deviceToolTip(n); }
     bool deviceBack(int n) override { return m_inner->deviceBack(n); }

@@ -40,6 +40,14 @@ public:
     void clear();
 
     bool isIdle() const { return m_queue.isEmpty(); }
+    // Bytes queued that are not yet through.
+    int pending() const
+    {
+        int n = 0;
+        for (const Frame &f : m_queue)
+            n += int(f.bytes.size()) - f.next;
+        return n;
+    }
     // When the last queued byte will be through (a time in the past when idle).
     qint64 freeAtNs() const { return m_freeAtNs; }
 

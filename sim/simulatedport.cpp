@@ -185,3 +185,8 @@ void SimulatedPort::clearLog()
     m_fragments.clear();
     m_replies.clear();
 }
+
+qint64 SimulatedPort::outputPending()
+{
+    return m_open ? m_toController->pending() : 0;
+}

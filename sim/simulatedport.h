@@ -51,6 +51,7 @@ public:
     QByteArray ReadAll() override;
     bool DiscardInput() override;
     bool DiscardOutput() override;
+    qint64 outputPending() override;
     QString deviceName(int n) const override;
 
     // Port numbers that exist (default {1}) and those another program holds.

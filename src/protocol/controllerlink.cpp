@@ -489,16 +489,19 @@ ControllerLink::Outcome ControllerLink::finishEchoWindow()
 void ControllerLink::waitForOutput()
 {
     // The port hands a request to the driver at once; it is on the line for
-    // its eight byte times after that.
+    // its eight byte times after that, and one byte time more lets a driver
+    // or a device server that is a moment late get its last byte out. Where
+    // the port can tell what it still holds, that must be gone too. Bounded,
+    // so a port that never drains cannot stall the tool.
     if (!m_sinceRequest.isValid())
         return;
-    // One byte time more than the request needs: a driver or a device server
-    // that is a moment late still gets its last byte out.
+    QElapsedTimer since;
+    since.start();
     for (;;) {
         const qint64 left = (kRequestLineTime + kByteTime).count() - m_sinceRequest.nsecsElapsed();
-        if (left <= 0 || m_aborted)
+        if ((left <= 0 && m_port.outputPending() <= 0) || m_aborted || since.nsecsElapsed() >= kQuietLimit.count())
             break;
-        m_quietTimer.start(std::max(1, roundUpMs(nanoseconds{left})));
+        m_quietTimer.start(std::max(1, roundUpMs(nanoseconds{std::max<qint64>(left, 0)})));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
     m_quietTimer.stop();

@@ -135,3 +135,8 @@ bool RoutedPort::deviceBack(int n)
     const Route r = routeFor(n);
     return r.port && r.port->deviceBack(r.number);
 }
+
+qint64 RoutedPort::outputPending()
+{
+    return m_active ? m_active->outputPending() : 0;
+}

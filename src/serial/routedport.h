@@ -43,6 +43,7 @@ public:
     QByteArray ReadAll() override;
     bool DiscardInput() override;
     bool DiscardOutput() override;
+    qint64 outputPending() override;
     QString deviceName(int n) const override;
     QString deviceToolTip(int n) const override;
     bool deviceBack(int n) override;

@@ -30,6 +30,9 @@ public:
     virtual QByteArray ReadAll() = 0;
     virtual bool DiscardInput() = 0;
     virtual bool DiscardOutput() = 0;
+    // Bytes written that have not yet left for the line, where the port can
+    // tell (0 where it cannot).
+    virtual qint64 outputPending() { return 0; }
 
     // Device behind port n, for display (tool tips); empty when unknown.
     virtual QString deviceName(int n) const { Q_UNUSED(n); return {}; }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -267,6 +268,20 @@ bool SystemSerialPort::DiscardOutput()
     if (!IsOpen())
         return false;
     return m_port->clear(QSerialPort::Output);
+}
+
+qint64 SystemSerialPort::outputPending()
+{
+    if (!IsOpen())
+        return 0;
+    qint64 pending = m_port->bytesToWrite();
+#if defined(Q_OS_LINUX)
+    // What the driver still holds for the line.
+    int queued = 0;
+    if (::ioctl(int(m_port->handle()), TIOCOUTQ, &queued) == 0 && queued > 0)
+        pending += queued;
+#endif
+    return pending;
 }
 
 QString SystemSerialPort::deviceName(int n) const

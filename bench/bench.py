@@ -89,8 +89,10 @@ class Proc:
 
 
 class Simulator(Proc):
-    def __init__(self, binary, extra=()):
-        super().__init__([binary, "--pty", "--trace", *extra])
+    def __init__(self, binary, extra=(), tcp=False):
+        # tcp: a raw TCP server on a free loopback port; its PORT line is the
+        # tool's tcp://127.0.0.1:N
+        super().__init__([binary, *(["--tcp", "0"] if tcp else ["--pty"]), "--trace", *extra])
         line = self.wait_line(lambda l: l.startswith("PORT "), 10)
         if not line:
             raise RuntimeError("ksw560m-sim gave no PORT line")
@@ -291,7 +293,9 @@ class Bench:
     def cpu_run(self, build, case):
         self.quiet()
         sim = None
-        if case == "silent":
+        if case == "live-tcp":
+            sim = Simulator(self.a.sim, tcp=True)
+        elif case == "silent":
             sim = Simulator(self.a.sim, ["--fault", "silent"])
         elif case != "noport":
             sim = Simulator(self.a.sim)
@@ -330,9 +334,9 @@ class Bench:
         return cpu, wakes
 
     # 2, 3. Writes ---------------------------------------------------------------
-    def write_run(self, build, which):
+    def write_run(self, build, which, tcp=False):
         self.quiet()
-        sim = Simulator(self.a.sim)
+        sim = Simulator(self.a.sim, tcp=tcp)
         args = ["--start", "zh", "--write", which, "--writes", str(self.a.writes), "--trace-link"]
         if which == "corrections":
             args += ["--code", self.a.access_code]
@@ -538,6 +542,8 @@ def main():
     ap.add_argument("--access-code", default="KOBAL")
     ap.add_argument("--command", default="bench/run.sh")
     ap.add_argument("--doc")
+    ap.add_argument("--network", action="store_true",
+                    help="only the rows over raw TCP on loopback and the same rows over a pty beside them")
     a = ap.parse_args()
     a.demo = dict(d.split("=", 1) for d in a.demo)
     a.race_demo = dict(d.split("=", 1) for d in a.race_demo)
@@ -551,6 +557,8 @@ def main():
     a.settle = 1 if a.quick else 5
 
     bench = Bench(a)
+    if a.network:
+        return network_main(a, bench, builds[-1])
     results = {b: {} for b in builds}
     started = datetime.datetime.now(datetime.timezone.utc)
     try:
@@ -711,11 +719,71 @@ def main():
         write_doc(a.doc, table + "\n\n" + about + "\n")
 
 
+def network_main(a, bench, build):
+    """CPU while polling and the reaction latency of the writes, over a pty and
+    over raw TCP on loopback (ksw560m-sim --tcp), the same build, taking turns."""
+    started = datetime.datetime.now(datetime.timezone.utc)
+    r = {}
+    try:
+        cpu = {"live": [], "live-tcp": []}
+        for run in range(a.runs):
+            for case in cpu:
+                c, w = bench.cpu_run(build, case)
+                cpu[case].append((c, w))
+                log(f"1 {case:9} run {run + 1}: {c:.3f} % {w:.1f} wake-ups/s")
+        for case, runs in cpu.items():
+            cs, ws = [c for c, _ in runs], [w for _, w in runs]
+            r[f"cpu-{case}"] = (med(cs), min(cs), max(cs))
+            r[f"wake-{case}"] = (med(ws), min(ws), max(ws))
+        for tcp in (False, True):
+            for which in ("parameters", "corrections"):
+                totals, gaps, turns = bench.write_run(build, which, tcp=tcp)
+                key = f"{which}-{'tcp' if tcp else 'pty'}"
+                r[f"gap-{key}"] = (med(gaps), max(gaps) if gaps else float("nan"), len(gaps))
+                r[f"turn-{key}"] = med(turns)
+                r[f"total-{key}"] = med(totals)
+                log(f"2 {key}: totals {[round(t, 1) for t in totals]} gaps {gaps}")
+    finally:
+        bench.close()
+    finished = datetime.datetime.now(datetime.timezone.utc)
+    n = a.runs
+    rows = []
+    for what, key, show in (
+            (f"1 CPU, live controller, % of one core, median (range) of {n}", "cpu",
+             lambda v: f"{fmt(v[0], 3)} ({fmt(v[1], 3)}–{fmt(v[2], 3)})"),
+            (f"1 wake-ups/s, live controller, median (range) of {n}", "wake",
+             lambda v: f"{fmt(v[0], 1)} ({fmt(v[1], 1)}–{fmt(v[2], 1)})")):
+        rows.append([what, show(r[f"{key}-live"]), show(r[f"{key}-live-tcp"])])
+    for which, label in (("parameters", "parameter write (7 registers)"), ("corrections", "write of all six corrections")):
+        cells = []
+        for t in ("pty", "tcp"):
+            gap, turn = r[f"gap-{which}-{t}"], r[f"turn-{which}-{t}"]
+            cells.append(f"{fmt(gap[0], 1)} / {fmt(gap[1], 1)} ({gap[2]}); {fmt(turn, 0)} ms")
+        rows.append([f"2 reaction latency, {label}: median / max ms (gaps); echo's last byte after its request, median"]
+                    + cells)
+        rows.append([f"3 {label}: median ms over {a.writes}"]
+                     + [fmt(r[f"total-{which}-{t}"], 1) for t in ("pty", "tcp")])
+    lines = ["| measure | pty (`ksw560m-sim --pty`) | raw TCP on loopback (`ksw560m-sim --tcp`) |", "|---|---|---|"]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    loads = f"{min(bench.loads):.2f} to {max(bench.loads):.2f}" if bench.loads else "n/a"
+    about = (f"Command: `{a.command}`  \n"
+             f"Machine: {machine()}  \n"
+             f"Date: {started:%Y-%m-%d %H:%M} to {finished:%H:%M} UTC; 1-minute load average during the runs "
+             f"{loads}{' (quick mode: no waiting for a quiet machine)' if a.quick else ''}  \n"
+             f"Runs: {n} of {a.seconds} s per CPU figure after {a.warmup} s of warm-up; {a.writes} writes of each kind.")
+    block = "\n".join(lines) + "\n\n" + about + "\n"
+    print(block)
+    if a.doc:
+        write_doc(a.doc, block, NETWORK_BEGIN, NETWORK_END)
+
+
 BEGIN = "<!-- bench/run.sh writes from here -->"
 END = "<!-- bench/run.sh writes up to here -->"
+NETWORK_BEGIN = "<!-- bench/run.sh --network writes from here -->"
+NETWORK_END = "<!-- bench/run.sh --network writes up to here -->"
 
 
-def write_doc(path, block):
+def write_doc(path, block, BEGIN=BEGIN, END=END):
     text = open(path).read() if os.path.exists(path) else f"# Performance\n\n{BEGIN}\n{END}\n"
     if BEGIN not in text or END not in text:
         text += f"\n{BEGIN}\n{END}\n"

@@ -2,8 +2,11 @@
 # Measures the KSW560M service tool against the serial line's physical limit
 # and writes the table into docs/performance.md.
 #
-#   bench/run.sh [--quick] [--no-before] [--no-wait]
+#   bench/run.sh [--quick] [--no-before] [--no-wait] [--network]
 #
+# --network    only CPU and reaction latency over raw TCP on loopback
+#              (ksw560m-sim --tcp), beside the same figures over a pty, for this
+#              working tree; written into their own table of the document
 # --quick      one run of 10 s per figure, no waiting for a quiet machine (for
 #              developing the bench; its figures are not the ones to quote)
 # --no-before  measure this working tree only. By default the table also has a
@@ -27,17 +30,19 @@ before_link=95cc468
 before=1
 quick=()
 wait=()
+network=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=(--quick) ;;
     --no-before) before= ;;
     --no-wait) wait=(--no-wait) ;;
-    *) echo "usage: bench/run.sh [--quick] [--no-before] [--no-wait]" >&2; exit 2 ;;
+    --network) network=(--network); before= ;;
+    *) echo "usage: bench/run.sh [--quick] [--no-before] [--no-wait] [--network]" >&2; exit 2 ;;
   esac
   shift
 done
-command="bench/run.sh${quick:+ --quick}${wait:+ --no-wait}"
-if [ -z "$before" ]; then command+=" --no-before"; fi
+command="bench/run.sh${quick:+ --quick}${wait:+ --no-wait}${network:+ --network}"
+if [ -z "$before" ] && [ ${#network[@]} -eq 0 ]; then command+=" --no-before"; fi
 
 scripts/ensure-deps.sh python3 xvfb dbus-daemon
 
@@ -81,7 +86,7 @@ if [ -n "$before" ]; then
 fi
 races+=(--race-demo "after=$root/build/bench-release/demo/ksw560m-demo")
 
-python3 "$root/bench/bench.py" "${quick[@]}" "${wait[@]}" \
+python3 "$root/bench/bench.py" "${quick[@]}" "${wait[@]}" "${network[@]}" \
   --sim "$root/build/bench-release/sim/ksw560m-sim" --floor "$root/build/bench-release/bench-floor" \
   --qtfloor "$root/build/bench-release/bench-qtfloor" \
   "${demos[@]}" "${races[@]}" --command "$command" --doc "$root/docs/performance.md"

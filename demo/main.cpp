@@ -4,6 +4,8 @@
 #include "screenshots.h"
 #include "simulatedport.h"
 #include "startup.h"
+#include "networkserialport.h"
+#include "routedport.h"
 #include "systemserialport.h"
 
 #include "controllerlink.h"
@@ -302,9 +304,11 @@ int main(int argc, char *argv[])
         "Without --port it runs a simulated controller of its own as COM1.\n"
         "The options from --start on serve bench/run.sh: they drive the tool and print time marks."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Device for the next COM number (COM1, COM2, ...)."),
-                                        QStringLiteral("path"));
+    const QCommandLineOption portOption(
+        QStringLiteral("port"),
+        QStringLiteral("Port for the next COM number (COM1, COM2, ...): a device path, or a serial device server "
+                       "as tcp://HOST:PORT (raw TCP) or rfc2217://HOST:PORT (Telnet COM-PORT-OPTION)."),
+        QStringLiteral("path"));
     const QCommandLineOption shotsOption(
         QStringLiteral("screenshots"),
         QStringLiteral("Drive the tool headless through its screens, save PNGs into <dir> and exit."),
@@ -334,10 +338,25 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     const QStringList devices = parser.values(portOption);
+    for (const QString &d : devices) {
+        if (d.contains(QStringLiteral("://")) && !NetworkPortAddress::parse(d)) {
+            std::fprintf(stderr, "ksw560m-demo: not a network port: %s (tcp://HOST:PORT or rfc2217://HOST:PORT)\n",
+                         qPrintable(d));
+            return 2;
+        }
+    }
     startup::PortFactory makePort = [devices]() -> std::unique_ptr<SerialPort> {
-        if (!devices.isEmpty())
-            return std::make_unique<SystemSerialPort>(devices);
-        return std::make_unique<SimulatedPort>();
+        if (devices.isEmpty()) // COM1 simulated; network ports can join from the Tools menu
+            return std::make_unique<RoutedPort>(std::make_unique<SimulatedPort>());
+        // COMn is the n-th --port: a device or a network port.
+        auto port = std::make_unique<RoutedPort>();
+        for (int i = 0; i < devices.size() && i < SerialPort::kLastPort; ++i) {
+            if (const auto address = NetworkPortAddress::parse(devices.at(i)))
+                port->setRoute(i + 1, std::make_unique<NetworkSerialPort>(*address));
+            else
+                port->setRoute(i + 1, std::make_unique<SystemSerialPort>(QStringList{devices.at(i)}));
+        }
+        return port;
     };
 
     if (parser.isSet(shotsOption))

@@ -3,6 +3,8 @@
 #include "frmlanguage.h"
 #include "language.h"
 #include "mainform.h"
+#include "networkportdialog.h"
+#include "toolsmenu.h"
 #include "parameterscreen.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -51,6 +54,19 @@ bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, cons
     ok &= save(window, dir, QStringLiteral("parameters-read-%1.png").arg(suffix));
     window->Menu_Graph_Test1->trigger();
     waitMs(300);
+    // Tools -> Network port..., filled in as for a device server on the
+    // plant network (not connected: the demo reaches no such address).
+    if (window->tools().networkPortAction()->isEnabled()) {
+        window->tools().networkPortAction()->trigger();
+        if (auto *dialog = window->findChild<NetworkPortDialog *>()) {
+            dialog->hostEdit()->setText(QStringLiteral("10.0.0.5"));
+            dialog->portSpin()->setValue(4001);
+            dialog->rfc2217Option()->setChecked(true);
+            waitMs(200);
+            ok &= save(dialog, dir, QStringLiteral("network-port-%1.png").arg(suffix));
+            dialog->close();
+        }
+    }
     window->hide();
     return ok;
 }

@@ -9,6 +9,7 @@ packages=(
   libgl-dev
   fonts-noto-cjk
   dpkg-dev desktop-file-utils
+  ser2net
   "$@"
 )
 

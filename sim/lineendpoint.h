@@ -18,6 +18,9 @@ public:
     virtual void write(const QByteArray &bytes) = 0;
     // The line goes away: the tool's device stops working (a pty vanishes).
     virtual void shutdown() = 0;
+    // The line settings the other side gave the line, as "9600,n,8,2"; empty
+    // where the endpoint cannot tell.
+    virtual QString lineSettings() const { return {}; }
 
 signals:
     void received(const QByteArray &bytes);

@@ -32,6 +32,14 @@ LineServer::LineServer(ControllerModel &model, LineEndpoint &endpoint, const QEl
 void LineServer::onRequest(const QByteArray &request, qint64 firstNs, qint64 lastNs)
 {
     trace(lastNs, "RX", request);
+    if (m_traceLine) {
+        const QString settings = m_endpoint.lineSettings();
+        if (settings != m_lineSettings) {
+            m_lineSettings = settings;
+            std::printf("%lld LINE %s\n", static_cast<long long>(lastNs / 1000000), qPrintable(settings));
+            std::fflush(stdout);
+        }
+    }
     const ControllerModel::Reply reply = m_model.handleRequest(request);
     if (reply.lineGone) {
         m_toTool->clear();

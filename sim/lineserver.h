@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 
 class ControllerModel;
 class FrameAssembler;
@@ -20,6 +21,9 @@ public:
 
     void setFast(bool fast) { m_fast = fast; }
     void setTrace(bool trace) { m_trace = trace; }
+    // Also "<ms> LINE 9600,n,8,2" at the first request and whenever the
+    // settings the other side gave the line have changed (pty only).
+    void setTraceLine(bool trace) { m_traceLine = trace; }
 
 signals:
     // A request asked for the line to go away, and it has.
@@ -36,4 +40,6 @@ private:
     PacedLine *m_toTool = nullptr;
     bool m_fast = false;
     bool m_trace = false;
+    bool m_traceLine = false;
+    QString m_lineSettings; // last traced
 };

@@ -1,8 +1,10 @@
-// ksw560m-sim: a simulated KSW560M controller on a pty or a real serial port.
+// ksw560m-sim: a simulated KSW560M controller on a pty, a real serial port or
+// a TCP port (as behind a serial device server in raw TCP mode).
 
 #include "controllermodel.h"
 #include "deviceendpoint.h"
 #include "lineserver.h"
+#include "tcpendpoint.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,9 +36,16 @@ const char *const kDescription =
     "collected are one request. Answers go out at the line rate of 9600 baud 8N2, about 1.146 ms a byte,\n"
     "after the request's own line time and 1 ms, unless --fast.\n"
     "\n"
-    "The first line on standard output is \"PORT <device>\", the device the tool opens. With --trace,\n"
+    "With --tcp PORT it listens as a serial device server in raw TCP mode does: on 127.0.0.1 unless\n"
+    "--listen names another address, one connection at a time (a new one replaces the one before).\n"
+    "Port 0 takes a free port.\n"
+    "\n"
+    "The first line on standard output is \"PORT <device>\", the device the tool opens (with --tcp\n"
+    "\"PORT tcp://ADDRESS:PORT\"). With --trace,\n"
     "one line per frame follows: \"<milliseconds since start> RX|TX <hex bytes>\", RX when a request\n"
-    "(or a shorter piece before a pause) is in, TX when the last byte of an answer is out.\n"
+    "(or a shorter piece before a pause) is in, TX when the last byte of an answer is out. On a pty,\n"
+    "--trace-line adds \"<ms> LINE <baud>,<parity>,<data bits>,<stop bits>\" after the first request\n"
+    "and after each request that finds the settings the other side gave the line changed.\n"
     "\n"
     "Faults (--fault KIND); the request itself is still carried out:\n"
     "  silent       no answer\n"
@@ -47,7 +56,8 @@ const char *const kDescription =
     "  wrong-echo   an echo with its last byte changed; a block reply with a data byte changed\n"
     "  late         the answer starts 450 ms after a read, 550 ms after a write\n"
     "  trickle      one byte every 30 ms or slower, so that the answer outlasts the reply window\n"
-    "  gone         the line goes away once the request is in (the pty vanishes); the program ends\n"
+    "  gone         the line goes away once the request is in (the pty vanishes, the connection\n"
+    "               drops); the program ends\n"
     "--fault-on says which requests a fault hits: block0..block4, coil, register or any (default).\n"
     "--fault-count N limits it to the next N of them (default: all). --fault may be given several\n"
     "times; the n-th --fault-on and --fault-count belong to the n-th --fault.\n"
@@ -134,14 +144,24 @@ int main(int argc, char *argv[])
     const QCommandLineOption faultCountOption(QStringLiteral("fault-count"),
                                               QStringLiteral("Only the next <n> such requests (default all)."),
                                               QStringLiteral("n"));
-    parser.addOptions({ptyOption, deviceOption, traceOption, fastOption, frozenOption, faultOption, faultOnOption,
+    const QCommandLineOption tcpOption(
+        QStringLiteral("tcp"), QStringLiteral("Serve raw TCP on <port> (0: a free one), on 127.0.0.1 unless --listen."),
+        QStringLiteral("port"));
+    const QCommandLineOption listenOption(QStringLiteral("listen"),
+                                          QStringLiteral("With --tcp: listen on <address> instead of 127.0.0.1."),
+                                          QStringLiteral("address"));
+    const QCommandLineOption traceLineOption(
+        QStringLiteral("trace-line"), QStringLiteral("On a pty: print the line settings when they change."));
+    parser.addOptions({ptyOption, deviceOption, tcpOption, listenOption, traceOption, traceLineOption, fastOption, frozenOption, faultOption, faultOnOption,
                        faultCountOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
-    if (parser.isSet(ptyOption) == parser.isSet(deviceOption))
-        return usageError(QStringLiteral("give either --pty or --device PATH (see --help)"));
+    if (int(parser.isSet(ptyOption)) + int(parser.isSet(deviceOption)) + int(parser.isSet(tcpOption)) != 1)
+        return usageError(QStringLiteral("give one of --pty, --device PATH or --tcp PORT (see --help)"));
+    if (parser.isSet(listenOption) && !parser.isSet(tcpOption))
+        return usageError(QStringLiteral("--listen belongs to --tcp"));
 
     ControllerModel model;
     model.setFrozen(parser.isSet(frozenOption));
@@ -187,6 +207,20 @@ int main(int argc, char *argv[])
 #else
         return usageError(QStringLiteral("--pty needs a system with pseudo-terminals"));
 #endif
+    } else if (parser.isSet(tcpOption)) {
+        bool ok = false;
+        const int port = parser.value(tcpOption).toInt(&ok);
+        if (!ok || port < 0 || port > 65535)
+            return usageError(QStringLiteral("--tcp needs a port number of 0..65535"));
+        QHostAddress address(QHostAddress::LocalHost);
+        if (parser.isSet(listenOption) && !address.setAddress(parser.value(listenOption)))
+            return usageError(QStringLiteral("--listen needs an IP address of this machine"));
+        auto tcp = std::make_unique<TcpEndpoint>();
+        if (!tcp->listen(address, quint16(port), &error)) {
+            printLine(QStringLiteral("ksw560m-sim: %1").arg(error), stderr);
+            return 1;
+        }
+        endpoint = std::move(tcp);
     } else {
         auto device = std::make_unique<DeviceEndpoint>();
         if (!device->open(parser.value(deviceOption), &error)) {
@@ -199,6 +233,7 @@ int main(int argc, char *argv[])
     LineServer server(model, *endpoint, clock);
     server.setFast(parser.isSet(fastOption));
     server.setTrace(parser.isSet(traceOption));
+    server.setTraceLine(parser.isSet(traceLineOption));
 
     int status = 0;
     QObject::connect(&server, &LineServer::lineGone, &app, [] {

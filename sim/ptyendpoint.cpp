@@ -126,3 +126,32 @@ void PtyEndpoint::shutdown()
         m_slave = -1;
     }
 }
+
+QString PtyEndpoint::lineSettings() const
+{
+    termios t{};
+    if (m_slave < 0 || ::tcgetattr(m_slave, &t) != 0)
+        return {};
+    struct Speed
+    {
+        speed_t code;
+        int baud;
+    };
+    static const Speed speeds[] = {{B300, 300},     {B600, 600},     {B1200, 1200},   {B2400, 2400},
+                                   {B4800, 4800},   {B9600, 9600},   {B19200, 19200}, {B38400, 38400},
+                                   {B57600, 57600}, {B115200, 115200}};
+    int baud = 0;
+    for (const Speed &s : speeds) {
+        if (::cfgetospeed(&t) == s.code)
+            baud = s.baud;
+    }
+    const char parity = !(t.c_cflag & PARENB) ? 'n' : (t.c_cflag & PARODD) ? 'o' : 'e';
+    int data = 8;
+    switch (t.c_cflag & CSIZE) {
+    case CS5: data = 5; break;
+    case CS6: data = 6; break;
+    case CS7: data = 7; break;
+    default: break;
+    }
+    return QStringLiteral("%1,%2,%3,%4").arg(baud).arg(QLatin1Char(parity)).arg(data).arg((t.c_cflag & CSTOPB) ? 2 : 1);
+}

@@ -22,6 +22,8 @@ public:
     void write(const QByteArray &bytes) override;
     // Closes the master and the kept slave: the slave device disappears.
     void shutdown() override;
+    // What the tool (or a device server in front of the pty) has set.
+    QString lineSettings() const override;
 
 private:
     void onReadable();

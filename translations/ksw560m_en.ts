@@ -449,4 +449,105 @@
         <translation>Control soft</translation>
     </message>
 </context>
+<context>
+    <name>NetworkPortDialog</name>
+    <message>
+        <source>网络端口</source>
+        <translation>Network port</translation>
+    </message>
+    <message>
+        <source>主机：</source>
+        <translation>Host:</translation>
+    </message>
+    <message>
+        <source>端口：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>方式：</source>
+        <translation>Kind:</translation>
+    </message>
+    <message>
+        <source>原始 TCP</source>
+        <translation>Raw TCP</translation>
+    </message>
+    <message>
+        <source>RFC 2217（Telnet）</source>
+        <translation>RFC 2217 (Telnet)</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>IP 地址或主机名</source>
+        <translation>IP address or host name</translation>
+    </message>
+    <message>
+        <source>主机地址无效：请输入 IP 地址或主机名。</source>
+        <translation>Invalid host: enter an IP address or a host name.</translation>
+    </message>
+    <message>
+        <source>正在连接 %1 …</source>
+        <translation>Connecting to %1 …</translation>
+    </message>
+    <message>
+        <source>已连接：%1 已加入端口列表。</source>
+        <translation>Connected: %1 is now in the port list.</translation>
+    </message>
+    <message>
+        <source>连接被拒绝：该端口上没有服务。</source>
+        <translation>Connection refused: nothing listens on that port.</translation>
+    </message>
+    <message>
+        <source>无法到达：没有通往该主机的路由。</source>
+        <translation>No route to the host.</translation>
+    </message>
+    <message>
+        <source>找不到该主机名。</source>
+        <translation>Host name not found.</translation>
+    </message>
+    <message>
+        <source>超时：3 秒内未建立连接。</source>
+        <translation>Timed out: no connection within 3 s.</translation>
+    </message>
+    <message>
+        <source>不是 RFC 2217 服务器：对方未接受 COM-PORT-OPTION。</source>
+        <translation>Not an RFC 2217 server: the COM-PORT-OPTION was not accepted.</translation>
+    </message>
+    <message>
+        <source>服务器拒绝了线路设置：%1</source>
+        <translation>The server refused a line setting: %1</translation>
+    </message>
+    <message>
+        <source>连接中断。</source>
+        <translation>The connection broke off.</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkPorts</name>
+    <message>
+        <source>%1（原始 TCP）</source>
+        <translation>%1 (raw TCP)</translation>
+    </message>
+    <message>
+        <source>%1（RFC 2217）</source>
+        <translation>%1 (RFC 2217)</translation>
+    </message>
+</context>
+<context>
+    <name>ToolsMenu</name>
+    <message>
+        <source>工具</source>
+        <translation>Tools(&amp;O)</translation>
+    </message>
+    <message>
+        <source>网络端口…</source>
+        <translation>Network port…</translation>
+    </message>
+</context>
 </TS>

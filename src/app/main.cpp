@@ -1,4 +1,5 @@
 #include "startup.h"
+#include "routedport.h"
 #include "systemserialport.h"
 
 #include <QApplication>
@@ -10,6 +11,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ksw560m"));
     QApplication::setWindowIcon(appIcon());
-    startup::Main([] { return std::make_unique<SystemSerialPort>(SystemSerialPort::systemComDevices()); });
+    // COM1..COM17 are the system's ports; network ports join as numbers beyond.
+    startup::Main([] {
+        return std::make_unique<RoutedPort>(
+            std::make_unique<SystemSerialPort>(SystemSerialPort::systemComDevices()));
+    });
     return app.exec();
 }

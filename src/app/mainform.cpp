@@ -11,6 +11,8 @@
 #include "serialport.h"
 #include "switchcommands.h"
 #include "testscreen.h"
+#include "networkports.h"
+#include "toolsmenu.h"
 #include "twips.h"
 
 #include <QAction>
@@ -104,6 +106,9 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, QWidget *parent)
     connect(Menu_Graph_Test1, &QAction::triggered, this, &MainForm::ShowTestScreen);
     connect(Menu_Set_Para, &QAction::triggered, this, &MainForm::ShowParameterScreen);
     connect(Menu_Exit, &QAction::triggered, this, &MainForm::exitWithConfirmation);
+    Menu_Tools = menuBar()->addMenu(QString());
+    m_tools = std::make_unique<ToolsMenu>(Menu_Tools, *m_port, *m_parameterScreen->comCombo(), this,
+                                          [this](int index) { onComComboActivated(index); });
 
     connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
             &MainForm::onComComboActivated);
@@ -123,6 +128,7 @@ MainForm::~MainForm()
     if (m_poll)
         m_poll->stop();
     // The operations refer to the link and the screens; they go first.
+    m_tools.reset();
     m_parameterExchange.reset();
     m_correctionWrites.reset();
     m_switchCommands.reset();
@@ -171,6 +177,18 @@ void MainForm::probePorts()
     QComboBox *combo = m_parameterScreen->comCombo();
     combo->clear();
     const QList<int> usable = portselection::probe(*m_port);
+    NetworkPorts *network = m_tools->networkPorts();
+    if (usable.isEmpty() && network) {
+        // No local port: a remembered network port is opened instead, the
+        // connection made in the background. One that cannot be reached is
+        // reported then.
+        if (const int first = network->addRemembered(); first >= 0) {
+            combo->setCurrentIndex(first);
+            portselection::selectNumber(*m_port, combo->itemData(first, portselection::kPortNumberRole).toInt(),
+                                        PortNumber);
+            return;
+        }
+    }
     if (usable.isEmpty()) {
         Messages::MsgNoPort(this);
         combo->addItem(tr("无效"));
@@ -183,6 +201,8 @@ void MainForm::probePorts()
         if (!device.isEmpty())
             combo->setItemData(combo->count() - 1, device, Qt::ToolTipRole);
     }
+    if (network)
+        network->addRemembered(); // after the COM entries; opened only when chosen
     combo->setCurrentIndex(0);
     PortNumber = quint8(usable.first());
     // A failure here is not reported: start-up goes on without an open port.
@@ -192,9 +212,11 @@ void MainForm::probePorts()
 void MainForm::onComComboActivated(int index)
 {
     const QString entry = m_parameterScreen->comCombo()->itemText(index);
+    const int routed = m_parameterScreen->comCombo()->itemData(index, portselection::kPortNumberRole).toInt();
     // A request that is going out is let out before the port is closed.
     m_link->waitForOutput();
-    if (!portselection::select(*m_port, entry, PortNumber))
+    if (!(routed > 0 ? portselection::selectNumber(*m_port, routed, PortNumber)
+                     : portselection::select(*m_port, entry, PortNumber)))
         Messages::MsgNoPort(this);
 }
 
@@ -253,6 +275,7 @@ void MainForm::Language_Set()
     Menu_Adjust->setText(tr("参数整定"));
     Menu_Password->setText(tr("口令"));
     Menu_Exit->setText(tr("软件退出"));
+    m_tools->retranslate();
     m_testScreen->retranslate();
     m_parameterScreen->retranslate();
 }

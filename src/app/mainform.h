@@ -15,6 +15,8 @@ class QAction;
 class SerialPort;
 class SwitchCommands;
 class TestScreen;
+class ToolsMenu;
+class QMenu;
 
 // The main window: owns the port, the link to the controller, the two screens
 // and the operations that run on them, the menus and the clock.
@@ -43,6 +45,9 @@ public:
     QAction *Menu_Adjust = nullptr;
     QAction *Menu_Password = nullptr;
     QAction *Menu_Exit = nullptr;
+    // The sixth entry, after the five above: the tools beyond the tool's screens.
+    QMenu *Menu_Tools = nullptr;
+    ToolsMenu &tools() { return *m_tools; }
 
     SerialPort &port() { return *m_port; }
     ControllerLink &link() { return *m_link; }
@@ -74,6 +79,7 @@ private:
     std::unique_ptr<SwitchCommands> m_switchCommands;
     std::unique_ptr<CorrectionWrites> m_correctionWrites;
     std::unique_ptr<ParameterExchange> m_parameterExchange;
+    std::unique_ptr<ToolsMenu> m_tools;
     QTimer m_timer1;
     bool m_ending = false;
     bool m_framed = false;

@@ -53,4 +53,14 @@ bool select(SerialPort &port, const QString &entry, quint8 &portNumber)
     return openWithLineSettings(port, n);
 }
 
+bool selectNumber(SerialPort &port, int n, quint8 &portNumber)
+{
+    if (port.IsOpen())
+        port.Close();
+    if (n < 1 || n > 255)
+        return false;
+    portNumber = quint8(n);
+    return openWithLineSettings(port, n);
+}
+
 } // namespace portselection

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <Qt>
 
 class SerialPort;
 
@@ -25,6 +26,13 @@ int numberFromEntry(const QString &entry);
 // Opens port n with "9600,n,8,2" and discards its input. On failure no port
 // is left open.
 bool openWithLineSettings(SerialPort &port, int n);
+
+// Item data of a list entry that names its port by number rather than by its
+// text (a network port: "TCP 10.0.0.5:4001").
+constexpr int kPortNumberRole = Qt::UserRole + 1;
+
+// The selection of a list entry that carries its port number: as select.
+bool selectNumber(SerialPort &port, int n, quint8 &portNumber);
 
 // The selection of a list entry: closes the open port, stores the entry's
 // number in portNumber, opens it with the line settings. False when the entry

@@ -1,0 +1,170 @@
+#include "networkports.h"
+
+#include "messages.h"
+#include "networkportdialog.h"
+#include "networkserialport.h"
+#include "portselection.h"
+#include "routedport.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+const QString kSettingsKey = QStringLiteral("networkPorts/addresses");
+
+// The tool's settings file (~/.config/KSW560M/ksw560m.ini on Linux).
+QSettings settingsFile()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KSW560M"),
+                     QStringLiteral("ksw560m"));
+}
+} // namespace
+
+NetworkPorts::NetworkPorts(RoutedPort &port, QComboBox &comCombo, QWidget *window,
+                           std::function<void(int index)> choose, QObject *parent)
+    : QObject(parent)
+    , m_port(port)
+    , m_combo(comCombo)
+    , m_window(window)
+    , m_choose(std::move(choose))
+{
+}
+
+NetworkPorts::~NetworkPorts()
+{
+    if (m_dialog)
+        delete m_dialog.data();
+}
+
+QList<NetworkPortAddress> NetworkPorts::remembered()
+{
+    QSettings settings = settingsFile();
+    const QVariant stored = settings.value(kSettingsKey);
+    if (stored.typeId() != QMetaType::QStringList && stored.typeId() != QMetaType::QString)
+        return {};
+    QList<NetworkPortAddress> out;
+    for (const QString &url : stored.toStringList()) {
+        if (url.size() > 300)
+            continue;
+        const auto address = NetworkPortAddress::parse(url.trimmed());
+        if (address && !out.contains(*address))
+            out << *address;
+        if (out.size() == kMaxRemembered)
+            break;
+    }
+    return out;
+}
+
+void NetworkPorts::remember(const QList<NetworkPortAddress> &addresses)
+{
+    QStringList urls;
+    for (const NetworkPortAddress &a : addresses)
+        urls << a.url();
+    QSettings settings = settingsFile();
+    settings.setValue(kSettingsKey, urls);
+}
+
+QString NetworkPorts::entryText(const NetworkPortAddress &address)
+{
+    return (address.kind == NetworkPortAddress::Kind::RawTcp ? QStringLiteral("TCP ") : QStringLiteral("RFC2217 "))
+           + address.hostAndPort();
+}
+
+QString NetworkPorts::toolTip(const NetworkPortAddress &address)
+{
+    return address.kind == NetworkPortAddress::Kind::RawTcp ? tr("%1（原始 TCP）").arg(address.url())
+                                                            : tr("%1（RFC 2217）").arg(address.url());
+}
+
+int NetworkPorts::indexOf(const NetworkPortAddress &address) const
+{
+    for (const auto &entry : m_entries) {
+        if (entry.first == address)
+            return m_combo.findData(entry.second, portselection::kPortNumberRole);
+    }
+    return -1;
+}
+
+int NetworkPorts::addEntry(const NetworkPortAddress &address)
+{
+    if (const int existing = indexOf(address); existing >= 0)
+        return existing;
+    auto backend = std::make_unique<NetworkSerialPort>(address);
+    NetworkSerialPort *net = backend.get();
+    const int number = m_port.addRoute(std::move(backend));
+    if (number == 0)
+        return -1;
+    // A port that never came to be is reported as a port that cannot be
+    // opened; one that was working and dropped fails as an unplugged one.
+    connect(net, &SerialPort::failed, this, [this, net] {
+        if (net->failure() != NetworkSerialPort::Failure::Dropped && m_window)
+            QTimer::singleShot(0, m_window, [w = m_window] { Messages::MsgNoPort(w); });
+    });
+    m_entries << qMakePair(address, number);
+    m_combo.addItem(entryText(address), number);
+    const int index = m_combo.count() - 1;
+    m_combo.setItemData(index, number, portselection::kPortNumberRole);
+    m_combo.setItemData(index, toolTip(address), Qt::ToolTipRole);
+    // The list keeps its size; its drop-down is as wide as the longest entry.
+    m_combo.view()->setMinimumWidth(m_combo.view()->sizeHintForColumn(0) + 8);
+    return index;
+}
+
+int NetworkPorts::addRemembered()
+{
+    int first = -1;
+    for (const NetworkPortAddress &a : remembered()) {
+        const int index = addEntry(a);
+        if (first < 0)
+            first = index;
+    }
+    return first;
+}
+
+int NetworkPorts::add(const NetworkPortAddress &address)
+{
+    QList<NetworkPortAddress> all = remembered();
+    if (!all.contains(address)) {
+        all << address;
+        while (all.size() > kMaxRemembered)
+            all.removeFirst();
+        remember(all);
+    }
+    return addEntry(address);
+}
+
+void NetworkPorts::onAccepted(const NetworkPortAddress &address)
+{
+    const int index = add(address);
+    if (index < 0)
+        return;
+    m_combo.setCurrentIndex(index);
+    if (m_choose)
+        m_choose(index);
+}
+
+NetworkPortDialog *NetworkPorts::showDialog()
+{
+    if (!m_dialog) {
+        m_dialog = new NetworkPortDialog(m_window);
+        m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(m_dialog, &NetworkPortDialog::accepted, this, &NetworkPorts::onAccepted);
+    }
+    m_dialog->show();
+    m_dialog->raise();
+    m_dialog->activateWindow();
+    return m_dialog;
+}
+
+void NetworkPorts::retranslate()
+{
+    for (const auto &entry : std::as_const(m_entries)) {
+        const int index = m_combo.findData(entry.second, portselection::kPortNumberRole);
+        if (index >= 0)
+            m_combo.setItemData(index, toolTip(entry.first), Qt::ToolTipRole);
+    }
+    if (m_dialog)
+        m_dialog->retranslate();
+}

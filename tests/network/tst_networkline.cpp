@@ -1,0 +1,360 @@
+// The whole tool on a controller behind a serial device server, on loopback:
+// ksw560m-sim serving raw TCP itself, and ser2net speaking RFC 2217 in front
+// of ksw560m-sim on a pty. What the tool sends is checked against what the
+// simulator traced; faults of the connection end the exchanges as a failing
+// serial port ends them.
+#include "controllerlink.h"
+#include "correctionwrites.h"
+#include "language.h"
+#include "lamp.h"
+#include "mainform.h"
+#include "networkserialport.h"
+#include "parameterscreen.h"
+#include "pollcycle.h"
+#include "reliabilityrig.h"
+#include "routedport.h"
+#include "testscreen.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using Button = QMessageBox::StandardButton;
+using Kind = NetworkPortAddress::Kind;
+Q_DECLARE_METATYPE(Kind)
+
+namespace {
+// A free port on 127.0.0.1 for a server started next.
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return s.serverPort();
+}
+
+// A program this test starts and stops (by its own process id).
+class Program
+{
+public:
+    ~Program() { stop(); }
+    bool start(const QString &program, const QStringList &args)
+    {
+        m_out.clear();
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(),
+                         [this] { m_out += m_process->readAllStandardOutput(); });
+        m_process->start(program, args);
+        return m_process->waitForStarted(5000);
+    }
+    // The first line of standard output, once there.
+    QString firstLine()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_out.contains('\n') && t.elapsed() < 10000 && running())
+            QTest::qWait(10);
+        return QString::fromLatin1(m_out).section(u'\n', 0, 0).trimmed();
+    }
+    QStringList lines() const { return QString::fromLatin1(m_out).split(u'\n', Qt::SkipEmptyParts); }
+    bool running() const { return m_process && m_process->state() != QProcess::NotRunning; }
+    void stop()
+    {
+        if (running()) {
+            ::kill(pid_t(m_process->processId()), SIGTERM);
+            if (!m_process->waitForFinished(5000))
+                m_process->kill();
+        }
+        m_process.reset();
+    }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_out;
+};
+
+QString hexOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+} // namespace
+
+class TestNetworkLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void wholeToolOverTheNetwork_data();
+    void wholeToolOverTheNetwork();
+    void connectionDroppedMidWrite();
+    void serverThatNeverAnswers();
+
+private:
+    // The simulator served as `kind` wants it; returns the tool's address.
+    QString serve(Kind kind, const QStringList &simArgs, quint16 tcpPort = 0);
+    void makeForm(const QString &url);
+    NetworkSerialPort *networkPort()
+    {
+        return static_cast<NetworkSerialPort *>(static_cast<RoutedPort &>(m_form->port()).backend(1));
+    }
+    template <typename T = QWidget> T *find(const QString &name)
+    {
+        T *w = m_form->findChild<T *>(name);
+        if (!w)
+            qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    // Every request the tool wrote since `from` is in the simulator's trace as
+    // received, in order.
+    void checkTraced(int from);
+
+    QTemporaryDir m_dir;
+    Program m_sim;
+    Program m_ser2net;
+    std::unique_ptr<MainForm> m_form;
+    QList<QByteArray> m_requests;
+};
+
+void TestNetworkLine::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    MainForm::setEndProgram([] { QFAIL("the program asked to end"); });
+}
+
+void TestNetworkLine::cleanup()
+{
+    m_form.reset();
+    m_ser2net.stop();
+    m_sim.stop();
+    m_requests.clear();
+    Language = language::kChinese;
+    ServiceMode = false;
+}
+
+QString TestNetworkLine::serve(Kind kind, const QStringList &simArgs, quint16 tcpPort)
+{
+    const QStringList common{QStringLiteral("--frozen"), QStringLiteral("--trace")};
+    if (kind == Kind::RawTcp) {
+        if (!m_sim.start(QStringLiteral(KSW560M_SIM_PATH),
+                         QStringList{QStringLiteral("--tcp"), QString::number(tcpPort)} + common + simArgs))
+            return {};
+        const QString first = m_sim.firstLine();
+        return first.startsWith(QStringLiteral("PORT tcp://127.0.0.1:")) ? first.mid(5) : QString();
+    }
+    if (!m_sim.start(QStringLiteral(KSW560M_SIM_PATH),
+                     QStringList{QStringLiteral("--pty"), QStringLiteral("--trace-line")} + common + simArgs))
+        return {};
+    const QString first = m_sim.firstLine();
+    if (!first.startsWith(QStringLiteral("PORT /")))
+        return {};
+    // ser2net opens the pty with settings of its own, far from the
+    // controller's; the tool must set 9600 8N2 through RFC 2217. (A Linux pty
+    // keeps 8 data bits and no parity whatever it is told, so the pty shows
+    // the baud rate and the stop bits; the bytes of all four settings are
+    // checked against a server written for that in tst_networkport.)
+    const quint16 port = freePort();
+    const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(QStringLiteral("%YAML 1.1\n---\n"
+                              "connection: &ksw560m\n"
+                              "    accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
+                              "    connector: serialdev,%2,1200e71,local\n"
+                              "    options:\n"
+                              "      kickolduser: true\n")
+                   .arg(port)
+                   .arg(first.mid(5))
+                   .toUtf8());
+    file.close();
+    const QString ser2net = QStandardPaths::findExecutable(QStringLiteral("ser2net"), {"/usr/sbin", "/usr/bin", "/sbin"});
+    if (ser2net.isEmpty() || !m_ser2net.start(ser2net, {"-n", "-c", config, "-P", m_dir.filePath("ser2net.pid")}))
+        return {};
+    // Ready once it accepts.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && m_ser2net.running()) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            return QStringLiteral("rfc2217://127.0.0.1:%1").arg(port);
+        }
+        QTest::qWait(50);
+    }
+    return {};
+}
+
+void TestNetworkLine::makeForm(const QString &url)
+{
+    auto routed = std::make_unique<RoutedPort>();
+    routed->setRoute(1, std::make_unique<NetworkSerialPort>(*NetworkPortAddress::parse(url)));
+    m_form = std::make_unique<MainForm>(std::move(routed));
+    m_form->show();
+    connect(&m_form->link(), &ControllerLink::requestWritten, this,
+            [this](const QByteArray &bytes) { m_requests << bytes; });
+    QVERIFY(m_form->port().IsOpen()); // at once: the connection is made in the background
+    QCOMPARE(m_form->PortNumber, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(networkPort()->isReady(), 3000);
+}
+
+void TestNetworkLine::checkTraced(int from)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.lines().size() > 1, 2000);
+    const QStringList trace = m_sim.lines();
+    int at = 0;
+    for (int i = from; i < m_requests.size(); ++i) {
+        const QString rx = QStringLiteral(" RX ") + hexOf(m_requests.at(i));
+        while (at < trace.size() && !trace.at(at).endsWith(rx))
+            ++at;
+        QVERIFY2(at < trace.size(), qPrintable(QStringLiteral("not traced:%1").arg(rx)));
+        ++at;
+    }
+}
+
+void TestNetworkLine::wholeToolOverTheNetwork_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("raw TCP, ksw560m-sim --tcp") << Kind::RawTcp;
+    QTest::newRow("RFC 2217, ser2net and ksw560m-sim --pty") << Kind::Rfc2217;
+}
+
+void TestNetworkLine::wholeToolOverTheNetwork()
+{
+    QFETCH(Kind, kind);
+    if (kind == Kind::Rfc2217 && QStandardPaths::findExecutable(QStringLiteral("ser2net"), {"/usr/sbin", "/usr/bin"}).isEmpty())
+        QSKIP("ser2net is not installed (scripts/ensure-deps.sh installs it)");
+    const QString url = serve(kind, {});
+    QVERIFY2(!url.isEmpty(), "the server did not start");
+    Language = language::kEnglish;
+    ServiceMode = true;
+    BoxAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+    makeForm(url);
+    PollCycle &poll = m_form->pollCycle();
+    ControllerLink &link = m_form->link();
+
+    // The poll: every block read and answered.
+    poll.stop();
+    poll.tick();
+    QCOMPARE(find<QLabel>(QStringLiteral("Label68"))->text(), QStringLiteral("1.2"));
+    QCOMPARE(m_requests.size(), 4);
+    checkTraced(0);
+
+    // A switch command: its echo confirmed.
+    int from = m_requests.size();
+    find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
+    QVERIFY(link.ExchangeConfirmed);
+    QVERIFY(hexOf(m_requests.at(from)).startsWith(QStringLiteral("01 05 07 D")));
+    checkTraced(from);
+
+    // Corrections: 206 has the CRC FF 89, 255 the value byte FF. Both go
+    // over the wire (doubled under RFC 2217) and come back in the echo.
+    poll.stop();
+    from = m_requests.size();
+    m_form->testScreen().correctionBox(0)->setText(QStringLiteral("206"));
+    m_form->testScreen().correctionBox(1)->setText(QStringLiteral("255"));
+    m_form->testScreen().write_correct()->click();
+    QCOMPARE(int(link.lastWriteFailure()), int(ControllerLink::WriteFailure::None));
+    QCOMPARE(hexOf(m_requests.at(from)), QStringLiteral("00 06 03 E8 00 CE FF 89"));
+    QVERIFY(hexOf(m_requests.at(from + 1)).startsWith(QStringLiteral("00 06 03 E9 00 FF")));
+    checkTraced(from);
+    QCOMPARE(m_requests.size(), from + 6); // each confirmed at the first attempt
+
+    // The parameters: read, then written back.
+    m_form->Menu_Set_Para->trigger();
+    from = m_requests.size();
+    m_form->testScreen().RXD_Lamp()->setColor(Qt::white);
+    find<QPushButton>(QStringLiteral("Read_Command"))->click();
+    QCOMPARE(m_form->testScreen().RXD_Lamp()->color(), QColor(0, 255, 0));
+    QVERIFY(hexOf(m_requests.at(from)).startsWith(QStringLiteral("01 03 00 04 00 00")));
+    from = m_requests.size();
+    find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    QCOMPARE(int(link.lastWriteFailure()), int(ControllerLink::WriteFailure::None));
+    QCOMPARE(m_requests.size(), from + 7);
+    checkTraced(from);
+    QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgConfirmWrite"}));
+
+    if (kind == Kind::Rfc2217) {
+        // The line the server set for the tool, as the pty saw it: from
+        // 1200 baud and 1 stop bit to the controller's line.
+        QStringList settings;
+        for (const QString &line : m_sim.lines()) {
+            if (line.contains(QStringLiteral(" LINE ")))
+                settings << line.section(u' ', 2);
+        }
+        QCOMPARE(settings, QStringList{QStringLiteral("9600,n,8,2")});
+    }
+}
+
+void TestNetworkLine::connectionDroppedMidWrite()
+{
+    const quint16 port = freePort();
+    const QString url = serve(Kind::RawTcp, {"--fault", "gone", "--fault-on", "register"}, port);
+    QVERIFY2(!url.isEmpty(), "the simulator did not start");
+    BoxAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+    answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
+    makeForm(url);
+    m_form->Menu_Set_Para->trigger();
+    const int from = m_requests.size();
+    find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    // The connection went while the first register write waited: the write
+    // ends as on a failing serial port, nothing more is sent.
+    QCOMPARE(m_requests.size(), from + 1);
+    QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgNoPort"}));
+    QVERIFY(!m_form->port().IsOpen());
+    QCOMPARE(networkPort()->failure(), NetworkSerialPort::Failure::Dropped);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.running(), 5000);
+
+    // The server is back: choosing the port again works.
+    m_sim.stop();
+    QCOMPARE(serve(Kind::RawTcp, {}, port), url);
+    answerer.clearSeen();
+    QComboBox *combo = m_form->parameterScreen().comCombo();
+    emit combo->activated(0);
+    QVERIFY(answerer.ids().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(networkPort()->isReady(), 3000);
+    find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    QCOMPARE(int(m_form->link().lastWriteFailure()), int(ControllerLink::WriteFailure::None));
+    QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
+}
+
+void TestNetworkLine::serverThatNeverAnswers()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray received;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *s = server.nextPendingConnection())
+            connect(s, &QTcpSocket::readyRead, this, [&received, s] { received += s->readAll(); });
+    });
+    BoxAnswerer answerer;
+    makeForm(QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()));
+    PollCycle &poll = m_form->pollCycle();
+    poll.stop();
+    const QString version = find<QLabel>(QStringLiteral("Label68"))->text();
+    poll.tick();
+    QCOMPARE(find<QLabel>(QStringLiteral("Label68"))->text(), version);
+    QVERIFY(answerer.ids().isEmpty()); // the poll fails quietly
+    find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
+    QCOMPARE(answerer.ids(), QStringList{"MsgNoReply"});
+    QVERIFY(m_form->port().IsOpen());
+    // Every request did reach the server.
+    QByteArray sent;
+    for (const QByteArray &r : std::as_const(m_requests))
+        sent += r;
+    QTRY_COMPARE(received.toHex(' '), sent.toHex(' '));
+}
+
+QTEST_MAIN(TestNetworkLine)
+#include "tst_networkline.moc"

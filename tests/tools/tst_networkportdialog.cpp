@@ -1,0 +1,285 @@
+// Tools -> Network port...: the sixth menu entry, the dialog's answers, the
+// entry it adds to the port list, and the entries remembered for the next
+// start, on a simulated local port and servers on loopback.
+#include "language.h"
+#include "mainform.h"
+#include "networkportdialog.h"
+#include "networkports.h"
+#include "networkserialport.h"
+#include "parameterscreen.h"
+#include "portselection.h"
+#include "reliabilityrig.h"
+#include "routedport.h"
+#include "simulatedport.h"
+#include "toolsmenu.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// Accepts connections on 127.0.0.1 and counts them; says nothing.
+class QuietServer : public QTcpServer
+{
+public:
+    QuietServer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = nextPendingConnection()) {
+                ++connections;
+                s->setParent(this);
+            }
+        });
+    }
+    int connections = 0;
+};
+
+quint16 closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return s.serverPort();
+}
+
+QStringList entries(QComboBox *combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+} // namespace
+
+class TestNetworkPortDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void toolsMenuIsTheSixthEntry_data();
+    void toolsMenuIsTheSixthEntry();
+    void dialogAnswers_data();
+    void dialogAnswers();
+    void workingAddressJoinsThePortList();
+    void rememberedPortsAtStart_data();
+    void rememberedPortsAtStart();
+
+private:
+    void makeForm(const QList<int> &localPorts);
+    NetworkPortDialog *openDialog();
+    QComboBox *combo() { return m_form->parameterScreen().comCombo(); }
+
+    QTemporaryDir m_config;
+    std::unique_ptr<MainForm> m_form;
+};
+
+void TestNetworkPortDialog::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
+    MainForm::setEndProgram([] { qFatal("the main window ended the program"); });
+}
+
+void TestNetworkPortDialog::cleanup()
+{
+    m_form.reset();
+    NetworkPorts::remember({});
+    Language = language::kChinese;
+}
+
+void TestNetworkPortDialog::makeForm(const QList<int> &localPorts)
+{
+    auto local = std::make_unique<SimulatedPort>();
+    local->setPresentPorts(localPorts);
+    m_form = std::make_unique<MainForm>(std::make_unique<RoutedPort>(std::move(local)));
+    m_form->show();
+}
+
+NetworkPortDialog *TestNetworkPortDialog::openDialog()
+{
+    m_form->tools().networkPortAction()->trigger();
+    auto *dialog = m_form->findChild<NetworkPortDialog *>(QStringLiteral("Network_Port_Dialog"));
+    if (dialog) {
+        [&] { QVERIFY(dialog->isVisible()); }();
+        [&] { QVERIFY(!dialog->isModal()); }();
+    }
+    return dialog;
+}
+
+void TestNetworkPortDialog::toolsMenuIsTheSixthEntry_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("Chinese") << int(language::kChinese) << QStringLiteral("工具") << QStringLiteral("网络端口…");
+    QTest::newRow("English") << int(language::kEnglish) << QStringLiteral("Tools(&O)")
+                             << QStringLiteral("Network port…");
+}
+
+void TestNetworkPortDialog::toolsMenuIsTheSixthEntry()
+{
+    QFETCH(int, language);
+    QFETCH(QString, title);
+    QFETCH(QString, entry);
+    Language = quint8(language);
+    makeForm({1});
+    const QList<QAction *> top = m_form->menuBar()->actions();
+    QCOMPARE(top.size(), 6);
+    QStringList names;
+    for (QAction *a : top)
+        names << a->objectName();
+    QCOMPARE(names, (QStringList{"Menu_Graph_Test1", "Menu_Set_Para", "Menu_Adjust", "Menu_Password", "Menu_Exit",
+                                 "Menu_Tools_action"}));
+    QCOMPARE(top.last()->text(), title);
+    QCOMPARE(m_form->tools().networkPortAction()->text(), entry);
+    QCOMPARE(m_form->tools().networkPortAction()->objectName(), QStringLiteral("Menu_Network_Port"));
+
+    NetworkPortDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    for (const char *name : {"Host_Edit", "Port_Spin", "Kind_Raw_Option", "Kind_Rfc2217_Option", "Connect_Button",
+                             "Close_Button", "Answer_Label", "Host_Label", "Port_Label", "Kind_Label"})
+        QVERIFY2(dialog->findChild<QWidget *>(QString::fromLatin1(name)), name);
+}
+
+void TestNetworkPortDialog::dialogAnswers_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port"); // 0: a port where nothing listens; -1: the quiet server
+    QTest::addColumn<bool>("rfc2217");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("not an address") << "10.0.0.256" << 4001 << false
+                                    << "Invalid host: enter an IP address or a host name.";
+    QTest::newRow("empty host") << "" << 4001 << false << "Invalid host: enter an IP address or a host name.";
+    QTest::newRow("refused") << "127.0.0.1" << 0 << false << "Connection refused: nothing listens on that port.";
+    QTest::newRow("not an RFC 2217 server")
+        << "127.0.0.1" << -1 << true << "Not an RFC 2217 server: the COM-PORT-OPTION was not accepted.";
+}
+
+void TestNetworkPortDialog::dialogAnswers()
+{
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(bool, rfc2217);
+    QFETCH(QString, answer);
+    Language = language::kEnglish;
+    makeForm({1});
+    QuietServer quiet;
+    NetworkPortDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    dialog->hostEdit()->setText(host);
+    dialog->portSpin()->setValue(port == 0 ? closedPort() : port < 0 ? quiet.serverPort() : port);
+    (rfc2217 ? dialog->rfc2217Option() : dialog->rawOption())->setChecked(true);
+    const QStringList before = entries(combo());
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(dialog->connectButton(), Qt::LeftButton);
+    // The window lives on while the dialog waits; the answer comes within 3 s.
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->answerLabel()->text(), answer, 3500);
+    QVERIFY2(clock.elapsed() < 3300, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!dialog->isTrying());
+    QVERIFY(dialog->connectButton()->isEnabled());
+    QCOMPARE(entries(combo()), before);
+    QVERIFY(NetworkPorts::remembered().isEmpty());
+    QCOMPARE(m_form->PortNumber, 1);
+    QVERIFY(m_form->port().IsOpen());
+}
+
+void TestNetworkPortDialog::workingAddressJoinsThePortList()
+{
+    Language = language::kEnglish;
+    makeForm({1, 3});
+    QuietServer server;
+    NetworkPortDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    dialog->hostEdit()->setText(QStringLiteral("127.0.0.1"));
+    dialog->portSpin()->setValue(server.serverPort());
+    QTest::mouseClick(dialog->connectButton(), Qt::LeftButton);
+    const QString entry = QStringLiteral("TCP 127.0.0.1:%1").arg(server.serverPort());
+    QTRY_COMPARE_WITH_TIMEOUT(entries(combo()), (QStringList{"COM1", "COM3", entry}), 3000);
+    QCOMPARE(dialog->answerLabel()->text(),
+             QStringLiteral("Connected: 127.0.0.1:%1 is now in the port list.").arg(server.serverPort()));
+    QCOMPARE(combo()->itemData(2, Qt::ToolTipRole).toString(),
+             QStringLiteral("tcp://127.0.0.1:%1 (raw TCP)").arg(server.serverPort()));
+    // It is the port in use now, as if chosen from the list.
+    QCOMPARE(combo()->currentIndex(), 2);
+    QCOMPARE(int(m_form->PortNumber), RoutedPort::kFirstAddedNumber);
+    QVERIFY(m_form->port().IsOpen());
+    QVERIFY(qobject_cast<NetworkSerialPort *>(static_cast<RoutedPort &>(m_form->port()).active()));
+    QTRY_COMPARE(server.connections, 2); // the trial, then the port itself
+    QCOMPARE(NetworkPorts::remembered().size(), 1);
+    QCOMPARE(NetworkPorts::remembered().first().url(), QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()));
+
+    // The same address again: no second entry.
+    QTest::mouseClick(dialog->connectButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isTrying(), 3000);
+    QCOMPARE(combo()->count(), 3);
+    QCOMPARE(NetworkPorts::remembered().size(), 1);
+
+    // Choosing COM1 from the list closes the network port.
+    emit combo()->activated(0);
+    QCOMPARE(m_form->PortNumber, 1);
+    QVERIFY(qobject_cast<SimulatedPort *>(static_cast<RoutedPort &>(m_form->port()).active()));
+}
+
+void TestNetworkPortDialog::rememberedPortsAtStart_data()
+{
+    QTest::addColumn<QList<int>>("localPorts");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("a local port: it is opened") << QList<int>{2} << true << QStringList{};
+    QTest::newRow("no local port: the network port is opened") << QList<int>{} << true << QStringList{};
+    QTest::newRow("no local port, server away: no-port message")
+        << QList<int>{} << false << QStringList{"MsgNoPort"};
+}
+
+void TestNetworkPortDialog::rememberedPortsAtStart()
+{
+    QFETCH(QList<int>, localPorts);
+    QFETCH(bool, reachable);
+    QFETCH(QStringList, boxes);
+    QuietServer server;
+    const quint16 port = reachable ? server.serverPort() : closedPort();
+    // Broken and repeated entries in the settings are passed over.
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KSW560M"), QStringLiteral("ksw560m"))
+        .setValue(QStringLiteral("networkPorts/addresses"),
+                  QStringList{QStringLiteral("tcp://127.0.0.1:%1").arg(port), QStringLiteral("tcp://10.0.0.256:1"),
+                              QStringLiteral("rfc2217://127.0.0.1:%1").arg(port), QStringLiteral("garbage"),
+                              QStringLiteral("tcp://127.0.0.1:%1").arg(port), QStringLiteral("ssh://x:22")});
+    BoxAnswerer answerer;
+    makeForm(localPorts);
+    QStringList expected;
+    for (int n : localPorts)
+        expected << QStringLiteral("COM%1").arg(n);
+    expected << QStringLiteral("TCP 127.0.0.1:%1").arg(port) << QStringLiteral("RFC2217 127.0.0.1:%1").arg(port);
+    QCOMPARE(entries(combo()), expected);
+    QCOMPARE(combo()->currentIndex(), 0);
+    QVERIFY(m_form->port().IsOpen());
+    if (!localPorts.isEmpty()) {
+        QCOMPARE(int(m_form->PortNumber), localPorts.first());
+        QTest::qWait(200);
+        QCOMPARE(server.connections, 0); // remembered, not connected
+    } else {
+        QCOMPARE(int(m_form->PortNumber), RoutedPort::kFirstAddedNumber);
+        if (reachable)
+            QTRY_COMPARE(server.connections, 1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.ids(), boxes, 3500);
+    QTest::qWait(100);
+    QCOMPARE(answerer.ids(), boxes);
+}
+
+QTEST_MAIN(TestNetworkPortDialog)
+#include "tst_networkportdialog.moc"

@@ -623,7 +623,8 @@ void ParameterScreen::saveConfiguration()
     if (path.isEmpty())
         return;
     // Fails quietly; the temporary file keeps an existing file intact.
-    configfile::writeLine(path, SaveConfigVal2());
+    const bool saved = configfile::writeLine(path, SaveConfigVal2());
+    emit configurationSaved(path, saved);
 }
 
 void ParameterScreen::loadConfiguration()
@@ -632,9 +633,12 @@ void ParameterScreen::loadConfiguration()
     if (path.isEmpty())
         return;
     const std::optional<QString> text = configfile::readPrefix(path);
-    if (!text)
+    if (!text) {
+        emit configurationLoaded(path, false);
         return; // a file that cannot be read changes nothing, quietly
+    }
     LoadConfigVal2(*text);
+    emit configurationLoaded(path, configfile::hasSignature(*text) && configfile::parseFields(*text).has_value());
 }
 
 void ParameterScreen::showEvent(QShowEvent *event)

@@ -11,6 +11,7 @@ class CorrectionWrites;
 class ParameterExchange;
 class ParameterScreen;
 class PollCycle;
+class Records;
 class QAction;
 class SerialPort;
 class SwitchCommands;
@@ -48,6 +49,7 @@ public:
     // The sixth entry, after the five above: the tools beyond the tool's screens.
     QMenu *Menu_Tools = nullptr;
     ToolsMenu &tools() { return *m_tools; }
+    Records &records() { return *m_records; }
 
     SerialPort &port() { return *m_port; }
     ControllerLink &link() { return *m_link; }
@@ -65,6 +67,7 @@ protected:
 
 private:
     void loadSequence();
+    void connectRecords();
     void probePorts();
     void onComComboActivated(int index);
     void setOuterSize(int widthTwips, int heightTwips);
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<CorrectionWrites> m_correctionWrites;
     std::unique_ptr<ParameterExchange> m_parameterExchange;
     std::unique_ptr<ToolsMenu> m_tools;
+    std::unique_ptr<Records> m_records;
     QTimer m_timer1;
     bool m_ending = false;
     bool m_framed = false;

@@ -14,7 +14,9 @@ bool CsvFile::open(const QString &path, const QString &header, QString *error)
     close();
     m_file.setFileName(path);
     const bool fresh = !QFileInfo::exists(path) || QFileInfo(path).size() == 0;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: each row goes to the system in one write, and nothing of a
+    // failed row is left in a buffer to come out later.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         if (error)
             *error = m_file.errorString();
         return false;
@@ -38,10 +40,14 @@ bool CsvFile::append(const QString &row, QString *error)
 bool CsvFile::writeLine(const QString &line, QString *error)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
-    if (m_file.write(bytes) != bytes.size() || !m_file.flush()) {
+    const qint64 before = m_file.size();
+    if (m_file.write(bytes) != bytes.size()) {
         if (error)
-            *error = m_file.errorString();
-        // What could not be written is dropped with the file.
+            *error = m_file.error() != QFileDevice::NoError ? m_file.errorString()
+                                                            : QStringLiteral("the disk is full or the file may grow no further");
+        // A row that went in only in part (a full disk, a size limit) is
+        // taken out again: the file ends with its last whole row.
+        m_file.resize(before);
         m_file.close();
         return false;
     }

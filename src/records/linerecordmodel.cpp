@@ -209,7 +209,7 @@ QVariant LineRecordModel::headerData(int section, Qt::Orientation orientation, i
 QString LineRecordModel::headerText()
 {
     // Stable English keys, whatever the language of the window.
-    return QStringLiteral("time\tms_since_request\tdirection\tlength\tbytes\tverdict");
+    return QStringLiteral("time\tms_since_request\tdirection\tlength\tverdict\tbytes");
 }
 
 QString LineRecordModel::rowText(int row) const

@@ -18,7 +18,8 @@ class LineRecordModel : public QAbstractTableModel
 public:
     static constexpr int kCapacity = 20000;
 
-    enum Column { TimeColumn, SinceRequestColumn, DirectionColumn, LengthColumn, BytesColumn, VerdictColumn,
+    // The verdict before the bytes, so that it stays in sight however long the frame.
+    enum Column { TimeColumn, SinceRequestColumn, DirectionColumn, LengthColumn, VerdictColumn, BytesColumn,
                   ColumnCount };
     enum class Kind { Request, Reply, Echo, Leftover };
     enum Role { KindRole = Qt::UserRole + 1, ProblemRole };

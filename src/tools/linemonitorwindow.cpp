@@ -120,8 +120,11 @@ void LineMonitorWindow::showEvent(QShowEvent *event)
     m_proxy->setSourceModel(&m_model);
     m_table->setColumnWidth(LineRecordModel::TimeColumn, m_table->fontMetrics().horizontalAdvance(
                                                              QStringLiteral("0000-00-00 00:00:00.000  ")));
-    m_table->setColumnWidth(LineRecordModel::BytesColumn,
-                            m_table->fontMetrics().horizontalAdvance(QString(24 * 3 + 1, QLatin1Char('0'))));
+    const QFontMetrics fm = m_table->fontMetrics();
+    m_table->setColumnWidth(LineRecordModel::SinceRequestColumn, fm.horizontalAdvance(QStringLiteral("000000")) + 8);
+    m_table->setColumnWidth(LineRecordModel::DirectionColumn, fm.horizontalAdvance(QStringLiteral("0000")) + 16);
+    m_table->setColumnWidth(LineRecordModel::LengthColumn, fm.horizontalAdvance(QStringLiteral("0000")) + 16);
+    m_table->setColumnWidth(LineRecordModel::VerdictColumn, fm.horizontalAdvance(QStringLiteral("0")) * 30);
     m_table->scrollToBottom();
     updateCounters();
     ToolWindow::showEvent(event);

@@ -59,8 +59,11 @@ void TrendPlot::paintEvent(QPaintEvent *)
     const int legendHeight = fontMetrics().height() + 6;
     const QRect all = rect().adjusted(0, 0, 0, -legendHeight);
     const int half = all.height() / 2;
-    paintPane(p, QRect(all.left(), all.top(), all.width(), half), 0, tr("I路电源"), endMs);
-    paintPane(p, QRect(all.left(), all.top() + half, all.width(), all.height() - half), 4, tr("II路电源"), endMs);
+    using M = datamap::MeasurementBlock;
+    paintPane(p, QRect(all.left(), all.top(), all.width(), half), {M::CloseVoltage1, M::Ua1, M::Ub1, M::Uc1},
+              tr("I路电源"), endMs);
+    paintPane(p, QRect(all.left(), all.top() + half, all.width(), all.height() - half),
+              {M::CloseVoltage2, M::Ua2, M::Ub2, M::Uc2}, tr("II路电源"), endMs);
 
     // Legend: the four series of each pane, and the limit lines.
     const QStringList names{tr("合闸电压"), tr("A相"), tr("B相"), tr("C相")};
@@ -80,7 +83,8 @@ void TrendPlot::paintEvent(QPaintEvent *)
     p.drawText(x + 22, y + fontMetrics().ascent() / 2 - 1, limits);
 }
 
-void TrendPlot::paintPane(QPainter &p, const QRect &area, int firstSeries, const QString &title, qint64 endMs)
+void TrendPlot::paintPane(QPainter &p, const QRect &area, const std::array<int, 4> &series, const QString &title,
+                          qint64 endMs)
 {
     const QFontMetrics fm = fontMetrics();
     const QRect plot = area.adjusted(56, fm.height() + 6, -12, -fm.height() - 8);
@@ -101,7 +105,7 @@ void TrendPlot::paintPane(QPainter &p, const QRect &area, int firstSeries, const
     first = lo;
     int vMin = INT_MAX, vMax = INT_MIN;
     for (int i = first; i < m_history.size(); ++i) {
-        for (int s = firstSeries; s < firstSeries + 4; ++s) {
+        for (int s : series) {
             vMin = std::min<int>(vMin, m_history.at(i).volts[size_t(s)]);
             vMax = std::max<int>(vMax, m_history.at(i).volts[size_t(s)]);
         }
@@ -164,7 +168,8 @@ void TrendPlot::paintPane(QPainter &p, const QRect &area, int firstSeries, const
     // highest value in it, so a day of samples costs as much as the width.
     p.save();
     p.setClipRect(plot.adjusted(1, 1, 0, 0));
-    for (int s = firstSeries; s < firstSeries + 4; ++s) {
+    for (int k = 0; k < 4; ++k) {
+        const int s = series[size_t(k)];
         QPainterPath path;
         int column = INT_MIN;
         double cMin = 0, cMax = 0;
@@ -206,7 +211,7 @@ void TrendPlot::paintPane(QPainter &p, const QRect &area, int firstSeries, const
         }
         if (column != INT_MIN)
             flush(column);
-        p.setPen(QPen(kSeriesColours[s - firstSeries], 1.5));
+        p.setPen(QPen(kSeriesColours[k], 1.5));
         p.drawPath(path);
     }
     p.restore();
@@ -214,7 +219,7 @@ void TrendPlot::paintPane(QPainter &p, const QRect &area, int firstSeries, const
 
 QList<int> TrendWindow::spans()
 {
-    return {60, 5 * 60, 10 * 60, 30 * 60, 3600, 2 * 3600, 6 * 3600, 12 * 3600, 24 * 3600};
+    return {60, 2 * 60, 5 * 60, 10 * 60, 30 * 60, 3600, 2 * 3600, 6 * 3600, 12 * 3600, 24 * 3600};
 }
 
 TrendWindow::TrendWindow(VoltageHistory &history, QWidget *mainWindow)
@@ -248,6 +253,12 @@ TrendWindow::TrendWindow(VoltageHistory &history, QWidget *mainWindow)
         if (isVisible())
             m_plot->update();
     });
+}
+
+void TrendWindow::showSpan(int seconds)
+{
+    m_span->setCurrentIndex(std::max(0, m_span->findData(seconds)));
+    m_plot->setSpanSeconds(m_span->currentData().toInt());
 }
 
 void TrendWindow::showEvent(QShowEvent *event)

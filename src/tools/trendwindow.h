@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QComboBox;
 class VoltageHistory;
 
@@ -23,7 +25,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void paintPane(class QPainter &p, const QRect &area, int firstSeries, const QString &title, qint64 endMs);
+    void paintPane(class QPainter &p, const QRect &area, const std::array<int, 4> &series, const QString &title,
+                   qint64 endMs);
 
     VoltageHistory &m_history;
     int m_spanSeconds = 600;
@@ -38,6 +41,8 @@ public:
     TrendWindow(VoltageHistory &history, QWidget *mainWindow);
     TrendPlot *plot() const { return m_plot; }
     static QList<int> spans();
+    // Shows the given span (one of spans()) as if chosen, without keeping it.
+    void showSpan(int seconds);
 
 protected:
     void showEvent(QShowEvent *event) override;

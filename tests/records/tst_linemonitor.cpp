@@ -208,11 +208,11 @@ void TestLineMonitor::savesWhatTheFilterShows()
     const QStringList allLines = lines(all);
     QCOMPARE(allLines.size(), 1 + 6);
     QCOMPARE(allLines.first(), LineRecordModel::headerText());
-    QVERIFY(allLines[1].contains(QStringLiteral("\tout\t8\t01 03 00 00")));
+    QVERIFY(allLines[1].contains(QStringLiteral("\tout\t8\t读数据块 0\t01 03 00 00")));
     const QStringList problemLines = lines(problems);
     QCOMPARE(problemLines.size(), 1 + 2);
-    QVERIFY(problemLines[1].endsWith(QStringLiteral("CRC 字节为标准 Modbus 顺序")));
-    QVERIFY(problemLines[2].endsWith(QStringLiteral("窗口内无数据")));
+    QCOMPARE(problemLines[1].section(QLatin1Char('\t'), 4, 4), QStringLiteral("CRC 字节为标准 Modbus 顺序"));
+    QCOMPARE(problemLines[2].section(QLatin1Char('\t'), 4, 4), QStringLiteral("窗口内无数据"));
     window.close();
 }
 

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -90,6 +91,13 @@ bool recordShots(MainForm *window, const QDir &dir, const QString &suffix)
     ToolsMenu &tools = window->tools();
     tools.openLineMonitor();
     tools.lineMonitorWindow()->resize(980, 520);
+    if (suffix != QLatin1String("zh")) {
+        // The English picture shows the problems only, with their verdicts.
+        if (auto *filter = tools.lineMonitorWindow()->findChild<QComboBox *>(QStringLiteral("Monitor_Filter"))) {
+            filter->setCurrentIndex(LineMonitorWindow::Problems);
+            emit filter->activated(LineMonitorWindow::Problems);
+        }
+    }
     waitMs(300);
     ok &= save(tools.lineMonitorWindow(), dir, QStringLiteral("line-monitor-%1.png").arg(suffix));
     tools.lineMonitorWindow()->close();

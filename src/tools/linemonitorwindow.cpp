@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 class KindFilter : public QSortFilterProxyModel
@@ -121,9 +123,17 @@ void LineMonitorWindow::showEvent(QShowEvent *event)
     m_table->setColumnWidth(LineRecordModel::TimeColumn, m_table->fontMetrics().horizontalAdvance(
                                                              QStringLiteral("0000-00-00 00:00:00.000  ")));
     const QFontMetrics fm = m_table->fontMetrics();
-    m_table->setColumnWidth(LineRecordModel::SinceRequestColumn, fm.horizontalAdvance(QStringLiteral("000000")) + 8);
-    m_table->setColumnWidth(LineRecordModel::DirectionColumn, fm.horizontalAdvance(QStringLiteral("0000")) + 16);
-    m_table->setColumnWidth(LineRecordModel::LengthColumn, fm.horizontalAdvance(QStringLiteral("0000")) + 16);
+    const auto headerWidth = [this](int column) {
+        return m_table->horizontalHeader()->fontMetrics().horizontalAdvance(
+                   m_model.headerData(column, Qt::Horizontal).toString())
+               + 16;
+    };
+    m_table->setColumnWidth(LineRecordModel::SinceRequestColumn, headerWidth(LineRecordModel::SinceRequestColumn));
+    m_table->setColumnWidth(LineRecordModel::DirectionColumn,
+                            std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
+                                     headerWidth(LineRecordModel::DirectionColumn)));
+    m_table->setColumnWidth(LineRecordModel::LengthColumn, std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
+                                                                    headerWidth(LineRecordModel::LengthColumn)));
     m_table->setColumnWidth(LineRecordModel::VerdictColumn, fm.horizontalAdvance(QStringLiteral("0")) * 30);
     m_table->scrollToBottom();
     updateCounters();

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -105,15 +106,26 @@ LineMonitorWindow::LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow
     connect(m_filter, qOverload<int>(&QComboBox::activated), this, [proxy](int f) { proxy->setFilter(f); });
     connect(save, &QPushButton::clicked, this, &LineMonitorWindow::save);
     connect(&m_model, &LineRecordModel::countersChanged, this, [this] {
-        if (isVisible())
-            updateCounters();
+        if (isVisible() && !m_refresh->isActive())
+            m_refresh->start();
     });
-    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this] {
-        // Follows the newest frame unless the user scrolled up to look.
+    connect(reset, &QPushButton::clicked, this, &LineMonitorWindow::updateCounters);
+    // Follows the newest frame unless the user scrolled up to look.
+    connect(m_table->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
         QScrollBar *bar = m_table->verticalScrollBar();
-        if (bar->value() >= bar->maximum() - 2 * m_table->verticalHeader()->defaultSectionSize())
-            m_table->scrollToBottom();
+        m_follow = bar->sliderPosition() >= bar->maximum();
     });
+    m_refresh = new QTimer(this);
+    m_refresh->setSingleShot(true);
+    m_refresh->setInterval(1000);
+    connect(m_refresh, &QTimer::timeout, this, &LineMonitorWindow::refresh);
+}
+
+void LineMonitorWindow::refresh()
+{
+    updateCounters();
+    if (m_follow)
+        m_table->scrollToBottom();
 }
 
 void LineMonitorWindow::showEvent(QShowEvent *event)
@@ -143,6 +155,7 @@ void LineMonitorWindow::showEvent(QShowEvent *event)
 void LineMonitorWindow::hideEvent(QHideEvent *event)
 {
     m_proxy->setSourceModel(nullptr);
+    m_refresh->stop();
     ToolWindow::hideEvent(event);
 }
 

@@ -8,6 +8,7 @@ class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
+class QTimer;
 
 // Tools → Line monitor: the frames the link reported, with counters, a
 // reset, a pause, a filter by kind, and a save as text. The rows are made
@@ -31,6 +32,7 @@ protected:
 
 private:
     void updateCounters();
+    void refresh();
     void save();
 
     LineRecordModel &m_model;
@@ -39,4 +41,9 @@ private:
     QLabel *m_counters = nullptr;
     QPushButton *m_pause = nullptr;
     QComboBox *m_filter = nullptr;
+    // While the window is open: once a second the counters are shown and the
+    // table follows the newest frame, so that the frames of a tick cost one
+    // repaint of the table, not one each.
+    QTimer *m_refresh = nullptr;
+    bool m_follow = true;
 };

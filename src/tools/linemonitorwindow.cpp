@@ -146,7 +146,7 @@ void LineMonitorWindow::showEvent(QShowEvent *event)
                                      headerWidth(LineRecordModel::DirectionColumn)));
     m_table->setColumnWidth(LineRecordModel::LengthColumn, std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
                                                                     headerWidth(LineRecordModel::LengthColumn)));
-    m_table->setColumnWidth(LineRecordModel::VerdictColumn, fm.horizontalAdvance(QStringLiteral("0")) * 30);
+    m_table->setColumnWidth(LineRecordModel::VerdictColumn, fm.horizontalAdvance(QStringLiteral("0")) * 36);
     m_table->scrollToBottom();
     updateCounters();
     ToolWindow::showEvent(event);

@@ -3,11 +3,15 @@
 # and writes the table into docs/performance.md.
 #
 #   bench/run.sh [--quick] [--no-before | --before REV] [--no-wait] [--network]
-#                [--only SECTIONS] [--memory-seconds N]
+#                [--records [MINUTES]] [--only SECTIONS] [--memory-seconds N]
 #
 # --network    only CPU and reaction latency over raw TCP on loopback
 #              (ksw560m-sim --tcp), beside the same figures over a pty, for this
 #              working tree; written into their own table of the document
+# --records    only the rows of the records: CPU with the line monitor open and
+#              the session log on against both off, memory over a run of MINUTES
+#              (default 30) with the monitor open, bytes of log per hour; written
+#              into their own table of the document
 # --quick      one run of 10 s per figure, no waiting for a quiet machine (for
 #              developing the bench; its figures are not the ones to quote)
 # --no-before  measure this working tree only. By default the table also has a
@@ -38,9 +42,10 @@ before=1
 quick=()
 wait=()
 extra=()
-usage="usage: bench/run.sh [--quick] [--no-before | --before REV] [--no-wait] [--network] [--only SECTIONS] [--memory-seconds N]"
+usage="usage: bench/run.sh [--quick] [--no-before | --before REV] [--no-wait] [--network] [--records [MINUTES]] [--only SECTIONS] [--memory-seconds N]"
 command="bench/run.sh"
 network=()
+records=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=(--quick) ;;
@@ -49,14 +54,18 @@ while [ $# -gt 0 ]; do
       before_tree="$(git -C "$root" rev-parse --short "$2")"; before_link=; command+=" --before $before_tree"; shift ;;
     --no-wait) wait=(--no-wait) ;;
     --network) network=(--network); before= ;;
+    --records)
+      records=(--records); before=
+      if [ $# -gt 1 ] && [[ "$2" =~ ^[0-9.]+$ ]]; then records+=(--records-minutes "$2"); shift; fi ;;
     --only|--memory-seconds) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
       extra+=("$1" "$2"); command+=" $1 $2"; shift ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
   shift
 done
-command+="${quick:+ --quick}${wait:+ --no-wait}${network:+ --network}"
-if [ -z "$before" ] && [ ${#network[@]} -eq 0 ]; then command+=" --no-before"; fi
+command+="${quick:+ --quick}${wait:+ --no-wait}${network:+ --network}${records:+ ${records[*]}}"
+command="${command/--records-minutes /}"
+if [ -z "$before" ] && [ ${#network[@]} -eq 0 ] && [ ${#records[@]} -eq 0 ]; then command+=" --no-before"; fi
 
 scripts/ensure-deps.sh python3 xvfb dbus-daemon
 
@@ -102,7 +111,7 @@ if [ -n "$before" ]; then
 fi
 races+=(--race-demo "after=$root/build/bench-release/demo/ksw560m-demo")
 
-python3 "$root/bench/bench.py" "${quick[@]}" "${wait[@]}" "${extra[@]}" "${network[@]}" \
+python3 "$root/bench/bench.py" "${quick[@]}" "${wait[@]}" "${extra[@]}" "${network[@]}" "${records[@]}" \
   --sim "$root/build/bench-release/sim/ksw560m-sim" --floor "$root/build/bench-release/bench-floor" \
   --qtfloor "$root/build/bench-release/bench-qtfloor" \
   "${demos[@]}" "${races[@]}" --command "$command" --doc "$root/docs/performance.md"

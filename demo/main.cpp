@@ -13,6 +13,8 @@
 #include "mainform.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "records.h"
+#include "toolsmenu.h"
 #include "testscreen.h"
 
 #include <QAction>
@@ -162,6 +164,8 @@ struct Options
     QString write;        // "parameters", "corrections" or "race": run that write `writes` times
     int writes = 1;
     bool traceLink = false; // a mark for every request and every tick of Rxd_Timer
+    QString records;        // "on" or "off": write the session records or not
+    bool monitor = false;   // open the line monitor once the window is up
 };
 
 // Correction writes of the first box started at random moments soon after a
@@ -231,7 +235,11 @@ void runWrites(MainForm *window, const Options &o, int done = 0)
 
 void onMainWindow(MainForm *window, TimedPort *port, const Options &o)
 {
+    if (!o.records.isEmpty())
+        window->records().session().setEnabled(o.records == u"on");
     onFirstExpose(window, [window, port, o] {
+        if (o.monitor)
+            window->tools().openLineMonitor();
         mark(QStringLiteral("main-mapped"));
         if (port)
             port->report();
@@ -337,7 +345,13 @@ int main(int argc, char *argv[])
         QStringLiteral("trace-link"), QStringLiteral("Benchmark: mark every request and every reply-timer tick."));
     parser.addOption(portOption);
     parser.addOption(shotsOption);
-    parser.addOptions({startOption, codeOption, screenOption, writeOption, writesOption, traceLinkOption});
+    const QCommandLineOption recordsOption(
+        QStringLiteral("records"), QStringLiteral("Benchmark: write the session records (on) or not (off)."),
+        QStringLiteral("on|off"));
+    const QCommandLineOption monitorOption(
+        QStringLiteral("monitor"), QStringLiteral("Benchmark: open the line monitor once the window is up."));
+    parser.addOptions({startOption, codeOption, screenOption, writeOption, writesOption, traceLinkOption,
+                       recordsOption, monitorOption});
     parser.process(app);
 
     const QStringList devices = parser.values(portOption);
@@ -374,6 +388,8 @@ int main(int argc, char *argv[])
         o.write = parser.value(writeOption);
         o.writes = std::max(1, parser.value(writesOption).toInt());
         o.traceLink = parser.isSet(traceLinkOption);
+        o.records = parser.value(recordsOption);
+        o.monitor = parser.isSet(monitorOption);
         bench::startThroughForm(makePort, o);
         return app.exec();
     }

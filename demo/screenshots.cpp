@@ -1,6 +1,13 @@
 #include "screenshots.h"
 
+#include "controllermodel.h"
+#include "eventswindow.h"
 #include "frmlanguage.h"
+#include "linemonitorwindow.h"
+#include "routedport.h"
+#include "simulatedport.h"
+#include "testscreen.h"
+#include "trendwindow.h"
 #include "language.h"
 #include "mainform.h"
 #include "networkportdialog.h"
@@ -14,6 +21,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -23,6 +31,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 
 namespace demo {
@@ -114,6 +123,74 @@ bool testScreenShot(const QDir &dir, const startup::PortFactory &makePort, const
     return ok;
 }
 
+// The record windows after a stretch of polling with a few things going on:
+// source I over-voltage and back, source II lost and back, a handful of
+// spoilt replies and a switch command. A minute in the Chinese run, a
+// quarter of that in the English one.
+bool recordShots(MainForm *window, const QDir &dir, const QString &suffix)
+{
+    auto *routed = qobject_cast<RoutedPort *>(&window->port());
+    auto *sim = routed ? qobject_cast<SimulatedPort *>(routed->backend(1)) : nullptr;
+    if (!sim)
+        return true; // a real device: nothing to stage
+    sim->setFast(true);
+    ControllerModel &model = sim->model();
+    const int total = suffix == QLatin1String("zh") ? 60000 : 15000;
+    using Fault = ControllerModel::Fault;
+    using Kind = ControllerModel::RequestKind;
+    const struct
+    {
+        double at;
+        std::function<void()> what;
+    } script[] = {
+        {0.10, [&] { model.addFault(Fault::SwappedCrc, Kind::Block2, 1); }},
+        {0.15, [&] { model.setSourceLevel(1, 280); }},
+        {0.25, [&] { model.addFault(Fault::Short, Kind::Block0, 1); }},
+        {0.35, [&] { model.addFault(Fault::BadCrc, Kind::Block1, 1); }},
+        {0.45, [&] { model.setSourceLevel(1, 231); }},
+        {0.55, [&] { model.setSourceLevel(2, 0); }},
+        {0.60, [&] { model.addFault(Fault::Silent, Kind::Block0, 1); }},
+        {0.75, [&] { model.setSourceLevel(2, 229); }},
+        {0.85, [&] { window->testScreen().auto_manu(1)->click(); }},
+        {0.92, [&] { window->testScreen().auto_manu(0)->click(); }},
+    };
+    int elapsed = 0;
+    for (const auto &step : script) {
+        const int at = int(step.at * total);
+        waitMs(at - elapsed);
+        elapsed = at;
+        step.what();
+    }
+    waitMs(total - elapsed);
+
+    bool ok = true;
+    ToolsMenu &tools = window->tools();
+    tools.openLineMonitor();
+    tools.lineMonitorWindow()->resize(980, 520);
+    if (suffix != QLatin1String("zh")) {
+        // The English picture shows the problems only, with their verdicts.
+        if (auto *filter = tools.lineMonitorWindow()->findChild<QComboBox *>(QStringLiteral("Monitor_Filter"))) {
+            filter->setCurrentIndex(LineMonitorWindow::Problems);
+            emit filter->activated(LineMonitorWindow::Problems);
+        }
+    }
+    waitMs(300);
+    ok &= save(tools.lineMonitorWindow(), dir, QStringLiteral("line-monitor-%1.png").arg(suffix));
+    tools.lineMonitorWindow()->close();
+    tools.openEvents();
+    tools.eventsWindow()->resize(720, 440);
+    waitMs(300);
+    ok &= save(tools.eventsWindow(), dir, QStringLiteral("events-%1.png").arg(suffix));
+    tools.eventsWindow()->close();
+    tools.openTrend();
+    tools.trendWindow()->resize(860, 580);
+    tools.trendWindow()->showSpan(suffix == QLatin1String("zh") ? 120 : 60);
+    waitMs(300);
+    ok &= save(tools.trendWindow(), dir, QStringLiteral("trend-%1.png").arg(suffix));
+    tools.trendWindow()->close();
+    return ok;
+}
+
 // One run of the main window in the given language and mode.
 bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, const QString &suffix)
 {
@@ -143,6 +220,7 @@ bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, cons
             dialog->close();
         }
     }
+    ok &= recordShots(window, dir, suffix);
     // A window put away polls no more: its waits would nest in the next one's.
     window->Menu_Set_Para->trigger();
     window->hide();

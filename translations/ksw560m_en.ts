@@ -578,12 +578,526 @@
 <context>
     <name>ToolsMenu</name>
     <message>
+        <source>事件…</source>
+        <translation>Events…</translation>
+    </message>
+    <message>
+        <source>会话记录</source>
+        <translation>Session records</translation>
+    </message>
+    <message>
+        <source>会话记录已停止，不再写入文件。测试、命令和其他功能照常进行。</source>
+        <translation>The session records have stopped; no more is written to the files. Polling, commands and everything else go on.</translation>
+    </message>
+    <message>
+        <source>打开会话文件夹</source>
+        <translation>Open session folder</translation>
+    </message>
+    <message>
+        <source>线路监视器…</source>
+        <translation>Line monitor…</translation>
+    </message>
+    <message>
+        <source>设置…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>趋势…</source>
+        <translation>Trend…</translation>
+    </message>
+    <message>
         <source>工具</source>
         <translation>Tools(&amp;O)</translation>
     </message>
     <message>
         <source>网络端口…</source>
         <translation>Network port…</translation>
+    </message>
+</context>
+<context>
+    <name>EventLog</name>
+    <message>
+        <source>%1路电源欠压</source>
+        <translation>Source %1 under-voltage</translation>
+    </message>
+    <message>
+        <source>%1路电源正常</source>
+        <translation>Source %1 normal</translation>
+    </message>
+    <message>
+        <source>%1路电源状态代码 %2</source>
+        <translation>Source %1 state code %2</translation>
+    </message>
+    <message>
+        <source>%1路电源过压</source>
+        <translation>Source %1 over-voltage</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>CRC 错误</source>
+        <translation>CRC wrong</translation>
+    </message>
+    <message>
+        <source>II路A相修正值</source>
+        <translation>correction II phase A</translation>
+    </message>
+    <message>
+        <source>II路B相修正值</source>
+        <translation>correction II phase B</translation>
+    </message>
+    <message>
+        <source>II路C相修正值</source>
+        <translation>correction II phase C</translation>
+    </message>
+    <message>
+        <source>I路A相修正值</source>
+        <translation>correction I phase A</translation>
+    </message>
+    <message>
+        <source>I路B相修正值</source>
+        <translation>correction I phase B</translation>
+    </message>
+    <message>
+        <source>I路C相修正值</source>
+        <translation>correction I phase C</translation>
+    </message>
+    <message>
+        <source>II路为主电源</source>
+        <translation>Source II is the main source</translation>
+    </message>
+    <message>
+        <source>I路为主电源</source>
+        <translation>Source I is the main source</translation>
+    </message>
+    <message>
+        <source>II路合闸命令</source>
+        <translation>Close source II command</translation>
+    </message>
+    <message>
+        <source>I路合闸命令</source>
+        <translation>Close source I command</translation>
+    </message>
+    <message>
+        <source>II路开关分闸</source>
+        <translation>Switch II open</translation>
+    </message>
+    <message>
+        <source>II路开关合闸</source>
+        <translation>Switch II closed</translation>
+    </message>
+    <message>
+        <source>I路开关分闸</source>
+        <translation>Switch I open</translation>
+    </message>
+    <message>
+        <source>I路开关合闸</source>
+        <translation>Switch I closed</translation>
+    </message>
+    <message>
+        <source>II路异常延时</source>
+        <translation>source II abnormal delay</translation>
+    </message>
+    <message>
+        <source>I路异常延时</source>
+        <translation>source I abnormal delay</translation>
+    </message>
+    <message>
+        <source>主电源优先</source>
+        <translation>main-source priority</translation>
+    </message>
+    <message>
+        <source>主电源优先代码 %1</source>
+        <translation>Main-source priority code %1</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>交流制式</source>
+        <translation>AC system</translation>
+    </message>
+    <message>
+        <source>停机延时</source>
+        <translation>stop delay</translation>
+    </message>
+    <message>
+        <source>写入%1 = %2：%3</source>
+        <translation>Write %1 = %2: %3</translation>
+    </message>
+    <message>
+        <source>发电机停止</source>
+        <translation>Generator stop</translation>
+    </message>
+    <message>
+        <source>发电机启动</source>
+        <translation>Generator start</translation>
+    </message>
+    <message>
+        <source>回送不符</source>
+        <translation>echo differs</translation>
+    </message>
+    <message>
+        <source>寄存器 %1</source>
+        <translation>register %1</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>手动方式</source>
+        <translation>Manual mode</translation>
+    </message>
+    <message>
+        <source>手动方式命令</source>
+        <translation>Manual mode command</translation>
+    </message>
+    <message>
+        <source>数值超出范围</source>
+        <translation>value out of range</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no reply</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>欠压值</source>
+        <translation>under-voltage limit</translation>
+    </message>
+    <message>
+        <source>端口 %1 无法打开</source>
+        <translation>Port %1 could not be opened</translation>
+    </message>
+    <message>
+        <source>端口改为 %1</source>
+        <translation>Port changed to %1</translation>
+    </message>
+    <message>
+        <source>端口故障</source>
+        <translation>port failed</translation>
+    </message>
+    <message>
+        <source>端口未打开</source>
+        <translation>port not open</translation>
+    </message>
+    <message>
+        <source>线圈 %1 命令</source>
+        <translation>Coil %1 command</translation>
+    </message>
+    <message>
+        <source>线路中断：端口故障（%1）</source>
+        <translation>Line lost: the port failed (%1)</translation>
+    </message>
+    <message>
+        <source>线路中断：连续 %1 次读取无正确应答</source>
+        <translation>Line lost: %1 reads in a row without a good reply</translation>
+    </message>
+    <message>
+        <source>线路忙</source>
+        <translation>line busy</translation>
+    </message>
+    <message>
+        <source>线路恢复：控制器有应答</source>
+        <translation>Line back: the controller replies</translation>
+    </message>
+    <message>
+        <source>自动方式</source>
+        <translation>Automatic mode</translation>
+    </message>
+    <message>
+        <source>自动方式命令</source>
+        <translation>Automatic mode command</translation>
+    </message>
+    <message>
+        <source>记录已停止：%1</source>
+        <translation>Records stopped: %1</translation>
+    </message>
+    <message>
+        <source>读取参数：%1</source>
+        <translation>Read parameters: %1</translation>
+    </message>
+    <message>
+        <source>读取参数：%1（I路异常延时 %2，II路异常延时 %3，停机延时 %4，过压值 %5，欠压值 %6，交流制式 %7，主电源优先 %8）</source>
+        <translation>Read parameters: %1 (source I abnormal delay %2, source II abnormal delay %3, stop delay %4, over-voltage %5, under-voltage %6, AC system %7, priority %8)</translation>
+    </message>
+    <message>
+        <source>过压值</source>
+        <translation>over-voltage limit</translation>
+    </message>
+    <message>
+        <source>配置已从 %1 载入</source>
+        <translation>Configuration loaded from %1</translation>
+    </message>
+    <message>
+        <source>配置已保存到 %1</source>
+        <translation>Configuration saved to %1</translation>
+    </message>
+    <message>
+        <source>配置文件 %1 无法载入</source>
+        <translation>Configuration file %1 could not be loaded</translation>
+    </message>
+    <message>
+        <source>配置无法保存到 %1</source>
+        <translation>Configuration could not be saved to %1</translation>
+    </message>
+</context>
+<context>
+    <name>LineRecordModel</name>
+    <message>
+        <source>CRC 字节为标准 Modbus 顺序</source>
+        <translation>CRC bytes in standard Modbus order</translation>
+    </message>
+    <message>
+        <source>CRC 错误</source>
+        <translation>CRC wrong</translation>
+    </message>
+    <message>
+        <source>丢弃的残留数据</source>
+        <translation>left over, dropped</translation>
+    </message>
+    <message>
+        <source>写寄存器 %1 = %2</source>
+        <translation>write register %1 = %2</translation>
+    </message>
+    <message>
+        <source>写线圈 %1</source>
+        <translation>write coil %1</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>out</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>已确认</source>
+        <translation>confirmed</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>in</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Dir.</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>窗口内无数据</source>
+        <translation>nothing in the window</translation>
+    </message>
+    <message>
+        <source>第 %1 字节不同</source>
+        <translation>differs at byte %1</translation>
+    </message>
+    <message>
+        <source>良好</source>
+        <translation>good</translation>
+    </message>
+    <message>
+        <source>读数据块 %1</source>
+        <translation>read block %1</translation>
+    </message>
+    <message>
+        <source>距请求 ms</source>
+        <translation>ms since request</translation>
+    </message>
+    <message>
+        <source>长度</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>长度错误 %1 / %2</source>
+        <translation>wrong length %1 of %2</translation>
+    </message>
+</context>
+<context>
+    <name>SessionRecords</name>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>Cannot create the folder %1</translation>
+    </message>
+</context>
+<context>
+    <name>LineMonitorWindow</name>
+    <message>
+        <source>仅问题</source>
+        <translation>Problems only</translation>
+    </message>
+    <message>
+        <source>全部帧</source>
+        <translation>All frames</translation>
+    </message>
+    <message>
+        <source>另存为文本</source>
+        <translation>Save as text</translation>
+    </message>
+    <message>
+        <source>另存为文本…</source>
+        <translation>Save as text…</translation>
+    </message>
+    <message>
+        <source>回送</source>
+        <translation>Echoes</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>数据块应答</source>
+        <translation>Block replies</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>残留数据</source>
+        <translation>Leftovers</translation>
+    </message>
+    <message>
+        <source>清零</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>线路监视器</source>
+        <translation>Line monitor</translation>
+    </message>
+    <message>
+        <source>请求 %1　良好 %2　错误 %3　无应答 %4</source>
+        <translation>Requests %1   good %2   bad %3   silent %4</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>Requests</translation>
+    </message>
+</context>
+<context>
+    <name>EventsWindow</name>
+    <message>
+        <source>事件</source>
+        <translation>Events</translation>
+    </message>
+</context>
+<context>
+    <name>TrendPlot</name>
+    <message>
+        <source>- - 过压 / 欠压限值</source>
+        <translation>over- / under-voltage limits</translation>
+    </message>
+    <message>
+        <source>A相</source>
+        <translation>Phase A</translation>
+    </message>
+    <message>
+        <source>B相</source>
+        <translation>Phase B</translation>
+    </message>
+    <message>
+        <source>C相</source>
+        <translation>Phase C</translation>
+    </message>
+    <message>
+        <source>II路电源</source>
+        <translation>Source II</translation>
+    </message>
+    <message>
+        <source>I路电源</source>
+        <translation>Source I</translation>
+    </message>
+    <message>
+        <source>合闸电压</source>
+        <translation>Closing voltage</translation>
+    </message>
+</context>
+<context>
+    <name>TrendWindow</name>
+    <message>
+        <source>时间范围</source>
+        <translation>Time span</translation>
+    </message>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 分钟</source>
+        <translation>
+            <numerusform>%n minute</numerusform>
+            <numerusform>%n minutes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 小时</source>
+        <translation>
+            <numerusform>%n hour</numerusform>
+            <numerusform>%n hours</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>RecordsSettingsWindow</name>
+    <message>
+        <source>会话文件夹的位置</source>
+        <translation>Where session folders go</translation>
+    </message>
+    <message>
+        <source>写入会话记录（session.csv、events.csv）</source>
+        <translation>Write session records (session.csv, events.csv)</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>本次会话尚未写入文件。</source>
+        <translation>Nothing of this session has been written yet.</translation>
+    </message>
+    <message>
+        <source>本次会话：%1</source>
+        <translation>This session: %1</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
     </message>
 </context>
 </TS>

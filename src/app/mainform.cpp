@@ -10,6 +10,7 @@
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "portselection.h"
+#include "records.h"
 #include "serialport.h"
 #include "stalemarks.h"
 #include "switchcommands.h"
@@ -119,6 +120,7 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, QWidget *parent)
     Menu_Tools = menuBar()->addMenu(QString());
     m_tools = std::make_unique<ToolsMenu>(Menu_Tools, *m_port, *m_parameterScreen->comCombo(), this,
                                           [this](int index) { onComComboActivated(index); });
+    connectRecords();
 
     connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
             &MainForm::onComComboActivated);
@@ -139,12 +141,31 @@ MainForm::~MainForm()
         m_poll->stop();
     // The operations refer to the link and the screens; they go first.
     m_tools.reset();
+    m_records.reset();
     m_parameterExchange.reset();
     m_correctionWrites.reset();
     m_switchCommands.reset();
     m_poll.reset();
     if (m_port && m_port->IsOpen())
         m_port->Close();
+}
+
+void MainForm::connectRecords()
+{
+    // The records listen; nothing they do reaches back into the line, the
+    // poll or the screens.
+    m_records = std::make_unique<Records>();
+    Records *r = m_records.get();
+    connect(m_link.get(), &ControllerLink::lineEvent, r, &Records::onLineEvent);
+    connect(m_poll.get(), &PollCycle::readingTaken, r, &Records::onReading);
+    connect(m_switchCommands.get(), &SwitchCommands::commandOutcome, &r->events(), &EventLog::switchCommand);
+    connect(m_parameterExchange.get(), &ParameterExchange::parametersRead, r, &Records::onParametersRead);
+    connect(m_parameterExchange.get(), &ParameterExchange::registerWritten, r, &Records::onRegisterWritten);
+    connect(m_correctionWrites.get(), &CorrectionWrites::registerWritten, r, &Records::onRegisterWritten);
+    connect(m_parameterScreen, &ParameterScreen::configurationSaved, &r->events(), &EventLog::configurationSaved);
+    connect(m_parameterScreen, &ParameterScreen::configurationLoaded, &r->events(), &EventLog::configurationLoaded);
+    connect(m_port.get(), &SerialPort::failed, &r->events(), &EventLog::portFailed);
+    m_tools->addRecords(*r);
 }
 
 void MainForm::loadSequence()
@@ -228,8 +249,10 @@ void MainForm::onComComboActivated(int index)
     // The user's choice wins over taking the lost port back.
     m_recovery->userChose();
     m_lineStatus->setLost(false);
-    if (!(routed > 0 ? portselection::selectNumber(*m_port, routed, PortNumber)
-                     : portselection::select(*m_port, entry, PortNumber)))
+    const bool opened = routed > 0 ? portselection::selectNumber(*m_port, routed, PortNumber)
+                                   : portselection::select(*m_port, entry, PortNumber);
+    m_records->events().portChosen(entry, opened);
+    if (!opened)
         Messages::MsgNoPort(this);
     else
         m_recovery->watchOver(PortNumber);
@@ -388,6 +411,7 @@ void MainForm::endProgram()
     // stopped, so every wait further down the stack returns and its handler
     // ends without a word; the event loop then ends the program.
     m_ending = true;
+    m_tools->closeWindows();
     m_timer1.stop();
     m_poll->stop();
     m_link->abort();

@@ -14,6 +14,7 @@ class StaleMarks;
 class ParameterExchange;
 class ParameterScreen;
 class PollCycle;
+class Records;
 class QAction;
 class QLocale;
 class SerialPort;
@@ -52,6 +53,7 @@ public:
     // The sixth entry, after the five above: the tools beyond the tool's screens.
     QMenu *Menu_Tools = nullptr;
     ToolsMenu &tools() { return *m_tools; }
+    Records &records() { return *m_records; }
 
     SerialPort &port() { return *m_port; }
     ControllerLink &link() { return *m_link; }
@@ -76,6 +78,7 @@ protected:
 
 private:
     void loadSequence();
+    void connectRecords();
     void probePorts();
     void onComComboActivated(int index);
     void setOuterSize(int widthTwips, int heightTwips);
@@ -98,6 +101,7 @@ private:
     LineRecovery *m_recovery = nullptr;
     LineStatus *m_lineStatus = nullptr;
     StaleMarks *m_staleMarks = nullptr;
+    std::unique_ptr<Records> m_records;
     QTimer m_timer1;
     bool m_ending = false;
     bool m_framed = false;

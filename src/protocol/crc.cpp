@@ -43,4 +43,13 @@ bool replyGood(const QByteArray &reply)
     return highMatches && lowMatches;
 }
 
+bool replyGoodLowFirst(const QByteArray &reply)
+{
+    const int n = int(reply.size());
+    if (n < 3)
+        return false;
+    const quint16 value = compute(reply.constData(), n - 2);
+    return quint8(reply[n - 2]) == quint8(value & 0xFF) && quint8(reply[n - 1]) == quint8(value >> 8);
+}
+
 } // namespace crc

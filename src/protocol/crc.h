@@ -23,4 +23,10 @@ inline quint16 compute(const QByteArray &data) { return compute(data.constData()
 // them, high byte first. Both bytes are compared.
 bool replyGood(const QByteArray &reply);
 
+// True when the last two bytes hold the CRC of the bytes before them low
+// byte first, as a standard Modbus device sends it. A reply for which this
+// holds but replyGood() does not came from a device (or converter) that
+// swaps the CRC bytes.
+bool replyGoodLowFirst(const QByteArray &reply);
+
 } // namespace crc

@@ -1,15 +1,25 @@
 #include "toolsmenu.h"
 
+#include "eventswindow.h"
+#include "linemonitorwindow.h"
 #include "networkports.h"
+#include "records.h"
+#include "recordssettingswindow.h"
 #include "routedport.h"
+#include "trendwindow.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
 #include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
 
 ToolsMenu::ToolsMenu(QMenu *menu, SerialPort &port, QComboBox &comCombo, QWidget *window,
                      std::function<void(int index)> choose, QObject *parent)
     : QObject(parent)
     , m_menu(menu)
+    , m_window(window)
 {
     m_menu->setObjectName(QStringLiteral("Menu_Tools"));
     m_menu->menuAction()->setObjectName(QStringLiteral("Menu_Tools_action"));
@@ -24,7 +34,97 @@ ToolsMenu::ToolsMenu(QMenu *menu, SerialPort &port, QComboBox &comCombo, QWidget
     retranslate();
 }
 
-ToolsMenu::~ToolsMenu() = default;
+ToolsMenu::~ToolsMenu()
+{
+    // The windows show the records, which end with the menu.
+    delete m_lineMonitorWindow;
+    delete m_eventsWindow;
+    delete m_trendWindow;
+    delete m_settingsWindow;
+    delete m_notice;
+}
+
+void ToolsMenu::addRecords(Records &records)
+{
+    m_records = &records;
+    m_menu->addSeparator();
+    const auto add = [this](const char *name, void (ToolsMenu::*slot)()) {
+        QAction *action = m_menu->addAction(QString());
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    m_lineMonitor = add("Menu_Line_Monitor", &ToolsMenu::openLineMonitor);
+    m_events = add("Menu_Events", &ToolsMenu::openEvents);
+    m_trend = add("Menu_Trend", &ToolsMenu::openTrend);
+    m_menu->addSeparator();
+    m_sessionFolder = add("Menu_Open_Session_Folder", &ToolsMenu::openSessionFolder);
+    m_settings = add("Menu_Records_Settings", &ToolsMenu::openSettings);
+    connect(&records, &Records::stopped, this, &ToolsMenu::showNotice);
+    retranslate();
+}
+
+void ToolsMenu::openLineMonitor()
+{
+    if (!m_lineMonitorWindow)
+        m_lineMonitorWindow = new LineMonitorWindow(m_records->lineRecords(), m_window);
+    m_lineMonitorWindow->open();
+}
+
+void ToolsMenu::openEvents()
+{
+    if (!m_eventsWindow)
+        m_eventsWindow = new EventsWindow(m_records->events(), m_window);
+    m_eventsWindow->open();
+}
+
+void ToolsMenu::openTrend()
+{
+    if (!m_trendWindow)
+        m_trendWindow = new TrendWindow(m_records->voltages(), m_window);
+    m_trendWindow->open();
+}
+
+void ToolsMenu::openSettings()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = new RecordsSettingsWindow(m_records->session(), m_window);
+    m_settingsWindow->open();
+}
+
+void ToolsMenu::openSessionFolder()
+{
+    // This session's folder, made now if nothing was written yet; when the
+    // records are off or stopped, the folder the sessions go to.
+    SessionRecords &session = m_records->session();
+    QString folder = session.enabled() && !session.isStopped() ? session.sessionFolder() : QString();
+    if (folder.isEmpty()) {
+        folder = session.baseFolder();
+        QDir().mkpath(folder);
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void ToolsMenu::showNotice(const QString &reason)
+{
+    // One notice that does not hold anything up; polling goes on.
+    if (!m_notice) {
+        m_notice = new QMessageBox(QMessageBox::Warning, tr("会话记录"), QString(), QMessageBox::Ok, m_window);
+        m_notice->setObjectName(QStringLiteral("RecordsNotice"));
+        m_notice->setWindowModality(Qt::NonModal);
+    }
+    m_notice->setText(tr("会话记录已停止，不再写入文件。测试、命令和其他功能照常进行。"));
+    m_notice->setInformativeText(reason);
+    m_notice->show();
+}
+
+void ToolsMenu::closeWindows()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{m_lineMonitorWindow, m_eventsWindow, m_trendWindow,
+                                                       m_settingsWindow, m_notice})
+        if (w)
+            w->close();
+}
 
 void ToolsMenu::retranslate()
 {
@@ -32,4 +132,11 @@ void ToolsMenu::retranslate()
     m_networkPort->setText(tr("网络端口…"));
     if (m_networkPorts)
         m_networkPorts->retranslate();
+    if (m_lineMonitor) {
+        m_lineMonitor->setText(tr("线路监视器…"));
+        m_events->setText(tr("事件…"));
+        m_trend->setText(tr("趋势…"));
+        m_sessionFolder->setText(tr("打开会话文件夹"));
+        m_settings->setText(tr("设置…"));
+    }
 }

@@ -4,7 +4,13 @@
 
 #include <functional>
 
+class EventsWindow;
+class LineMonitorWindow;
 class NetworkPorts;
+class QMessageBox;
+class Records;
+class RecordsSettingsWindow;
+class TrendWindow;
 class QAction;
 class QComboBox;
 class QMenu;
@@ -29,10 +35,47 @@ public:
     // Null when the port cannot take network ports.
     NetworkPorts *networkPorts() const { return m_networkPorts; }
 
+    // The entries of the records: line monitor, events, trend, the session
+    // folder and the records' settings. `window` is the main window, which
+    // the tool windows belong to.
+    void addRecords(Records &records);
+    QAction *lineMonitorAction() const { return m_lineMonitor; }
+    QAction *eventsAction() const { return m_events; }
+    QAction *trendAction() const { return m_trend; }
+    QAction *sessionFolderAction() const { return m_sessionFolder; }
+    QAction *settingsAction() const { return m_settings; }
+    // The windows, made when first opened (null before).
+    LineMonitorWindow *lineMonitorWindow() const { return m_lineMonitorWindow; }
+    EventsWindow *eventsWindow() const { return m_eventsWindow; }
+    TrendWindow *trendWindow() const { return m_trendWindow; }
+    RecordsSettingsWindow *settingsWindow() const { return m_settingsWindow; }
+    QMessageBox *recordsNotice() const { return m_notice; }
+    void openLineMonitor();
+    void openEvents();
+    void openTrend();
+    void openSettings();
+    void openSessionFolder();
+    // Closes every tool window, as the main window ends.
+    void closeWindows();
+
     void retranslate();
 
 private:
+    void showNotice(const QString &reason);
+
     QMenu *m_menu = nullptr;
     QAction *m_networkPort = nullptr;
     NetworkPorts *m_networkPorts = nullptr;
+    QWidget *m_window = nullptr;
+    Records *m_records = nullptr;
+    QAction *m_lineMonitor = nullptr;
+    QAction *m_events = nullptr;
+    QAction *m_trend = nullptr;
+    QAction *m_sessionFolder = nullptr;
+    QAction *m_settings = nullptr;
+    LineMonitorWindow *m_lineMonitorWindow = nullptr;
+    EventsWindow *m_eventsWindow = nullptr;
+    TrendWindow *m_trendWindow = nullptr;
+    RecordsSettingsWindow *m_settingsWindow = nullptr;
+    QMessageBox *m_notice = nullptr;
 };

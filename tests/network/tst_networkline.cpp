@@ -15,6 +15,7 @@
 #include "routedport.h"
 #include "testscreen.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -241,6 +242,20 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     makeForm(url);
     PollCycle &poll = m_form->pollCycle();
+    ControllerLink &link = m_form->link();
+    // The echoes of the writes since the last look, as the link reports them.
+    QList<LineEvent> echoes;
+    connect(&link, &ControllerLink::lineEvent, this, [&echoes](const LineEvent &e) {
+        if (e.type == LineEvent::Type::Echo)
+            echoes << e;
+    });
+    const auto allConfirmed = [&echoes] {
+        const bool confirmed = !echoes.isEmpty() && std::all_of(echoes.begin(), echoes.end(), [](const LineEvent &e) {
+            return e.verdict == LineEvent::Verdict::Good;
+        });
+        echoes.clear();
+        return confirmed;
+    };
 
     // The poll: every block read and answered.
     poll.stop();
@@ -251,8 +266,9 @@ void TestNetworkLine::wholeToolOverTheNetwork()
 
     // A switch command: its echo confirmed.
     int from = m_requests.size();
+    echoes.clear();
     find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
-    QVERIFY(!answerer.ids().contains(QStringLiteral("MsgNoReply")));
+    QVERIFY(allConfirmed());
     QVERIFY(hexOf(m_requests.at(from)).startsWith(QStringLiteral("01 05 07 D")));
     checkTraced(from);
 
@@ -263,8 +279,7 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     m_form->testScreen().correctionBox(0)->setText(QStringLiteral("206"));
     m_form->testScreen().correctionBox(1)->setText(QStringLiteral("255"));
     m_form->testScreen().write_correct()->click();
-    QVERIFY(!answerer.ids().contains(QStringLiteral("MsgWriteFail")));
-    QVERIFY(!answerer.ids().contains(QStringLiteral("MsgNoPort")));
+    QVERIFY(allConfirmed());
     QCOMPARE(hexOf(m_requests.at(from)), QStringLiteral("00 06 03 E8 00 CE FF 89"));
     QVERIFY(hexOf(m_requests.at(from + 1)).startsWith(QStringLiteral("00 06 03 E9 00 FF")));
     checkTraced(from);
@@ -278,9 +293,9 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     QCOMPARE(m_form->testScreen().RXD_Lamp()->color(), QColor(0, 255, 0));
     QVERIFY(hexOf(m_requests.at(from)).startsWith(QStringLiteral("01 03 00 04 00 00")));
     from = m_requests.size();
+    echoes.clear();
     find<QPushButton>(QStringLiteral("Write_Command"))->click();
-    QVERIFY(!answerer.ids().contains(QStringLiteral("MsgWriteFail")));
-    QVERIFY(!answerer.ids().contains(QStringLiteral("MsgNoPort")));
+    QVERIFY(allConfirmed());
     QCOMPARE(m_requests.size(), from + 7);
     checkTraced(from);
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgConfirmWrite"}));
@@ -325,7 +340,15 @@ void TestNetworkLine::connectionDroppedMidWrite()
     emit combo->activated(0);
     QVERIFY(answerer.ids().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(networkPort()->isReady(), 3000);
+    QList<LineEvent> echoes;
+    connect(&m_form->link(), &ControllerLink::lineEvent, this, [&echoes](const LineEvent &e) {
+        if (e.type == LineEvent::Type::Echo)
+            echoes << e;
+    });
     find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    QCOMPARE(echoes.size(), 7); // each register confirmed at its first attempt
+    for (const LineEvent &e : echoes)
+        QCOMPARE(e.verdict, LineEvent::Verdict::Good);
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
 }
 

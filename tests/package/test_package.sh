@@ -48,7 +48,7 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/share/applications/ksw560m.desktop"
 fi
 
-QT_QPA_PLATFORM=offscreen timeout 120 "$root/bin/ksw560m-demo" --screenshots "$scratch/shots" >/dev/null
+QT_QPA_PLATFORM=offscreen timeout 240 "$root/bin/ksw560m-demo" --screenshots "$scratch/shots" >/dev/null
 n=$(ls "$scratch"/shots/*.png | wc -l)
 [ "$n" -ge 6 ] || { echo "only $n screenshots"; exit 1; }
 echo "installed demo ran and saved $n screenshots"

@@ -86,7 +86,11 @@ void CorrectionWrites::writeOne(int row)
         return;
     }
     m_poll.stop();
-    finish(m_link.writeRegister(m_screen.correctionBox(row)->text(), quint16(datamap::kRegCorr1A + row)));
+    const QString text = m_screen.correctionBox(row)->text();
+    const quint16 reg = quint16(datamap::kRegCorr1A + row);
+    const ControllerLink::Outcome outcome = m_link.writeRegister(text, reg);
+    emit registerWritten(reg, text, outcome);
+    finish(outcome);
 }
 
 void CorrectionWrites::writeAll()
@@ -103,7 +107,10 @@ void CorrectionWrites::writeAll()
     m_progress->show();
     ControllerLink::Outcome outcome = ControllerLink::Outcome::Good;
     for (int row = 0; row < 6 && outcome == ControllerLink::Outcome::Good; ++row) {
-        outcome = m_link.writeRegister(m_screen.correctionBox(row)->text(), quint16(datamap::kRegCorr1A + row));
+        const QString text = m_screen.correctionBox(row)->text();
+        const quint16 reg = quint16(datamap::kRegCorr1A + row);
+        outcome = m_link.writeRegister(text, reg);
+        emit registerWritten(reg, text, outcome);
         if (outcome == ControllerLink::Outcome::Good)
             m_progress->setValue(kProgress[row]);
     }

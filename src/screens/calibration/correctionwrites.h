@@ -33,6 +33,8 @@ public:
 
 signals:
     void writeFinished(bool succeeded);
+    // For the records: each register write with the text it was given.
+    void registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome);
 
 private:
     bool writeRunning() const;

@@ -48,6 +48,8 @@ void ParameterExchange::read()
     // of the right length lights the receive lamp (the lamps follow the
     // link); a bad CRC shows nothing more.
     const ControllerLink::Read read = m_link.readBlock(datamap::kParameterBlock);
+    emit parametersRead(read.outcome, read.outcome == Outcome::Good ? datamap::decodeParameter(read.reply)
+                                                                     : datamap::ParameterBlock());
     if (read.outcome == Outcome::NoReply)
         Messages::MsgNoReply(m_screen.window());
     else if (read.outcome == Outcome::NotOpen || read.outcome == Outcome::PortFailed)
@@ -128,6 +130,7 @@ void ParameterExchange::write()
                 break;
             }
             const ControllerLink::Outcome outcome = m_link.writeRegister(text, step.reg);
+            emit registerWritten(step.reg, text, outcome);
             if (outcome != ControllerLink::Outcome::Good) {
                 if (outcome == ControllerLink::Outcome::NotOpen || outcome == ControllerLink::Outcome::PortFailed)
                     Messages::MsgNoPort(m_screen.window());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "controllerlink.h"
+#include "datamap.h"
+
 #include <QObject>
 
-class ControllerLink;
 class ParameterScreen;
 
 // Moving the seven controller parameters between the controller and the
@@ -20,6 +22,10 @@ public:
 signals:
     void readFinished();
     void writeFinished(bool succeeded);
+    // For the records: a read's outcome with what it decoded (Good only), and
+    // each register write with the text it was given.
+    void parametersRead(ControllerLink::Outcome outcome, const datamap::ParameterBlock &parameters);
+    void registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome);
 
 private:
     void applyParameters(const QByteArray &reply);

@@ -667,7 +667,9 @@ void ParameterScreen::saveConfiguration()
         return;
     // A user who believes the file was saved would lose it: a failed save
     // is said, never quiet.
-    if (!configfile::writeLine(path, SaveConfigVal2()))
+    const bool saved = configfile::writeLine(path, SaveConfigVal2());
+    emit configurationSaved(path, saved);
+    if (!saved)
         Messages::MsgSaveFail(this, path);
 }
 
@@ -677,9 +679,12 @@ void ParameterScreen::loadConfiguration()
     if (path.isEmpty())
         return;
     const std::optional<QString> text = configfile::readPrefix(path);
-    if (!text)
+    if (!text) {
+        emit configurationLoaded(path, false);
         return; // a file that cannot be read changes nothing, quietly
+    }
     LoadConfigVal2(*text);
+    emit configurationLoaded(path, configfile::hasSignature(*text) && configfile::parseFields(*text).has_value());
 }
 
 void ParameterScreen::showEvent(QShowEvent *event)

@@ -149,6 +149,12 @@ public:
     QPushButton *saveProtectCommand() const { return m_saveProtectCommand; }
     QPushButton *loadProtectCommand() const { return m_loadProtectCommand; }
 
+signals:
+    // For the records: a save or load of the configuration file and whether
+    // it went through (a load: the file was read and its fields were valid).
+    void configurationSaved(const QString &path, bool saved);
+    void configurationLoaded(const QString &path, bool loaded);
+
 protected:
     // Frame4 (generator start state) has no function and is hidden every time
     // the screen is shown.

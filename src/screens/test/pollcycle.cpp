@@ -77,6 +77,7 @@ void PollCycle::tick()
     if (m_tickRunning)
         return;
     m_tickRunning = true;
+    m_reading = PollReading();
     // Any failure (no port, a port error, a field that overflows) ends the
     // tick at the point where it happens; what was shown before stays.
     [this] {
@@ -90,6 +91,7 @@ void PollCycle::tick()
             return;
         if (!statusExchange())
             return;
+        emit readingTaken(m_reading);
         if (m_link.pause(std::chrono::milliseconds{200}) != ControllerLink::Outcome::Good)
             return;
         emit tickCompleted();
@@ -113,6 +115,8 @@ bool PollCycle::readExchange(const datamap::BlockInfo &block, ControllerLink::Re
         const MeasurementBlock m = decodeMeasurement(reply);
         for (int i = 0; i < m.decoded; ++i)
             m_voltages[i]->setText(QString::number(m.value[i]));
+        m_reading.measurement = m;
+        m_reading.measurementGood = true;
         return m.decoded == MeasurementBlock::FieldCount;
     }
     if (block.number == kDelayBlock.number) {
@@ -120,6 +124,8 @@ bool PollCycle::readExchange(const datamap::BlockInfo &block, ControllerLink::Re
         m_delays[0]->setText(QString::number(d.Normal1Delay));
         m_delays[1]->setText(QString::number(d.Normal2Delay));
         m_delays[2]->setText(QString::number(d.StartDelay));
+        m_reading.delay = d;
+        m_reading.delayGood = true;
         return true;
     }
     // Correction block: marked loaded first, so a value that overflows
@@ -143,6 +149,8 @@ bool PollCycle::statusExchange()
         return read.outcome == Outcome::NoReply || read.outcome == Outcome::BadCrc;
     const StatusBlock s = decodeStatus(read.reply);
     m_screen.ShowStatusLamps(s);
+    m_reading.status = s;
+    m_reading.statusGood = true;
     // Tenths of a version, in the shortest form: 12 shows 1.2, 10 shows 1.
     m_version->setText(QLocale::system().toString(s.SoftwareVersion / 10.0, 'g', QLocale::FloatingPointShortest));
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controllerlink.h"
+#include "pollreading.h"
 
 #include <QObject>
 #include <QTimer>
@@ -49,6 +50,9 @@ signals:
     // The closing pause of a tick is over (the tick ran to its end).
     void tickCompleted();
     void tickFinished();
+    // The reads of a tick are over (before its closing pause): what came good.
+    // For the records; the screen has already shown it.
+    void readingTaken(const PollReading &reading);
 
 private:
     void onTimer();
@@ -59,6 +63,7 @@ private:
     TestScreen &m_screen;
     QTimer m_timer;
     bool m_tickRunning = false;
+    PollReading m_reading;
 
     std::array<QLabel *, 8> m_voltages{};
     std::array<QLineEdit *, 3> m_delays{};

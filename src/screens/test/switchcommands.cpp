@@ -55,6 +55,7 @@ void SwitchCommands::run(quint16 coil, int autoManuIndex)
     const bool aborted = m_link.pause(kPreWait) == ControllerLink::Outcome::Cancelled;
     const ControllerLink::Outcome outcome = aborted ? ControllerLink::Outcome::Cancelled : m_link.sendCoil(coil);
     const bool confirmed = outcome == ControllerLink::Outcome::Good;
+    emit commandOutcome(coil, outcome);
     if (outcome == ControllerLink::Outcome::Cancelled) {
         m_running = false;
         return; // the program is ending

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "controllerlink.h"
+
 #include <QObject>
 
 #include <array>
 
-class ControllerLink;
 class PollCycle;
 class QPushButton;
 class QWidget;
@@ -28,6 +29,8 @@ public:
 
 signals:
     void commandFinished(bool confirmed);
+    // The coil command's outcome, as soon as it is known (before any message).
+    void commandOutcome(quint16 coil, ControllerLink::Outcome outcome);
 
 private:
     void run(quint16 coil, int autoManuIndex);

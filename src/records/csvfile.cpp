@@ -1,0 +1,71 @@
+#include "csvfile.h"
+
+#include <QFileInfo>
+
+#include <csignal>
+
+bool CsvFile::open(const QString &path, const QString &header, QString *error)
+{
+#ifdef SIGXFSZ
+    // A file that reaches the size limit of the process must fail its write,
+    // not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    close();
+    m_file.setFileName(path);
+    const bool fresh = !QFileInfo::exists(path) || QFileInfo(path).size() == 0;
+    // Unbuffered: each row goes to the system in one write, and nothing of a
+    // failed row is left in a buffer to come out later.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        if (error)
+            *error = m_file.errorString();
+        return false;
+    }
+    return !fresh || writeLine(header, error);
+}
+
+bool CsvFile::append(const QString &row, QString *error)
+{
+    if (!m_file.isOpen())
+        return false;
+    if (!QFileInfo::exists(m_file.fileName())) {
+        if (error)
+            *error = QStringLiteral("file removed");
+        close();
+        return false;
+    }
+    return writeLine(row, error);
+}
+
+bool CsvFile::writeLine(const QString &line, QString *error)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    const qint64 before = m_file.size();
+    if (m_file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = m_file.error() != QFileDevice::NoError ? m_file.errorString()
+                                                            : QStringLiteral("the disk is full or the file may grow no further");
+        // A row that went in only in part (a full disk, a size limit) is
+        // taken out again: the file ends with its last whole row.
+        m_file.resize(before);
+        m_file.close();
+        return false;
+    }
+    return true;
+}
+
+void CsvFile::close()
+{
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+QString CsvFile::field(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}

@@ -1,0 +1,226 @@
+#include "linerecordmodel.h"
+
+#include "requestframe.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDateTime>
+
+LineRecordModel::LineRecordModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void LineRecordModel::add(const LineEvent &event)
+{
+    using T = LineEvent::Type;
+    Record r;
+    switch (event.type) {
+    case T::RequestGoingOut:
+        r.kind = Kind::Request;
+        ++m_counters.requests;
+        break;
+    case T::Reply:
+        r.kind = Kind::Reply;
+        break;
+    case T::Echo:
+        r.kind = Kind::Echo;
+        break;
+    case T::LeftoverDropped:
+        r.kind = Kind::Leftover;
+        break;
+    default:
+        return;
+    }
+    r.verdict = frameverdict::classify(event);
+    if (frameverdict::isGood(r.verdict))
+        ++m_counters.good;
+    else if (frameverdict::isSilent(r.verdict))
+        ++m_counters.silent;
+    else if (frameverdict::isBad(r.verdict))
+        ++m_counters.bad;
+    emit countersChanged();
+    if (m_paused)
+        return;
+
+    r.wallMs = QDateTime::currentMSecsSinceEpoch();
+    r.sinceRequestMs = event.sinceRequestMs;
+    r.bytes = event.bytes;
+    r.block = qint16(event.block);
+    r.expected = qint16(event.expected);
+    r.received = qint16(event.received);
+    r.differsAt = qint16(event.differsAt);
+
+    if (m_count == kCapacity) {
+        beginRemoveRows(QModelIndex(), 0, 0);
+        m_first = (m_first + 1) % kCapacity;
+        --m_count;
+        endRemoveRows();
+    }
+    beginInsertRows(QModelIndex(), m_count, m_count);
+    const int slot = (m_first + m_count) % kCapacity;
+    if (int(m_ring.size()) <= slot)
+        m_ring.push_back(std::move(r));
+    else
+        m_ring[size_t(slot)] = std::move(r);
+    ++m_count;
+    endInsertRows();
+}
+
+void LineRecordModel::reset()
+{
+    beginResetModel();
+    m_ring.clear();
+    m_ring.shrink_to_fit();
+    m_first = 0;
+    m_count = 0;
+    m_counters = Counters();
+    endResetModel();
+    emit countersChanged();
+}
+
+const LineRecordModel::Record &LineRecordModel::record(int row) const
+{
+    return m_ring[size_t((m_first + row) % kCapacity)];
+}
+
+int LineRecordModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+int LineRecordModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString LineRecordModel::hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+QString LineRecordModel::describeRequest(const QByteArray &bytes)
+{
+    if (bytes.size() != RequestFrame::kSize)
+        return QString();
+    const int function = quint8(bytes[1]);
+    const int address = quint8(bytes[2]) << 8 | quint8(bytes[3]);
+    const int value = quint8(bytes[4]) << 8 | quint8(bytes[5]);
+    if (function == RequestFrame::kWriteRegister)
+        return tr("写寄存器 %1 = %2").arg(address).arg(value);
+    if (function == RequestFrame::kWriteCoil)
+        return tr("写线圈 %1").arg(address);
+    return tr("读数据块 %1").arg(quint8(bytes[3]));
+}
+
+QString LineRecordModel::verdictText(const Record &r)
+{
+    using V = frameverdict::Verdict;
+    switch (r.verdict) {
+    case V::Good:
+        return tr("良好");
+    case V::CrcWrong:
+        return tr("CRC 错误");
+    case V::CrcSwapped:
+        return tr("CRC 字节为标准 Modbus 顺序");
+    case V::WrongLength:
+    case V::EchoWrongLength:
+        return tr("长度错误 %1 / %2").arg(r.received).arg(r.expected);
+    case V::Silent:
+    case V::EchoSilent:
+        return tr("窗口内无数据");
+    case V::EchoConfirmed:
+        return tr("已确认");
+    case V::EchoDiffers:
+        return tr("第 %1 字节不同").arg(r.differsAt);
+    case V::None:
+        break;
+    }
+    if (r.kind == Kind::Leftover)
+        return tr("丢弃的残留数据");
+    return describeRequest(r.bytes);
+}
+
+QString LineRecordModel::cellText(const Record &r, int column) const
+{
+    switch (column) {
+    case TimeColumn:
+        return QDateTime::fromMSecsSinceEpoch(r.wallMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case SinceRequestColumn:
+        return r.kind == Kind::Request || r.sinceRequestMs < 0 ? QString() : QString::number(r.sinceRequestMs);
+    case DirectionColumn:
+        return r.kind == Kind::Request ? tr("发送") : tr("接收");
+    case LengthColumn:
+        return QString::number(r.bytes.isEmpty() ? int(r.received) : int(r.bytes.size()));
+    case BytesColumn:
+        return hex(r.bytes);
+    case VerdictColumn:
+        return verdictText(r);
+    default:
+        return QString();
+    }
+}
+
+QVariant LineRecordModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_count)
+        return QVariant();
+    const Record &r = record(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(r, index.column());
+    case KindRole:
+        return int(r.kind);
+    case ProblemRole:
+        return !frameverdict::isGood(r.verdict) && r.verdict != frameverdict::Verdict::None;
+    case Qt::ForegroundRole:
+        if (index.column() == VerdictColumn && frameverdict::isBad(r.verdict))
+            return QBrush(QColor(0xB0, 0x00, 0x00));
+        if (index.column() == VerdictColumn && frameverdict::isSilent(r.verdict))
+            return QBrush(QColor(0x80, 0x60, 0x00));
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant LineRecordModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case TimeColumn:
+        return tr("时间");
+    case SinceRequestColumn:
+        return tr("距请求 ms");
+    case DirectionColumn:
+        return tr("方向");
+    case LengthColumn:
+        return tr("长度");
+    case BytesColumn:
+        return tr("字节");
+    case VerdictColumn:
+        return tr("判定");
+    default:
+        return QVariant();
+    }
+}
+
+QString LineRecordModel::headerText()
+{
+    // Stable English keys, whatever the language of the window.
+    return QStringLiteral("time\tms_since_request\tdirection\tlength\tverdict\tbytes");
+}
+
+QString LineRecordModel::rowText(int row) const
+{
+    const Record &r = record(row);
+    QStringList cells;
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (c == DirectionColumn)
+            cells << (r.kind == Kind::Request ? QStringLiteral("out") : QStringLiteral("in"));
+        else
+            cells << cellText(r, c);
+    }
+    return cells.join(QLatin1Char('\t'));
+}

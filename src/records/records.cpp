@@ -1,0 +1,49 @@
+#include "records.h"
+
+Records::Records(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_events, &EventLog::eventAdded, &m_session, &SessionRecords::addEvent);
+    connect(&m_session, &SessionRecords::stopped, this, [this](const QString &reason) {
+        m_events.recordsStopped(reason); // kept in the window; the files are closed
+        emit stopped(reason);
+    });
+}
+
+void Records::onLineEvent(const LineEvent &event)
+{
+    m_lineRecords.add(event);
+    m_events.addLineEvent(event);
+}
+
+void Records::onReading(const PollReading &reading)
+{
+    m_events.addReading(reading);
+    m_session.addReading(reading);
+    m_voltages.add(reading);
+}
+
+void Records::onParametersRead(ControllerLink::Outcome outcome, const datamap::ParameterBlock &parameters)
+{
+    m_events.parametersRead(outcome, parameters);
+    if (outcome != ControllerLink::Outcome::Good)
+        return;
+    if (parameters.OverVoltage)
+        m_voltages.setOverVoltage(*parameters.OverVoltage);
+    if (parameters.UnderVoltage)
+        m_voltages.setUnderVoltage(*parameters.UnderVoltage);
+}
+
+void Records::onRegisterWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome)
+{
+    m_events.registerWritten(reg, text, outcome);
+    if (outcome != ControllerLink::Outcome::Good)
+        return;
+    const std::optional<quint16> value = datamap::registerValueFromText(text);
+    if (!value)
+        return;
+    if (reg == datamap::kRegOverVoltage)
+        m_voltages.setOverVoltage(*value);
+    else if (reg == datamap::kRegUnderVoltage)
+        m_voltages.setUnderVoltage(*value);
+}

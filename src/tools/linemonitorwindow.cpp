@@ -1,0 +1,198 @@
+#include "linemonitorwindow.h"
+
+#include "linerecordmodel.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+class KindFilter : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setFilter(int filter)
+    {
+        m_filter = filter;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        using Kind = LineRecordModel::Kind;
+        if (m_filter == LineMonitorWindow::AllFrames)
+            return true;
+        const QModelIndex index = sourceModel()->index(row, 0, parent);
+        if (m_filter == LineMonitorWindow::Problems)
+            return index.data(LineRecordModel::ProblemRole).toBool();
+        const auto kind = Kind(index.data(LineRecordModel::KindRole).toInt());
+        switch (m_filter) {
+        case LineMonitorWindow::Requests:
+            return kind == Kind::Request;
+        case LineMonitorWindow::Replies:
+            return kind == Kind::Reply;
+        case LineMonitorWindow::Echoes:
+            return kind == Kind::Echo;
+        case LineMonitorWindow::Leftovers:
+            return kind == Kind::Leftover;
+        default:
+            return true;
+        }
+    }
+
+private:
+    int m_filter = LineMonitorWindow::AllFrames;
+};
+
+} // namespace
+
+LineMonitorWindow::LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow)
+    : ToolWindow(QStringLiteral("Line_Monitor"), mainWindow, QSize(900, 500))
+    , m_model(model)
+{
+    setWindowTitle(tr("线路监视器"));
+    m_counters = new QLabel(this);
+    m_counters->setObjectName(QStringLiteral("Monitor_Counters"));
+    auto *reset = new QPushButton(tr("清零"), this);
+    reset->setObjectName(QStringLiteral("Monitor_Reset"));
+    m_pause = new QPushButton(tr("暂停"), this);
+    m_pause->setObjectName(QStringLiteral("Monitor_Pause"));
+    m_pause->setCheckable(true);
+    m_filter = new QComboBox(this);
+    m_filter->setObjectName(QStringLiteral("Monitor_Filter"));
+    m_filter->addItems({tr("全部帧"), tr("请求"), tr("数据块应答"), tr("回送"), tr("残留数据"), tr("仅问题")});
+    auto *save = new QPushButton(tr("另存为文本…"), this);
+    save->setObjectName(QStringLiteral("Monitor_Save"));
+
+    auto *proxy = new KindFilter(this);
+    m_proxy = proxy;
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("Monitor_Table"));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setWordWrap(false);
+    m_table->setModel(m_proxy);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    m_table->setFont(mono);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_counters, 1);
+    top->addWidget(m_filter);
+    top->addWidget(m_pause);
+    top->addWidget(reset);
+    top->addWidget(save);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_table);
+
+    connect(reset, &QPushButton::clicked, &m_model, &LineRecordModel::reset);
+    connect(m_pause, &QPushButton::toggled, this, [this](bool paused) { m_model.setPaused(paused); });
+    connect(m_filter, qOverload<int>(&QComboBox::activated), this, [proxy](int f) { proxy->setFilter(f); });
+    connect(save, &QPushButton::clicked, this, &LineMonitorWindow::save);
+    connect(&m_model, &LineRecordModel::countersChanged, this, [this] {
+        if (isVisible() && !m_refresh->isActive())
+            m_refresh->start();
+    });
+    connect(reset, &QPushButton::clicked, this, &LineMonitorWindow::updateCounters);
+    // Follows the newest frame unless the user scrolled up to look.
+    connect(m_table->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        QScrollBar *bar = m_table->verticalScrollBar();
+        m_follow = bar->sliderPosition() >= bar->maximum();
+    });
+    m_refresh = new QTimer(this);
+    m_refresh->setSingleShot(true);
+    m_refresh->setInterval(1000);
+    connect(m_refresh, &QTimer::timeout, this, &LineMonitorWindow::refresh);
+}
+
+void LineMonitorWindow::refresh()
+{
+    updateCounters();
+    if (m_follow)
+        m_table->scrollToBottom();
+}
+
+void LineMonitorWindow::showEvent(QShowEvent *event)
+{
+    // The view sees the frames only while the window is open.
+    m_proxy->setSourceModel(&m_model);
+    m_table->setColumnWidth(LineRecordModel::TimeColumn, m_table->fontMetrics().horizontalAdvance(
+                                                             QStringLiteral("0000-00-00 00:00:00.000  ")));
+    const QFontMetrics fm = m_table->fontMetrics();
+    const auto headerWidth = [this](int column) {
+        return m_table->horizontalHeader()->fontMetrics().horizontalAdvance(
+                   m_model.headerData(column, Qt::Horizontal).toString())
+               + 16;
+    };
+    m_table->setColumnWidth(LineRecordModel::SinceRequestColumn, headerWidth(LineRecordModel::SinceRequestColumn));
+    m_table->setColumnWidth(LineRecordModel::DirectionColumn,
+                            std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
+                                     headerWidth(LineRecordModel::DirectionColumn)));
+    m_table->setColumnWidth(LineRecordModel::LengthColumn, std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
+                                                                    headerWidth(LineRecordModel::LengthColumn)));
+    m_table->setColumnWidth(LineRecordModel::VerdictColumn, fm.horizontalAdvance(QStringLiteral("0")) * 36);
+    m_table->scrollToBottom();
+    updateCounters();
+    ToolWindow::showEvent(event);
+}
+
+void LineMonitorWindow::hideEvent(QHideEvent *event)
+{
+    m_proxy->setSourceModel(nullptr);
+    m_refresh->stop();
+    ToolWindow::hideEvent(event);
+}
+
+void LineMonitorWindow::updateCounters()
+{
+    const LineRecordModel::Counters c = m_model.counters();
+    m_counters->setText(tr("请求 %1　良好 %2　错误 %3　无应答 %4")
+                            .arg(c.requests)
+                            .arg(c.good)
+                            .arg(c.bad)
+                            .arg(c.silent));
+}
+
+bool LineMonitorWindow::saveTo(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    QByteArray text = LineRecordModel::headerText().toUtf8() + '\n';
+    const bool shown = m_proxy->sourceModel() != nullptr;
+    const int rows = shown ? m_proxy->rowCount() : m_model.rowCount();
+    for (int i = 0; i < rows; ++i) {
+        const int row = shown ? m_proxy->mapToSource(m_proxy->index(i, 0)).row() : i;
+        text += m_model.rowText(row).toUtf8() + '\n';
+    }
+    return file.write(text) == text.size() && file.flush();
+}
+
+void LineMonitorWindow::save()
+{
+    QFileDialog dialog(this, tr("另存为文本"));
+    dialog.setObjectName(QStringLiteral("Monitor_Save_Dialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({tr("文本文件 (*.txt)"), tr("所有文件 (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    saveTo(dialog.selectedFiles().first());
+}

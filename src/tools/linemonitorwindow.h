@@ -1,0 +1,49 @@
+#pragma once
+
+#include "toolwindow.h"
+
+class LineRecordModel;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+class QTimer;
+
+// Tools → Line monitor: the frames the link reported, with counters, a
+// reset, a pause, a filter by kind, and a save as text. The rows are made
+// into text only while the window is open.
+class LineMonitorWindow : public ToolWindow
+{
+    Q_OBJECT
+public:
+    enum Filter { AllFrames, Requests, Replies, Echoes, Leftovers, Problems };
+
+    LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow);
+
+    // Writes the rows the filter shows, as text with a header; false when
+    // the file could not be written.
+    bool saveTo(const QString &path) const;
+    QTableView *table() const { return m_table; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void updateCounters();
+    void refresh();
+    void save();
+
+    LineRecordModel &m_model;
+    QSortFilterProxyModel *m_proxy = nullptr;
+    QTableView *m_table = nullptr;
+    QLabel *m_counters = nullptr;
+    QPushButton *m_pause = nullptr;
+    QComboBox *m_filter = nullptr;
+    // While the window is open: once a second the counters are shown and the
+    // table follows the newest frame, so that the frames of a tick cost one
+    // repaint of the table, not one each.
+    QTimer *m_refresh = nullptr;
+    bool m_follow = true;
+};

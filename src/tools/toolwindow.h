@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+// A window of the Tools menu: an ordinary top-level window of the main
+// window (it closes with it) whose place and size are kept in the settings
+// under its object name.
+class ToolWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    ToolWindow(const QString &objectName, QWidget *mainWindow, QSize defaultSize);
+
+    // Shows the window (restoring its place the first time) and raises it.
+    void open();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    bool m_restored = false;
+    QSize m_defaultSize;
+};

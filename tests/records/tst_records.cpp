@@ -1,0 +1,385 @@
+#include "../operations/mainformrig.h"
+#include "../operations/modalanswerer.h"
+
+#include "controllermodel.h"
+#include "pollcycle.h"
+#include "parameterscreen.h"
+#include "records.h"
+#include "testscreen.h"
+#include "toolsmenu.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+using Button = QMessageBox::StandardButton;
+using Fault = ControllerModel::Fault;
+using Kind = ControllerModel::RequestKind;
+
+// The session records of the main window against the simulated controller:
+// the CSV rows, the events, and what happens when the files cannot be written.
+class TestRecords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sessionRowsEqualServedValues();
+    void stateChangeEvents_data();
+    void stateChangeEvents();
+    void userActionEvents();
+    void lineLostAndBack();
+    void badFiles_data();
+    void badFiles();
+
+private:
+    QList<EventEntry> eventsSince(int first) const;
+    bool waitForTicks(int ticks, int timeoutMs = 15000);
+    static QStringList readLines(const QString &path);
+
+    std::unique_ptr<MainFormRig> m_rig;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_ticks = 0;
+};
+
+void TestRecords::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestRecords::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_rig = std::make_unique<MainFormRig>(language::kChinese, true);
+    m_rig->form->records().session().setEnabled(true);
+    m_rig->form->records().session().setBaseFolder(m_dir->path());
+    m_ticks = 0;
+    connect(&m_rig->form->pollCycle(), &PollCycle::readingTaken, this, [this] { ++m_ticks; });
+}
+
+void TestRecords::cleanup()
+{
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    m_rig.reset();
+    m_dir.reset();
+}
+
+QList<EventEntry> TestRecords::eventsSince(int first) const
+{
+    QList<EventEntry> out;
+    const EventLog &log = m_rig->form->records().events();
+    for (int i = first; i < log.count(); ++i)
+        out << log.entry(i);
+    return out;
+}
+
+bool TestRecords::waitForTicks(int ticks, int timeoutMs)
+{
+    const int target = m_ticks + ticks;
+    QElapsedTimer t;
+    t.start();
+    while (m_ticks < target && t.elapsed() < timeoutMs)
+        QTest::qWait(20);
+    return m_ticks >= target;
+}
+
+QStringList TestRecords::readLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestRecords::sessionRowsEqualServedValues()
+{
+    // What the controller last served of each live block when a tick's reads
+    // are over is what that tick's row must hold; the values move each tick.
+    QMap<int, QByteArray> served;
+    connect(m_rig->port, &SimulatedPort::replySent, this, [&](const QByteArray &bytes, qint64) {
+        served[int(bytes.size())] = bytes;
+    });
+    QStringList expected;
+    int step = 0;
+    connect(&m_rig->form->pollCycle(), &PollCycle::readingTaken, this, [&](const PollReading &) {
+        PollReading r;
+        r.measurementGood = r.delayGood = r.statusGood = true;
+        r.measurement = datamap::decodeMeasurement(served.value(datamap::kMeasurementBlock.replyLength));
+        r.delay = datamap::decodeDelay(served.value(datamap::kDelayBlock.replyLength));
+        r.status = datamap::decodeStatus(served.value(datamap::kStatusBlock.replyLength));
+        expected << SessionRecords::sessionRow(QDateTime::currentDateTime(), r).section(QLatin1Char(','), 1);
+        ++step;
+        ControllerModel &m = *m_rig->model;
+        m.setVoltage(datamap::MeasurementBlock::Ua1, quint16(200 + step));
+        m.setVoltage(datamap::MeasurementBlock::Uc2, quint16(240 - step));
+        m.setSourceState(2, quint8(step % 3));
+        m.setSwitchState(1, quint8(step % 2));
+        m.setNormalDelay(1, quint8(step));
+        m.setSoftwareVersion(quint8(10 + step));
+    });
+    QVERIFY(waitForTicks(4));
+
+    const QString folder = m_rig->form->records().session().currentSessionFolder();
+    QVERIFY(QFileInfo(folder).fileName().contains(
+        QRegularExpression(QStringLiteral("^session-\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d"))));
+    const QStringList lines = readLines(QDir(folder).filePath(QStringLiteral("session.csv")));
+    QCOMPARE(lines.value(0), SessionRecords::sessionHeader());
+    QCOMPARE(lines.size() - 1, expected.size());
+    const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"));
+    for (int i = 1; i < lines.size(); ++i) {
+        QVERIFY2(iso.match(lines[i].section(QLatin1Char(','), 0, 0)).hasMatch(), qPrintable(lines[i]));
+        QCOMPARE(lines[i].section(QLatin1Char(','), 1), expected[i - 1]);
+        QCOMPARE(lines[i].count(QLatin1Char(',')), SessionRecords::sessionHeader().count(QLatin1Char(',')));
+    }
+    // The values did move, and the version has its decimal point.
+    QVERIFY(expected.first() != expected.last());
+    QVERIFY2(QRegularExpression(QStringLiteral(",1\\.\\d$")).match(lines.last()).hasMatch(), qPrintable(lines.last()));
+}
+
+void TestRecords::stateChangeEvents_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("source I over") << 0 << "source_1" << "over_voltage" << "I路电源过压";
+    QTest::newRow("source II under") << 1 << "source_2" << "under_voltage" << "II路电源欠压";
+    QTest::newRow("switch I open") << 2 << "switch_1" << "open" << "I路开关分闸";
+    QTest::newRow("switch II open") << 3 << "switch_2" << "open" << "II路开关分闸";
+    QTest::newRow("manual") << 4 << "mode" << "manual" << "手动方式";
+    QTest::newRow("priority II") << 5 << "priority" << "source_2" << "II路为主电源";
+    QTest::newRow("generator") << 6 << "generator_start" << "on" << "发电机启动";
+}
+
+void TestRecords::stateChangeEvents()
+{
+    QFETCH(int, change);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, text);
+    ControllerModel &m = *m_rig->model;
+    // A known state first: both sources normal, both switches closed,
+    // automatic, source I main, generator off.
+    m.setSourceState(1, 1);
+    m.setSourceState(2, 1);
+    m.setSwitchState(1, 0);
+    m.setSwitchState(2, 0);
+    m.setManualMode(0);
+    m.setRegister(datamap::kRegPriority, 3);
+    m.setGeneratorStart(0);
+    QVERIFY(waitForTicks(2));
+    const int before = m_rig->form->records().events().count();
+    switch (change) {
+    case 0: m.setSourceState(1, 2); break;
+    case 1: m.setSourceState(2, 0); break;
+    case 2: m.setSwitchState(1, 1); break;
+    case 3: m.setSwitchState(2, 1); break;
+    case 4: m.setManualMode(1); break;
+    case 5: m.setRegister(datamap::kRegPriority, 2); break;
+    case 6: m.setGeneratorStart(1); break;
+    }
+    QVERIFY(waitForTicks(2));
+    const QList<EventEntry> seen = eventsSince(before);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].key, key);
+    QCOMPARE(seen[0].value, value);
+    QCOMPARE(seen[0].text, text);
+
+    // The same line in events.csv.
+    const QStringList lines = readLines(
+        QDir(m_rig->form->records().session().currentSessionFolder()).filePath(QStringLiteral("events.csv")));
+    QCOMPARE(lines.value(0), SessionRecords::eventHeader());
+    QVERIFY(lines.last().contains(QStringLiteral(",%1,,%2,,%3").arg(key, value, text)));
+}
+
+void TestRecords::userActionEvents()
+{
+    QVERIFY(waitForTicks(1));
+    MainForm &form = *m_rig->form;
+    const auto last = [&] { return eventsSince(form.records().events().count() - 1).value(0); };
+    int before = form.records().events().count();
+
+    // Switch commands: confirmed, and one the controller does not echo.
+    m_rig->find<QPushButton>(QStringLiteral("Shut_Button_1"))->click();
+    QCOMPARE(last().key, QStringLiteral("switch_command"));
+    QCOMPARE(last().item, QStringLiteral("close_source_2"));
+    QCOMPARE(last().outcome, QStringLiteral("ok"));
+    m_rig->model->addFault(Fault::Silent, Kind::Coil, 1);
+    {
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("MsgNoReply"), Button::Ok);
+        m_rig->find<QPushButton>(QStringLiteral("auto_manu_1"))->click();
+        QCOMPARE(answerer.ids(), QStringList{QStringLiteral("MsgNoReply")});
+    }
+    QList<EventEntry> seen = eventsSince(before);
+    seen.erase(std::remove_if(seen.begin(), seen.end(), [](const EventEntry &e) { return e.key != "switch_command"; }),
+               seen.end());
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[1].item, QStringLiteral("manual"));
+    QCOMPARE(seen[1].outcome, QStringLiteral("no_reply"));
+    QCOMPARE(seen[1].text, QStringLiteral("手动方式命令：无应答"));
+
+    // Correction write of one box.
+    m_rig->find<QLineEdit>(QStringLiteral("volt1a_corr"), &form.testScreen())->setText(QStringLiteral("231"));
+    {
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+        m_rig->find<QPushButton>(QStringLiteral("write_correct_1A"), &form.testScreen())->click();
+    }
+    QCOMPARE(last().key, QStringLiteral("correction_write"));
+    QCOMPARE(last().item, QStringLiteral("correction_1a"));
+    QCOMPARE(last().value, QStringLiteral("231"));
+    QCOMPARE(last().outcome, QStringLiteral("ok"));
+
+    // Parameter read and write on the parameter screen.
+    form.Menu_Set_Para->trigger();
+    m_rig->model->setRegister(datamap::kRegOverVoltage, 265);
+    m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
+    QCOMPARE(last().key, QStringLiteral("parameter_read"));
+    QCOMPARE(last().outcome, QStringLiteral("ok"));
+    QVERIFY(last().value.contains(QStringLiteral("over_voltage=265")));
+    QCOMPARE(form.records().voltages().overVoltage(), std::optional<int>(265));
+    before = form.records().events().count();
+    {
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+        m_rig->find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    }
+    seen = eventsSince(before);
+    QStringList items;
+    for (const EventEntry &e : seen) {
+        QCOMPARE(e.key, QStringLiteral("parameter_write"));
+        QCOMPARE(e.outcome, QStringLiteral("ok"));
+        items << e.item;
+    }
+    QCOMPARE(items, (QStringList{"priority", "ac_system", "abnormal_1_delay", "abnormal_2_delay", "stop_delay",
+                                 "over_voltage", "under_voltage"}));
+    QCOMPARE(seen[5].value, QStringLiteral("265"));
+
+    // Configuration save and load, and a load of a file that is not there.
+    const QString config = m_dir->filePath(QStringLiteral("site.Qcf"));
+    QString chosen = config;
+    form.parameterScreen().setFileChooser([&](ParameterScreen::FileAction) { return chosen; });
+    m_rig->find<QPushButton>(QStringLiteral("Save_Protect_Command"))->click();
+    QCOMPARE(last().key, QStringLiteral("config_save"));
+    QCOMPARE(last().item, config);
+    QCOMPARE(last().outcome, QStringLiteral("ok"));
+    m_rig->find<QPushButton>(QStringLiteral("Load_Protect_Command"))->click();
+    QCOMPARE(last().key, QStringLiteral("config_load"));
+    QCOMPARE(last().outcome, QStringLiteral("ok"));
+    QCOMPARE(last().text, QStringLiteral("配置已从 site.Qcf 载入"));
+    chosen = m_dir->filePath(QStringLiteral("missing.Qcf"));
+    m_rig->find<QPushButton>(QStringLiteral("Load_Protect_Command"))->click();
+    QCOMPARE(last().key, QStringLiteral("config_load"));
+    QCOMPARE(last().outcome, QStringLiteral("failed"));
+
+    // Port choice.
+    QComboBox *combo = form.parameterScreen().comCombo();
+    emit combo->activated(combo->currentIndex());
+    QCOMPARE(last().key, QStringLiteral("port_change"));
+    QCOMPARE(last().item, combo->currentText());
+    QCOMPARE(last().outcome, QStringLiteral("ok"));
+
+    // Every event is in events.csv, one row each.
+    const QStringList lines = readLines(
+        QDir(form.records().session().currentSessionFolder()).filePath(QStringLiteral("events.csv")));
+    QCOMPARE(lines.size() - 1, form.records().events().count());
+}
+
+void TestRecords::lineLostAndBack()
+{
+    QVERIFY(waitForTicks(1));
+    const int before = m_rig->form->records().events().count();
+    m_rig->model->addFault(Fault::Silent, Kind::Any);
+    QTRY_VERIFY_WITH_TIMEOUT(!eventsSince(before).isEmpty(), 15000);
+    QCOMPARE(eventsSince(before).first().key, QStringLiteral("line_lost"));
+    QCOMPARE(eventsSince(before).first().outcome, QStringLiteral("no_reply"));
+    m_rig->model->clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(eventsSince(before).size(), 2, 15000);
+    QCOMPARE(eventsSince(before).last().key, QStringLiteral("line_back"));
+
+    // A port that fails is a line lost at once.
+    m_rig->port->unplug();
+    QCOMPARE(eventsSince(before).last().key, QStringLiteral("line_lost"));
+    QCOMPARE(eventsSince(before).last().outcome, QStringLiteral("port_failed"));
+}
+
+void TestRecords::badFiles_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("folder cannot be made") << "folder";
+    QTest::newRow("disk full") << "full";
+    QTest::newRow("file removed") << "removed";
+}
+
+void TestRecords::badFiles()
+{
+    QFETCH(QString, situation);
+    MainForm &form = *m_rig->form;
+    SessionRecords &session = form.records().session();
+    QSignalSpy stopped(&session, &SessionRecords::stopped);
+    QString sessionCsv;
+    if (situation == QLatin1String("folder")) {
+        // A file where the folder should be: nothing can be made below it.
+        QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        session.setBaseFolder(m_dir->filePath(QStringLiteral("blocker/sessions")));
+    } else {
+        QVERIFY(waitForTicks(2));
+        sessionCsv = QDir(session.currentSessionFolder()).filePath(QStringLiteral("session.csv"));
+        QVERIFY(QFileInfo::exists(sessionCsv));
+        if (situation == QLatin1String("full")) {
+            // Files may grow a few rows more, no further.
+            const rlimit small{rlim_t(QFileInfo(sessionCsv).size() + 300), RLIM_INFINITY};
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        } else {
+            QVERIFY(QFile::remove(sessionCsv));
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 15000);
+
+    // One notice, not modal; the poll and the screen go on.
+    QMessageBox *notice = form.tools().recordsNotice();
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->objectName(), QStringLiteral("RecordsNotice"));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    m_rig->model->setVoltage(datamap::MeasurementBlock::Ua1, 199);
+    QVERIFY(waitForTicks(3));
+    QCOMPARE(m_rig->find<QLabel>(QStringLiteral("Us1_Label_0"))->text(), QStringLiteral("199"));
+    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(form.records().voltages().at(form.records().voltages().size() - 1).volts[2], qint16(199));
+    QCOMPARE(form.records().events().entry(form.records().events().count() - 1).key.isEmpty(), false);
+    bool stoppedEvent = false;
+    for (const EventEntry &e : eventsSince(0))
+        stoppedEvent = stoppedEvent || e.key == QLatin1String("records_stopped");
+    QVERIFY(stoppedEvent);
+
+    if (situation == QLatin1String("full")) {
+        // Whole rows only: a crash or a full disk loses at most the last row.
+        QFile f(sessionCsv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        QVERIFY(all.endsWith('\n'));
+        for (const QByteArray &line : all.split('\n'))
+            if (!line.isEmpty())
+                QCOMPARE(line.count(','), SessionRecords::sessionHeader().count(QLatin1Char(',')));
+    }
+}
+
+QTEST_MAIN(TestRecords)
+#include "tst_records.moc"

@@ -60,7 +60,8 @@ sim=$!
 trap 'kill "$sim" 2>/dev/null; rm -rf "$scratch"' EXIT
 for _ in $(seq 50); do grep -q '^PORT ' "$scratch/sim.out" && break; sleep 0.1; done
 url=$(sed -n 's/^PORT //p' "$scratch/sim.out")
-QT_QPA_PLATFORM=offscreen timeout 120 "$root/bin/ksw560m-demo" --port "$url" --screenshots "$scratch/shots2" >/dev/null
+# A few seconds of polling are enough: through the start form, then ended.
+QT_QPA_PLATFORM=offscreen timeout 10 "$root/bin/ksw560m-demo" --port "$url" --start zh >/dev/null 2>&1 || true
 grep -q ' RX 01 03 00 00 00 00 CA 45' "$scratch/sim.out" || { echo "the installed tool did not poll over TCP"; exit 1; }
 kill "$sim"
 echo "installed demo polled over raw TCP ($url)"

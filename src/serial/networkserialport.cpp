@@ -14,15 +14,17 @@ QString moduleDirBesideProgram()
 // The module is loaded once and stays loaded: transports made by it live on.
 CreateNetworkTransport createFunction()
 {
+    // A QLibrary does not unload its library when it goes, so the one that
+    // loaded the module can simply live until the program ends.
+    static QLibrary library;
     static CreateNetworkTransport create = [] {
         for (const QString &dir : NetworkSerialPort::moduleSearchPaths()) {
-            auto *library = new QLibrary(dir + QStringLiteral("/ksw560m-network"));
-            if (library->load()) {
-                if (auto f = reinterpret_cast<CreateNetworkTransport>(library->resolve(kCreateNetworkTransportSymbol)))
+            library.setFileName(dir + QStringLiteral("/ksw560m-network"));
+            if (library.load()) {
+                if (auto f = reinterpret_cast<CreateNetworkTransport>(library.resolve(kCreateNetworkTransportSymbol)))
                     return f;
-                library->unload();
+                library.unload();
             }
-            delete library;
         }
         return CreateNetworkTransport(nullptr);
     }();

@@ -225,7 +225,9 @@ def licence_text():
             f"Noto Sans CJK SC. Like the original it is under the SIL Open Font License 1.1, below.\n\n"
             f"Noto Sans CJK: {copyright_line}\n"
             f"Noto is a trademark of Google Inc.\n\n")
-    return head + "\n".join(body).strip("\n") + "\n"
+    # The licence as Debian states it, one word put plainly; its terms are unchanged.
+    text = "\n".join(body).strip("\n").replace("names specified as such", "names declared as such")
+    return head + text + "\n"
 
 
 def main():

@@ -107,6 +107,9 @@ public:
     State state() const;
     // Whether an exchange of this kind would start (or nest) now.
     bool admits(Exchange next) const;
+    // A register write would be refused now although a port is open: one
+    // runs or asks to retry. A click that would start one is let go.
+    bool registerWriteRefused() const { return state() != State::Closed && !admits(Exchange::RegisterWrite); }
 
     // Asked after every three failed attempts of a register write: true for
     // Retry, false for Cancel. Without a prompt a write gives up.

@@ -73,8 +73,7 @@ bool CorrectionWrites::writeRunning() const
 {
     // One correction write at a time: a click that comes while one runs or
     // asks to retry is let go, as if its button were disabled.
-    return m_link.state() != ControllerLink::State::Closed
-           && !m_link.admits(ControllerLink::Exchange::RegisterWrite);
+    return m_link.registerWriteRefused();
 }
 
 void CorrectionWrites::writeOne(int row)

@@ -100,7 +100,7 @@ void ParameterExchange::write()
     }
     // One register write at a time: while another write runs or asks to
     // retry, the click is let go as if the button were disabled.
-    if (m_link.state() != ControllerLink::State::Closed && !m_link.admits(ControllerLink::Exchange::RegisterWrite))
+    if (m_link.registerWriteRefused())
         return;
     bool succeeded = false;
     if (Messages::MsgConfirmWrite(m_screen.window())) {

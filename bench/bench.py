@@ -2,9 +2,10 @@
 """Measurements of the KSW560M service tool against its simulated controller.
 
 Started by bench/run.sh, which builds the programs first. Every figure of
-docs/performance.md comes from here. The tool is ksw560m-demo on the pty of
+docs/performance.md comes from here. The tool is ksw560m-bench (bench/benchtool.cpp;
+an older tree's ksw560m-demo for a "before" column) on the pty of
 `ksw560m-sim --pty --trace`, under a private Xvfb (platform xcb), driven
-through the start form by the demo's benchmark options (--start, --write, ...).
+through the start form by its options (--start, --write, ...).
 """
 
 import argparse
@@ -344,7 +345,7 @@ class Bench:
         self.loads.append(load)
 
     def tool(self, build, ports, args):
-        return Tool(self.a.demo[build], ports, args, self.env())
+        return Tool(self.a.tool[build], ports, args, self.env())
 
     # 1. CPU and wake-ups ------------------------------------------------------
     def cpu_run(self, build, case):
@@ -391,11 +392,11 @@ class Bench:
         return cpu, wakes
 
     # 2, 3. Writes ---------------------------------------------------------------
-    def writes_until_done(self, demo, args, timeout, tcp=False):
-        """Runs a demo's benchmark writes on a fresh simulator; returns its marks and the trace."""
+    def writes_until_done(self, program, args, timeout, tcp=False):
+        """Runs a tool program's writes on a fresh simulator; returns its marks and the trace."""
         self.quiet()
         sim = Simulator(self.a.sim, tcp=tcp)
-        tool = Tool(demo, [sim.port], args, self.env())
+        tool = Tool(program, [sim.port], args, self.env())
         try:
             tool.wait_mark("writes-done", timeout)
         finally:
@@ -407,7 +408,7 @@ class Bench:
         args = ["--start", "zh", "--write", which, "--writes", str(self.a.writes), "--trace-link"]
         if which == "corrections":
             args += ["--code", self.a.access_code]
-        marks, trace = self.writes_until_done(self.a.demo[build], args, 60 + 10 * self.a.writes, tcp=tcp)
+        marks, trace = self.writes_until_done(self.a.tool[build], args, 60 + 10 * self.a.writes, tcp=tcp)
         totals = []
         first_request = None
         for ns, text in marks:
@@ -435,12 +436,12 @@ class Bench:
         return totals, gaps, turns
 
     # 7. Correction writes started while the line is busy ------------------------
-    def race_run(self, demo):
+    def race_run(self, program):
         """Correction writes started 0-60 ms after a poll request and confirmed at
         once; returns (writes, retry prompts, requests of register 1000 sent)."""
         args = ["--start", "zh", "--code", self.a.access_code, "--write", "race",
                 "--writes", str(self.a.race_writes)]
-        marks, trace = self.writes_until_done(demo, args, 60 + 4 * self.a.race_writes)
+        marks, trace = self.writes_until_done(program, args, 60 + 4 * self.a.race_writes)
         writes = sum(1 for _, t in marks if t.startswith("write-end race"))
         prompts = sum(1 for _, t in marks if t == "box MsgWriteFail")
         sent = sum(1 for _, d, h in trace if d == "RX" and h.startswith("00 06 03 E8"))
@@ -544,7 +545,7 @@ class Bench:
             hwm = memory_kb(tool.pid, "VmHWM")
             parts = {f: memory_kb(tool.pid, f) for f in ("RssAnon", "RssFile", "RssShmem")}
             parts["rollup"] = rollup_kb(tool.pid)
-            parts["groups"], files = smaps_by_group(tool.pid, self.a.demo[build])
+            parts["groups"], files = smaps_by_group(tool.pid, self.a.tool[build])
             self.loads.append(load1())
         finally:
             tool.stop()
@@ -591,9 +592,12 @@ def main():
     ap.add_argument("--sim", required=True)
     ap.add_argument("--floor", required=True)
     ap.add_argument("--qtfloor", required=True)
-    ap.add_argument("--demo", action="append", required=True, help="name=path, in the order of the table columns")
-    ap.add_argument("--race-demo", action="append", default=[],
-                    help="name=path of the demos for the busy-line writes (the link before and after its rebuild)")
+    ap.add_argument("--tool", action="append", required=True,
+                    help="name=path of the tool program (ksw560m-bench, or an older tree's ksw560m-demo), "
+                         "in the order of the table columns")
+    ap.add_argument("--race-tool", action="append", default=[],
+                    help="name=path of the tool programs for the busy-line writes (the link before and after "
+                         "its rebuild)")
     ap.add_argument("--quick", action="store_true")
     ap.add_argument("--no-wait", action="store_true")
     ap.add_argument("--max-load", type=float, default=0.5)
@@ -616,10 +620,10 @@ def main():
     a.only = set(a.only.split(","))
     if not a.only <= set(SECTIONS):
         ap.error(f"--only takes {','.join(SECTIONS)}")
-    a.demo = dict(d.split("=", 1) for d in a.demo)
-    a.race_demo = dict(d.split("=", 1) for d in a.race_demo)
+    a.tool = dict(d.split("=", 1) for d in a.tool)
+    a.race_tool = dict(d.split("=", 1) for d in a.race_tool)
     a.race_writes = 30 if a.quick else 1000
-    builds = list(a.demo)
+    builds = list(a.tool)
     a.runs = 1 if a.quick else 5
     a.seconds = 10 if a.quick else 60
     a.warmup = 3 if a.quick else 5
@@ -688,7 +692,7 @@ def main():
                 log(f"6 {b:6}: VmHWM {hwm} kB, VmRSS {early} -> {end} kB, {parts}")
         race = {}
         if "race" in a.only:
-            for name, path in a.race_demo.items():
+            for name, path in a.race_tool.items():
                 race[name] = bench.race_run(path)
                 log(f"7 {name:6}: writes, retry prompts, register requests {race[name]}")
         qtfloor = None
@@ -789,7 +793,7 @@ def main():
         lambda v: f"{v[2] - v[1]:+d}" if v else "n/a", lambda v: v[2] - v[1] <= 0)
     if race:
         # Its own before: the tree before the controller link was rebuilt
-        # (bench/run.sh builds it with today's demo options).
+        # (bench/run.sh gives its demo today's bench options, bench/race-demo.patch).
         cells = [(f"{race[b][1]} prompts in {race[b][0]} writes ({race[b][2]} requests)" if b in race else "n/a")
                  for b in builds]
         ok = race[last][1] == 0 if last in race else None
@@ -893,7 +897,7 @@ def records_run(a, bench, build, on, seconds, sample_memory=False):
     env.update({"XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CONFIG_HOME": os.path.join(home, "config")})
     sim = Simulator(a.sim)
     args = ["--start", "zh", "--records", "on" if on else "off"] + (["--monitor"] if on else [])
-    tool = Tool(a.demo[build], [sim.port], args, env)
+    tool = Tool(a.tool[build], [sim.port], args, env)
     memory = []
     try:
         tool.wait_mark("main-mapped", 30)

@@ -2,9 +2,9 @@
 """Time from a serial device reappearing to the tool's first poll request, and
 the tool's CPU while it waits for the device.
 
-    bench/recovery.py --sim build/dev/sim/ksw560m-sim --demo build/dev/demo/ksw560m-demo [--runs 5]
+    bench/recovery.py --sim build/dev/sim/ksw560m-sim --tool build/dev/bench/ksw560m-bench [--runs 5]
 
-ksw560m-sim serves a pty behind a stable link (--link); ksw560m-demo runs the
+ksw560m-sim serves a pty behind a stable link (--link); ksw560m-bench runs the
 tool on that link as COM1 (test screen, polling) under the private Xvfb and
 D-Bus of bench.py. Each run: SIGUSR1 drops the line (the pty goes), the CPU
 of the tool is measured over --lost-seconds while it waits, SIGUSR2 serves a
@@ -30,7 +30,7 @@ import bench as b  # noqa: E402
 
 def one_run(bench, a, link):
     sim = b.Simulator(a.sim, ["--frozen", "--link", link])
-    tool = b.Tool(a.demo, [link], ["--start", "zh"], bench.env())
+    tool = b.Tool(a.tool, [link], ["--start", "zh"], bench.env())
     try:
         tool.wait_mark("main-mapped", 30)
         time.sleep(a.warmup)
@@ -56,7 +56,7 @@ def one_run(bench, a, link):
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--sim", required=True)
-    p.add_argument("--demo", required=True)
+    p.add_argument("--tool", required=True, help="ksw560m-bench")
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--warmup", type=float, default=4.0)
     p.add_argument("--lost-seconds", type=float, default=20.0)

@@ -69,18 +69,21 @@ if [ -z "$before" ] && [ ${#network[@]} -eq 0 ] && [ ${#records[@]} -eq 0 ]; the
 
 scripts/ensure-deps.sh python3 xvfb dbus-daemon
 
-build() { # source-dir build-dir
+# This tree's tool is driven through ksw560m-bench (bench/benchtool.cpp);
+# the older trees of the "before" columns carried the same options in their
+# ksw560m-demo.
+build() { # source-dir build-dir tool-target
   cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$2" -j2 --target ksw560m-demo ksw560m-sim >/dev/null
+  cmake --build "$2" -j2 --target "$3" ksw560m-sim >/dev/null
 }
 
 echo "building the Release tree (build/bench-release)" >&2
-build "$root" "$root/build/bench-release"
+build "$root" "$root/build/bench-release" ksw560m-bench
 cc -O2 -Wall -Wextra -o "$root/build/bench-release/bench-floor" "$root/bench/floor.c"
 # shellcheck disable=SC2046 # pkg-config's flags are meant to split
 c++ -std=c++17 -O2 -fPIC -Wall -Wextra -o "$root/build/bench-release/bench-qtfloor" "$root/bench/qtfloor.cpp" \
   $(pkg-config --cflags --libs Qt6Widgets)
-demos=(--demo "after=$root/build/bench-release/demo/ksw560m-demo")
+tools=(--tool "after=$root/build/bench-release/bench/ksw560m-bench")
 
 if [ -n "$before" ]; then
   echo "building the before tree ($before_tree${before_link:+, link and serial port from $before_link})" >&2
@@ -94,8 +97,8 @@ if [ -n "$before" ]; then
       git -C "$root" show "$before_link:$f" >"$src/$f"
     done
   fi
-  build "$src" "$root/build/bench-before-release"
-  demos=(--demo "before=$root/build/bench-before-release/demo/ksw560m-demo" "${demos[@]}")
+  build "$src" "$root/build/bench-before-release" ksw560m-demo
+  tools=(--tool "before=$root/build/bench-before-release/demo/ksw560m-demo" "${tools[@]}")
 
   # The busy-line writes compare the link before its rebuild with today's;
   # that tree gets the demo's busy-line option from bench/race-demo.patch.
@@ -106,12 +109,12 @@ if [ -n "$before" ]; then
   mkdir -p "$src"
   git -C "$root" archive "$race_tree" | tar -C "$src" -xf -
   (cd "$src" && git apply "$root/bench/race-demo.patch")
-  build "$src" "$root/build/bench-race-before-release"
-  races=(--race-demo "before=$root/build/bench-race-before-release/demo/ksw560m-demo")
+  build "$src" "$root/build/bench-race-before-release" ksw560m-demo
+  races=(--race-tool "before=$root/build/bench-race-before-release/demo/ksw560m-demo")
 fi
-races+=(--race-demo "after=$root/build/bench-release/demo/ksw560m-demo")
+races+=(--race-tool "after=$root/build/bench-release/bench/ksw560m-bench")
 
 python3 "$root/bench/bench.py" "${quick[@]}" "${wait[@]}" "${extra[@]}" "${network[@]}" "${records[@]}" \
   --sim "$root/build/bench-release/sim/ksw560m-sim" --floor "$root/build/bench-release/bench-floor" \
   --qtfloor "$root/build/bench-release/bench-qtfloor" \
-  "${demos[@]}" "${races[@]}" --command "$command" --doc "$root/docs/performance.md"
+  "${tools[@]}" "${races[@]}" --command "$command" --doc "$root/docs/performance.md"

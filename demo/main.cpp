@@ -1,309 +1,18 @@
 // ksw560m-demo: the service tool with its COM list taken from the command
 // line, or with a simulated controller of its own as COM1, so the whole tool
 // can be tried and shown without hardware.
+#include "commandlineports.h"
 #include "screenshots.h"
-#include "simulatedport.h"
 #include "startup.h"
-#include "networkserialport.h"
-#include "routedport.h"
-#include "systemserialport.h"
 
-#include "controllerlink.h"
-#include "frmlanguage.h"
-#include "mainform.h"
-#include "parameterscreen.h"
-#include "pollcycle.h"
-#include "records.h"
-#include "toolsmenu.h"
-#include "testscreen.h"
-
-#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRandomGenerator>
-#include <QTimer>
-#include <QWindow>
 #include "appicon.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-
-namespace {
-
-// --- Instrumentation for bench/run.sh ---------------------------------------
-// None of this runs unless a benchmark option is given. Marks go to standard
-// output as "MARK <CLOCK_MONOTONIC ns> <what>", the clock the bench's own
-// time stamps use.
-namespace bench {
-
-qint64 monotonicNs()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-void mark(const QString &what, qint64 ns = monotonicNs())
-{
-    std::printf("MARK %lld %s\n", static_cast<long long>(ns), qPrintable(what));
-    std::fflush(stdout);
-}
-
-// Runs `then` once, when `widget`'s window is first exposed: on a windowing
-// system that is when it has been mapped.
-void onFirstExpose(QWidget *widget, std::function<void()> then)
-{
-    class Watch : public QObject
-    {
-    public:
-        Watch(QWindow *window, std::function<void()> then)
-            : QObject(window), m_then(std::move(then))
-        {
-            window->installEventFilter(this);
-        }
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            auto *window = static_cast<QWindow *>(watched);
-            if (event->type() == QEvent::Expose && window->isExposed() && m_then) {
-                const auto then = std::move(m_then);
-                m_then = nullptr;
-                window->removeEventFilter(this);
-                deleteLater();
-                then();
-            }
-            return false;
-        }
-
-    private:
-        std::function<void()> m_then;
-    };
-    widget->winId(); // makes the window handle
-    new Watch(widget->windowHandle(), std::move(then));
-}
-
-// Answers each message box with its accepting button (OK, Retry) as soon as
-// it is shown, as a user who always agrees would.
-class BoxAnswerer : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto *box = qobject_cast<QMessageBox *>(watched)) {
-                mark(QStringLiteral("box %1").arg(box->objectName()));
-                QTimer::singleShot(0, box, [box] {
-                    for (QAbstractButton *b : box->buttons()) {
-                        if (box->buttonRole(b) == QMessageBox::AcceptRole) {
-                            b->click();
-                            return;
-                        }
-                    }
-                });
-            }
-        }
-        return false;
-    }
-};
-
-// The tool's port with the time of every Open recorded, for the probe.
-class TimedPort : public SerialPort
-{
-public:
-    explicit TimedPort(std::unique_ptr<SerialPort> inner)
-        : m_inner(std::move(inner))
-    {
-        connect(m_inner.get(), &SerialPort::failed, this, &SerialPort::failed);
-    }
-    bool Open(int n) override
-    {
-        const qint64 t0 = monotonicNs();
-        const bool ok = m_inner->Open(n);
-        if (m_recording)
-            m_opens << QStringLiteral("open COM%1 %2 us %3").arg(n).arg((monotonicNs() - t0) / 1000).arg(ok);
-        return ok;
-    }
-    void Close() override { m_inner->Close(); }
-    bool IsOpen() const override { return m_inner->IsOpen(); }
-    bool Configure(const QString &settings) override { return m_inner->Configure(settings); }
-    bool Write(const QByteArray &bytes) override { return m_inner->Write(bytes); }
-    qint64 BytesWaiting() override { return m_inner->BytesWaiting(); }
-    QByteArray ReadAll() override { return m_inner->ReadAll(); }
-    bool DiscardInput() override { return m_inner->DiscardInput(); }
-    bool DiscardOutput() override { return m_inner->DiscardOutput(); }
-    qint64 outputPending() override { return m_inner->outputPending(); }
-    QString deviceName(int n) const override { return m_inner->deviceName(n); }
-    QString deviceToolTip(int n) const override { return m_inner->deviceToolTip(n); }
-    bool deviceBack(int n) override { return m_inner->deviceBack(n); }
-
-    // Prints the recorded opens and stops recording.
-    void report()
-    {
-        m_recording = false;
-        for (const QString &line : std::as_const(m_opens))
-            mark(line);
-        m_opens.clear();
-    }
-
-private:
-    std::unique_ptr<SerialPort> m_inner;
-    QStringList m_opens;
-    bool m_recording = true;
-};
-
-struct Options
-{
-    QString start;        // "zh" or "en": pick it on the start form and press Continue
-    QString code;         // typed into the access-code box first
-    QString screen;       // "parameters": show the parameter screen once the window is up
-    QString write;        // "parameters", "corrections" or "race": run that write `writes` times
-    int writes = 1;
-    bool traceLink = false; // a mark for every request and every tick of Rxd_Timer
-    QString records;        // "on" or "off": write the session records or not
-    bool monitor = false;   // open the line monitor once the window is up
-};
-
-// Correction writes of the first box started at random moments soon after a
-// poll request, while its reply may still be coming in, and confirmed at
-// once, as automation or a person holding Enter would. Each begins after one
-// of the next four poll requests (chosen at random), 0 to 60 ms after it.
-void runRaceWrites(MainForm *window, const Options &o, int done = 0)
-{
-    if (done == o.writes) {
-        mark(QStringLiteral("writes-done"));
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
-    static QRandomGenerator random(560);
-    auto *skip = new int(random.bounded(4));
-    const int delayMs = random.bounded(61);
-    auto *connection = new QMetaObject::Connection;
-    *connection = QObject::connect(&window->link(), &ControllerLink::requestWritten, window,
-                                   [window, o, done, skip, delayMs, connection](const QByteArray &bytes) {
-        if (bytes.size() < 2 || bytes[1] != 3 || (*skip)-- > 0)
-            return; // not a poll request, or not this one
-        QObject::disconnect(*connection);
-        delete connection;
-        delete skip;
-        QTimer::singleShot(delayMs, window, [window, o, done, delayMs] {
-            mark(QStringLiteral("write-begin race %1").arg(delayMs));
-            window->testScreen().correctionButton(0)->click();
-            mark(QStringLiteral("write-end race"));
-            QTimer::singleShot(0, window, [window, o, done] { runRaceWrites(window, o, done + 1); });
-        });
-    });
-}
-
-// The writes of a run, one after the other, then the program ends.
-void runWrites(MainForm *window, const Options &o, int done = 0)
-{
-    if (o.write == u"race") {
-        runRaceWrites(window, o, done);
-        return;
-    }
-    if (done == o.writes) {
-        mark(QStringLiteral("writes-done"));
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
-    const bool corrections = o.write == u"corrections";
-    QPushButton *button = corrections ? window->testScreen().write_correct()
-                                      : window->parameterScreen().writeCommand();
-    const auto go = [window, o, done, button] {
-        mark(QStringLiteral("write-begin %1").arg(o.write));
-        button->click(); // the whole write runs inside; the box answerer says OK
-        mark(QStringLiteral("write-end %1").arg(o.write));
-        QTimer::singleShot(300, window, [window, o, done] { runWrites(window, o, done + 1); });
-    };
-    if (!corrections) {
-        go();
-        return;
-    }
-    // Between two poll ticks, as a user's click most often comes.
-    auto *connection = new QMetaObject::Connection;
-    *connection = QObject::connect(&window->pollCycle(), &PollCycle::tickFinished, window, [connection, go] {
-        QObject::disconnect(*connection);
-        delete connection;
-        QTimer::singleShot(0, go);
-    });
-}
-
-void onMainWindow(MainForm *window, TimedPort *port, const Options &o)
-{
-    if (!o.records.isEmpty())
-        window->records().session().setEnabled(o.records == u"on");
-    onFirstExpose(window, [window, port, o] {
-        if (o.monitor)
-            window->tools().openLineMonitor();
-        mark(QStringLiteral("main-mapped"));
-        if (port)
-            port->report();
-        if (o.traceLink) {
-            QObject::connect(&window->link(), &ControllerLink::requestWritten, window, [](const QByteArray &bytes) {
-                mark(QStringLiteral("request %1").arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
-            });
-            if (auto *rxd = window->link().findChild<QTimer *>(QStringLiteral("Rxd_Timer")))
-                QObject::connect(rxd, &QTimer::timeout, window, [] { mark(QStringLiteral("rxd-tick")); });
-            QObject::connect(&window->pollCycle(), &PollCycle::tickFinished, window,
-                             [] { mark(QStringLiteral("tick-end")); });
-        }
-        if (o.screen == u"parameters" || o.write == u"parameters")
-            window->Menu_Set_Para->trigger();
-        if (!o.write.isEmpty())
-            QTimer::singleShot(500, window, [window, o] { runWrites(window, o); });
-    });
-}
-
-// Starts the tool as startup::Main does and goes through the start form.
-void startThroughForm(startup::PortFactory makePort, const Options &o)
-{
-    // Boxes come at start-up (no port) and in the writes; the filter that
-    // answers them goes once the window is up when no write is to run, so
-    // that it costs the measured polling nothing.
-    auto *answerer = new BoxAnswerer(qApp);
-    qApp->installEventFilter(answerer);
-    auto timed = std::make_shared<TimedPort *>(nullptr);
-    startup::PortFactory timedFactory = [makePort = std::move(makePort), timed]() -> std::unique_ptr<SerialPort> {
-        auto port = std::make_unique<TimedPort>(makePort());
-        *timed = port.get();
-        return port;
-    };
-    startup::Main(timedFactory, [timed, o, answerer](MainForm *window) {
-        onMainWindow(window, *timed, o);
-        if (o.write.isEmpty())
-            onFirstExpose(window, [answerer] { qApp->removeEventFilter(answerer); });
-    });
-    FrmLanguage *form = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *f = qobject_cast<FrmLanguage *>(w))
-            form = f;
-    }
-    if (!form) {
-        std::fprintf(stderr, "ksw560m-demo: no start form\n");
-        std::exit(1);
-    }
-    onFirstExpose(form, [form, o] {
-        mark(QStringLiteral("form-mapped"));
-        QTimer::singleShot(0, form, [form, o] {
-            (o.start == u"en" ? form->Option2 : form->Option1)->click();
-            form->txtPassword->setText(o.code);
-            mark(QStringLiteral("continue"));
-            form->Command1->click();
-        });
-    });
-}
-
-} // namespace bench
-} // namespace
 
 int main(int argc, char *argv[])
 {
-    const qint64 processStartNs = bench::monotonicNs();
     startup::beforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ksw560m-demo"));
@@ -312,87 +21,26 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "The KSW560M service tool with its serial ports given on the command line.\n"
-        "Without --port it runs a simulated controller of its own as COM1.\n"
-        "The options from --start on serve bench/run.sh: they drive the tool and print time marks."));
+        "Without --port it runs a simulated controller of its own as COM1."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(
-        QStringLiteral("port"),
-        QStringLiteral("Port for the next COM number (COM1, COM2, ...): a device path, or a serial device server "
-                       "as tcp://HOST:PORT (raw TCP) or rfc2217://HOST:PORT (Telnet COM-PORT-OPTION)."),
-        QStringLiteral("path"));
+    const QCommandLineOption portOption = commandlineports::option();
     const QCommandLineOption shotsOption(
         QStringLiteral("screenshots"),
         QStringLiteral("Drive the tool headless through its screens, save PNGs into <dir> and exit."),
         QStringLiteral("dir"));
-    const QCommandLineOption startOption(
-        QStringLiteral("start"), QStringLiteral("Benchmark: choose zh or en on the start form and press Continue."),
-        QStringLiteral("lang"));
-    const QCommandLineOption codeOption(QStringLiteral("code"),
-                                        QStringLiteral("Benchmark: type <text> as the access code first."),
-                                        QStringLiteral("text"));
-    const QCommandLineOption screenOption(
-        QStringLiteral("screen"), QStringLiteral("Benchmark: show the parameter screen once the window is up."),
-        QStringLiteral("parameters"));
-    const QCommandLineOption writeOption(
-        QStringLiteral("write"),
-        QStringLiteral("Benchmark: run the write of the parameters, of all corrections, or of the first "
-                       "correction soon after poll requests (race), answer OK, then exit."),
-        QStringLiteral("parameters|corrections|race"));
-    const QCommandLineOption writesOption(QStringLiteral("writes"),
-                                          QStringLiteral("Benchmark: how many writes (default 1)."),
-                                          QStringLiteral("n"));
-    const QCommandLineOption traceLinkOption(
-        QStringLiteral("trace-link"), QStringLiteral("Benchmark: mark every request and every reply-timer tick."));
     parser.addOption(portOption);
     parser.addOption(shotsOption);
-    const QCommandLineOption recordsOption(
-        QStringLiteral("records"), QStringLiteral("Benchmark: write the session records (on) or not (off)."),
-        QStringLiteral("on|off"));
-    const QCommandLineOption monitorOption(
-        QStringLiteral("monitor"), QStringLiteral("Benchmark: open the line monitor once the window is up."));
-    parser.addOptions({startOption, codeOption, screenOption, writeOption, writesOption, traceLinkOption,
-                       recordsOption, monitorOption});
     parser.process(app);
 
     const QStringList devices = parser.values(portOption);
-    for (const QString &d : devices) {
-        if (d.contains(QStringLiteral("://")) && !NetworkPortAddress::parse(d)) {
-            std::fprintf(stderr, "ksw560m-demo: not a network port: %s (tcp://HOST:PORT or rfc2217://HOST:PORT)\n",
-                         qPrintable(d));
-            return 2;
-        }
+    if (const QString error = commandlineports::check(devices); !error.isEmpty()) {
+        std::fprintf(stderr, "ksw560m-demo: %s\n", qPrintable(error));
+        return 2;
     }
-    startup::PortFactory makePort = [devices]() -> std::unique_ptr<SerialPort> {
-        if (devices.isEmpty()) // COM1 simulated; network ports can join from the Tools menu
-            return std::make_unique<RoutedPort>(std::make_unique<SimulatedPort>());
-        // COMn is the n-th --port: a device or a network port.
-        auto port = std::make_unique<RoutedPort>();
-        for (int i = 0; i < devices.size() && i < SerialPort::kLastPort; ++i) {
-            if (const auto address = NetworkPortAddress::parse(devices.at(i)))
-                port->setRoute(i + 1, std::make_unique<NetworkSerialPort>(*address));
-            else
-                port->setRoute(i + 1, std::make_unique<SystemSerialPort>(QStringList{devices.at(i)}));
-        }
-        return port;
-    };
+    const startup::PortFactory makePort = commandlineports::factory(devices);
 
     if (parser.isSet(shotsOption))
         return demo::takeScreenshots(parser.value(shotsOption), makePort);
-
-    if (parser.isSet(startOption)) {
-        bench::mark(QStringLiteral("process-start"), processStartNs);
-        bench::Options o;
-        o.start = parser.value(startOption);
-        o.code = parser.value(codeOption);
-        o.screen = parser.value(screenOption);
-        o.write = parser.value(writeOption);
-        o.writes = std::max(1, parser.value(writesOption).toInt());
-        o.traceLink = parser.isSet(traceLinkOption);
-        o.records = parser.value(recordsOption);
-        o.monitor = parser.isSet(monitorOption);
-        bench::startThroughForm(makePort, o);
-        return app.exec();
-    }
 
     startup::Main(makePort);
     return app.exec();

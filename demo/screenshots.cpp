@@ -37,6 +37,67 @@
 namespace demo {
 
 namespace {
+// Nobody is there to answer a message box in this mode. The one box a shot
+// waits for (the exit question) is saved and answered by the shot; any other
+// is answered at once with its cancelling button (the only one when it has
+// one), told on standard error and fails the run: nothing waits on a box.
+class BoxWatch : public QObject
+{
+public:
+    using Answer = std::function<void(QMessageBox *)>;
+    // The next box named `identifier` is given to `answer` once it has been
+    // painted.
+    void expect(const QString &identifier, Answer answer)
+    {
+        m_expected = identifier;
+        m_answer = std::move(answer);
+    }
+    bool unexpectedSeen() const { return m_unexpected; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = event->type() == QEvent::Show ? qobject_cast<QMessageBox *>(watched) : nullptr;
+        if (!box)
+            return false;
+        if (m_answer && box->objectName() == m_expected) {
+            QTimer::singleShot(300, box, [box, answer = std::move(m_answer)] { answer(box); });
+            m_answer = nullptr;
+            m_expected.clear();
+            return false;
+        }
+        m_unexpected = true;
+        std::fprintf(stderr, "unexpected message box %s: %s\n", qPrintable(box->objectName()),
+                     qPrintable(box->text()));
+        QTimer::singleShot(0, box, [box] {
+            const QList<QAbstractButton *> buttons = box->buttons();
+            for (QAbstractButton *b : buttons) {
+                if (box->buttonRole(b) == QMessageBox::RejectRole) {
+                    b->click();
+                    return;
+                }
+            }
+            if (!buttons.isEmpty())
+                buttons.first()->click();
+        });
+        return false;
+    }
+
+private:
+    QString m_expected;
+    Answer m_answer;
+    bool m_unexpected = false;
+};
+
+BoxWatch *boxWatch = nullptr;
+
+// Ends one pass: the window stops polling, closes its port and goes, so the
+// next pass can open the same device.
+void putAway(MainForm *window)
+{
+    window->hide();
+    delete window;
+}
+
 void waitMs(int ms)
 {
     QEventLoop loop;
@@ -105,12 +166,10 @@ bool testScreenShot(const QDir &dir, const startup::PortFactory &makePort, const
     waitMs(4200);
     bool ok = scale == 1 ? save(window, dir, name) : saveScaled(window, dir, name, scale);
     if (!exitQuestionName.isEmpty()) {
-        QTimer::singleShot(300, window, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                ok &= save(box, dir, exitQuestionName);
-                if (QAbstractButton *cancel = box->button(QMessageBox::Cancel))
-                    cancel->click();
-            }
+        boxWatch->expect(QStringLiteral("MsgConfirmExit"), [&](QMessageBox *box) {
+            ok &= save(box, dir, exitQuestionName);
+            if (QAbstractButton *cancel = box->button(QMessageBox::Cancel))
+                cancel->click();
         });
         window->Menu_Exit->trigger();
     }
@@ -119,7 +178,7 @@ bool testScreenShot(const QDir &dir, const startup::PortFactory &makePort, const
         waitMs(300);
         ok &= save(window, dir, parametersName);
     }
-    window->hide();
+    putAway(window);
     return ok;
 }
 
@@ -221,9 +280,7 @@ bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, cons
         }
     }
     ok &= recordShots(window, dir, suffix);
-    // A window put away polls no more: its waits would nest in the next one's.
-    window->Menu_Set_Para->trigger();
-    window->hide();
+    putAway(window);
     return ok;
 }
 } // namespace
@@ -237,6 +294,8 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
     }
     // Ending the program from the window (exit confirmation) would end this run too.
     MainForm::setEndProgram([] {});
+    boxWatch = new BoxWatch;
+    qApp->installEventFilter(boxWatch);
 
     bool ok = true;
     QTimer::singleShot(0, qApp, [&] {
@@ -295,6 +354,7 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
         QLocale::setDefault(savedLocale);
         language::installPlatformTexts();
 
+        ok &= !boxWatch->unexpectedSeen();
         std::fflush(nullptr);
         // Leave without unwinding the windows' waits.
         std::_Exit(ok ? 0 : 1);

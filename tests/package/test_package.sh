@@ -66,8 +66,9 @@ sim=$!
 trap 'kill "$sim" 2>/dev/null; rm -rf "$scratch"' EXIT
 for _ in $(seq 50); do grep -q '^PORT ' "$scratch/sim.out" && break; sleep 0.1; done
 url=$(sed -n 's/^PORT //p' "$scratch/sim.out")
-# A few seconds of polling are enough: through the start form, then ended.
-QT_QPA_PLATFORM=offscreen timeout 10 "$root/bin/ksw560m-demo" --port "$url" --start zh >/dev/null 2>&1 || true
+# The demo's screenshots run on that port polls it in each of its passes.
+QT_QPA_PLATFORM=offscreen timeout 240 "$root/bin/ksw560m-demo" --port "$url" --screenshots "$scratch/tcp-shots" \
+  >/dev/null || { echo "the installed demo's run over raw TCP failed"; exit 1; }
 grep -q ' RX 01 03 00 00 00 00 CA 45' "$scratch/sim.out" || { echo "the installed tool did not poll over TCP"; exit 1; }
 kill "$sim"
 echo "installed demo polled over raw TCP ($url)"

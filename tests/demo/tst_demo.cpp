@@ -1,0 +1,115 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// ksw560m-demo --screenshots on a real serial line: the pty of ksw560m-sim
+// given with --port. Every pass of the run opens the same device, so each
+// must let go of it before the next; a box nobody answers must not stop the
+// run. Both programs run as the user runs them, as processes.
+class TestDemo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void screenshotsOnPort_data();
+    void screenshotsOnPort();
+
+private:
+    QString startSimulator();
+    std::unique_ptr<QProcess> m_sim;
+};
+
+void TestDemo::cleanup()
+{
+    if (m_sim && m_sim->state() != QProcess::NotRunning) {
+        m_sim->terminate();
+        if (!m_sim->waitForFinished(5000))
+            m_sim->kill();
+        m_sim->waitForFinished(5000);
+    }
+    m_sim.reset();
+}
+
+QString TestDemo::startSimulator()
+{
+    m_sim = std::make_unique<QProcess>();
+    m_sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_sim->start(QStringLiteral(KSW560M_SIM_PATH), {QStringLiteral("--pty")});
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains('\n') && t.elapsed() < 10000) {
+        if (!m_sim->waitForReadyRead(100) && m_sim->state() == QProcess::NotRunning)
+            break;
+        out += m_sim->readAllStandardOutput();
+    }
+    const QString first = QString::fromLatin1(out).section(u'\n', 0, 0).trimmed();
+    return first.startsWith(QStringLiteral("PORT /")) ? first.mid(5) : QString();
+}
+
+void TestDemo::screenshotsOnPort_data()
+{
+    QTest::addColumn<bool>("live");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told"); // on standard error
+    // Chinese, English, then the test screen on other desktops: five main
+    // windows one after the other on the same pty.
+    QTest::newRow("pty of ksw560m-sim") << true << 0 << QString();
+    // No window can open the port: each no-port box is answered and told,
+    // and the run ends on its own with a failure.
+    QTest::newRow("missing device") << false << 1 << QStringLiteral("unexpected message box MsgNoPort");
+}
+
+void TestDemo::screenshotsOnPort()
+{
+    QFETCH(bool, live);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QString device = scratch.filePath(QStringLiteral("no-such-device"));
+    if (live) {
+        device = startSimulator();
+        QVERIFY2(!device.isEmpty(), "the simulator did not start");
+    }
+    const QString shots = scratch.filePath(QStringLiteral("shots"));
+
+    QProcess demo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+    demo.setProcessEnvironment(env);
+    demo.start(QStringLiteral(KSW560M_DEMO_PATH), {QStringLiteral("--port"), device, QStringLiteral("--screenshots"), shots});
+    QVERIFY(demo.waitForStarted());
+    // About half a minute of waiting for poll ticks; a run that hangs on a
+    // box or a held port never ends.
+    if (!demo.waitForFinished(180000)) {
+        demo.kill();
+        demo.waitForFinished(5000);
+        QFAIL("ksw560m-demo --screenshots did not end within 3 minutes");
+    }
+    const QString errors = QString::fromLocal8Bit(demo.readAllStandardError());
+    QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(demo.exitCode() == exitCode, qPrintable(errors));
+    if (told.isEmpty())
+        QVERIFY2(!errors.contains(QStringLiteral("unexpected message box")), qPrintable(errors));
+    else
+        QVERIFY2(errors.contains(told), qPrintable(errors));
+    if (live) {
+        // The last passes got the port too.
+        for (const char *name : {"start-form-zh.png", "test-screen-zh.png", "parameters-read-zh.png",
+                                 "test-screen-en.png", "parameters-read-en.png", "test-screen-150.png",
+                                 "test-screen-dark.png", "parameters-dark.png", "test-screen-en-zh_CN.png",
+                                 "exit-question-en-zh_CN.png"})
+            QVERIFY2(QFileInfo(QDir(shots).filePath(QLatin1String(name))).size() > 0, name);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDemo)
+#include "tst_demo.moc"

@@ -158,10 +158,11 @@ QPalette darkPalette()
 
 // The test screen of one main window after a few poll ticks; with
 // `withExitQuestion` also the exit question as it comes up.
-bool testScreenShot(const QDir &dir, const startup::PortFactory &makePort, const QString &name, qreal scale,
-                    const QString &exitQuestionName = QString(), const QString &parametersName = QString())
+bool testScreenShot(const QDir &dir, const startup::PortFactory &makePort, const Session &session,
+                    const QString &name, qreal scale, const QString &exitQuestionName = QString(),
+                    const QString &parametersName = QString())
 {
-    auto *window = new MainForm(makePort());
+    auto *window = new MainForm(makePort(), session);
     window->show();
     waitMs(4200);
     bool ok = scale == 1 ? save(window, dir, name) : saveScaled(window, dir, name, scale);
@@ -251,9 +252,10 @@ bool recordShots(MainForm *window, const QDir &dir, const QString &suffix)
 }
 
 // One run of the main window in the given language and mode.
-bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, const QString &suffix)
+bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, const Session &session,
+                     const QString &suffix)
 {
-    auto *window = new MainForm(makePort());
+    auto *window = new MainForm(makePort(), session);
     window->show();
     bool ok = true;
     waitMs(4200); // a few poll ticks
@@ -292,8 +294,6 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
         std::fprintf(stderr, "cannot create %s\n", qPrintable(dirPath));
         return 1;
     }
-    // Ending the program from the window (exit confirmation) would end this run too.
-    MainForm::setEndProgram([] {});
     boxWatch = new BoxWatch;
     qApp->installEventFilter(boxWatch);
 
@@ -323,33 +323,28 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
 
         // Chinese without service mode, then English with it. The language
         // is fixed for a run of the real tool; here each window is a run.
-        Language = language::kChinese;
-        ServiceMode = false;
-        language::apply();
-        ok &= mainWindowShots(dir, makePort, QStringLiteral("zh"));
-        Language = language::kEnglish;
-        ServiceMode = true;
-        language::apply();
-        ok &= mainWindowShots(dir, makePort, QStringLiteral("en"));
+        // Ending the program from a window (exit confirmation) would end
+        // this run too.
+        const auto goOn = [] {};
+        const Session chinese{language::kChinese, false, goOn};
+        const Session english{language::kEnglish, true, goOn};
+        ok &= mainWindowShots(dir, makePort, chinese, QStringLiteral("zh"));
+        ok &= mainWindowShots(dir, makePort, english, QStringLiteral("en"));
 
         // The same tool on other desktops: 150 % scaling and a dark theme
         // with the Chinese texts of the tool, and Chinese regional settings
         // (the clock's format, Qt's own button texts) with its English texts.
-        Language = language::kChinese;
-        ServiceMode = false;
-        language::apply();
-        ok &= testScreenShot(dir, makePort, QStringLiteral("test-screen-150.png"), 1.5);
+        ok &= testScreenShot(dir, makePort, chinese, QStringLiteral("test-screen-150.png"), 1.5);
         const QPalette saved = QApplication::palette();
         QApplication::setPalette(darkPalette());
-        ok &= testScreenShot(dir, makePort, QStringLiteral("test-screen-dark.png"), 1, QString(),
+        ok &= testScreenShot(dir, makePort, chinese, QStringLiteral("test-screen-dark.png"), 1, QString(),
                              QStringLiteral("parameters-dark.png"));
         QApplication::setPalette(saved);
         const QLocale savedLocale;
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         language::installPlatformTexts();
-        Language = language::kEnglish;
-        language::apply();
-        ok &= testScreenShot(dir, makePort, QStringLiteral("test-screen-en-zh_CN.png"), 1,
+        ok &= testScreenShot(dir, makePort, {language::kEnglish, false, goOn},
+                             QStringLiteral("test-screen-en-zh_CN.png"), 1,
                              QStringLiteral("exit-question-en-zh_CN.png"));
         QLocale::setDefault(savedLocale);
         language::installPlatformTexts();

@@ -16,7 +16,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
-FrmLanguage::FrmLanguage(std::function<void()> createMainWindow, QWidget *parent)
+FrmLanguage::FrmLanguage(std::function<void(const Session &)> createMainWindow, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)
     , m_createMainWindow(std::move(createMainWindow))
@@ -90,8 +90,8 @@ FrmLanguage::FrmLanguage(std::function<void()> createMainWindow, QWidget *parent
     // Load: Chinese chosen.
     Option1->setChecked(true);
     Option2->setChecked(false);
-    Language = language::kChinese;
-    language::apply();
+    m_language = language::kChinese;
+    language::apply(m_language);
     retranslate();
 
     // As far as can be told before the window system has framed it; centred
@@ -130,10 +130,10 @@ void FrmLanguage::chooseLanguage(quint8 language)
 {
     Option1->setChecked(language == language::kChinese);
     Option2->setChecked(language == language::kEnglish);
-    if (Language == language)
+    if (m_language == language)
         return;
-    Language = language;
-    language::apply();
+    m_language = language;
+    language::apply(m_language);
     retranslate();
 }
 
@@ -158,16 +158,16 @@ void FrmLanguage::onContinue()
     if (m_continuing)
         return;
     m_continuing = true;
-    ServiceMode = false;
-    if (accesscode::matches(txtPassword->text()))
-        ServiceMode = true;
+    Session session;
+    session.language = m_language;
+    session.serviceMode = accesscode::matches(txtPassword->text());
     txtPassword->clear();
     // The form deletes itself once closed, possibly while the main window's
     // load sequence handles events; the hand-over must not live in it then.
-    const std::function<void()> createMainWindow = std::move(m_createMainWindow);
+    const std::function<void(const Session &)> createMainWindow = std::move(m_createMainWindow);
     close();
     if (createMainWindow)
-        createMainWindow();
+        createMainWindow(session);
 }
 
 void FrmLanguage::closeEvent(QCloseEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -17,9 +19,9 @@ class FrmLanguage : public QWidget
 {
     Q_OBJECT
 public:
-    // `createMainWindow` runs on Continue, after Language and ServiceMode are
-    // set and the form has closed.
-    explicit FrmLanguage(std::function<void()> createMainWindow, QWidget *parent = nullptr);
+    // `createMainWindow` runs on Continue, once the form has closed, with
+    // the language chosen and service mode as the access code decided.
+    explicit FrmLanguage(std::function<void(const Session &)> createMainWindow, QWidget *parent = nullptr);
 
     QRadioButton *Option1 = nullptr;
     QRadioButton *Option2 = nullptr;
@@ -32,6 +34,8 @@ public:
     QLineEdit *txtPassword = nullptr;
 
     void retranslate();
+    // The language chosen so far.
+    quint8 language() const { return m_language; }
 
 signals:
     // The user left through Exit or the close box.
@@ -48,7 +52,8 @@ private:
     // Centres the form, frame included, on its screen.
     void centre();
 
-    std::function<void()> m_createMainWindow;
+    std::function<void(const Session &)> m_createMainWindow;
+    quint8 m_language = language::kChinese;
     bool m_continuing = false;
     bool m_placed = false;
 };

@@ -2,7 +2,6 @@
 
 #include "controllerlink.h"
 #include "correctionwrites.h"
-#include "language.h"
 #include "linerecovery.h"
 #include "linestatus.h"
 #include "messages.h"
@@ -38,33 +37,23 @@
 
 
 namespace {
-std::function<void()> &endProgramHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 // Outer sizes of the two screens and the designed inner size, in twips.
 constexpr int kTestScreenWidth = 13600, kTestScreenHeight = 7605;
 constexpr int kParameterScreenWidth = 9000, kParameterScreenHeight = 6000;
 constexpr int kDesignedClientWidth = 14175, kDesignedClientHeight = 6825;
 } // namespace
 
-void MainForm::setEndProgram(std::function<void()> endProgram)
-{
-    endProgramHook() = std::move(endProgram);
-}
-
-MainForm::MainForm(std::unique_ptr<SerialPort> port, QWidget *parent)
+MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_session(std::move(session))
     , m_port(std::move(port))
 {
     setObjectName(QStringLiteral("Main_Form"));
     // Texts the load sequence shows before Language_Set (the no-port message,
     // the placeholder port entry) are in the chosen language too, however the
     // window came to be made.
-    language::apply();
+    language::apply(m_session.language);
     setWindowTitle(tr("KSW560M测试软件 Version 1.2"));
 
     m_link = std::make_unique<ControllerLink>(*m_port);
@@ -195,7 +184,7 @@ void MainForm::loadSequence()
     m_parameterScreen->writeLabel()->hide();
     QCoreApplication::processEvents();
     Language_Set();
-    if (!ServiceMode) {
+    if (!m_session.serviceMode) {
         for (QWidget *w : m_testScreen->serviceLockControls())
             w->setEnabled(false);
     }
@@ -340,9 +329,9 @@ void MainForm::ShowParameterScreen()
 
 void MainForm::Language_Set()
 {
-    if (Language != language::kEnglish)
+    if (m_session.language != language::kEnglish)
         return;
-    language::apply();
+    language::apply(m_session.language);
     setWindowTitle(tr("KSW560M测试软件 Version 1.2"));
     Menu_Graph_Test1->setText(tr("测试"));
     Menu_Set_Para->setText(tr("控制器参数设置"));
@@ -417,8 +406,8 @@ void MainForm::endProgram()
     m_link->abort();
     if (m_port->IsOpen())
         m_port->Close();
-    if (endProgramHook()) {
-        endProgramHook()();
+    if (m_session.endProgram) {
+        m_session.endProgram();
         return;
     }
     QCoreApplication::exit(0);

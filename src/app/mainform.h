@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session.h"
+
 #include <QMainWindow>
 #include <QTimer>
 
@@ -29,21 +31,20 @@ class MainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Takes the port it will probe; runs the load sequence before returning,
-    // so the no-port message comes before the window is shown.
-    explicit MainForm(std::unique_ptr<SerialPort> port, QWidget *parent = nullptr);
+    // Takes the port it will probe and the session the start form settled;
+    // runs the load sequence before returning, so the no-port message comes
+    // before the window is shown.
+    MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *parent = nullptr);
     ~MainForm() override;
 
     // --- the menu's actions ---------------------------------------------------
     void ShowTestScreen();
     void ShowParameterScreen();
-    // Asks MsgConfirmExit; OK ends the program at once.
+    // Asks MsgConfirmExit; OK ends the program at once: the port is
+    // released and the session's end runs, whatever exchange is waiting.
     void exitWithConfirmation();
 
-    // How the program ends after a confirmed exit. By default the port is
-    // released and the process ends at once, whatever exchange is waiting;
-    // tests replace it.
-    static void setEndProgram(std::function<void()> endProgram);
+    const Session &session() const { return m_session; }
 
     QAction *Menu_Graph_Test1 = nullptr;
     QAction *Menu_Set_Para = nullptr;
@@ -89,6 +90,7 @@ private:
     void endProgram();
     void watchTheLine();
 
+    const Session m_session;
     std::unique_ptr<SerialPort> m_port;
     std::unique_ptr<ControllerLink> m_link;
     TestScreen *m_testScreen = nullptr;

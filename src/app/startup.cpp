@@ -21,7 +21,7 @@ void beforeApplication()
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
-void Main(PortFactory makePort, std::function<void(MainForm *)> onMainWindow)
+void Main(PortFactory makePort, std::function<void(MainForm *)> onMainWindow, std::function<void()> endProgram)
 {
     // The program ends through Exit on the start form or the main window's
     // exit confirmation, never because a window happened to close.
@@ -30,8 +30,10 @@ void Main(PortFactory makePort, std::function<void(MainForm *)> onMainWindow)
     // that has the tool's CJK font behind it.
     cjkfont::install();
     language::installPlatformTexts();
-    auto *form = new FrmLanguage([makePort = std::move(makePort), onMainWindow = std::move(onMainWindow)] {
-        auto *window = new MainForm(makePort());
+    auto *form = new FrmLanguage([makePort = std::move(makePort), onMainWindow = std::move(onMainWindow),
+                                  endProgram = std::move(endProgram)](Session session) {
+        session.endProgram = endProgram;
+        auto *window = new MainForm(makePort(), std::move(session));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
         if (onMainWindow)

@@ -6,12 +6,9 @@
 #include <QLocale>
 #include <QTranslator>
 
-quint8 Language = language::kChinese;
-bool ServiceMode = false;
-
 namespace language {
 
-void apply()
+void apply(quint8 language)
 {
     static QTranslator *english = nullptr;
     if (!english) {
@@ -21,7 +18,7 @@ void apply()
             qWarning("English texts are missing from the build");
     }
     QCoreApplication::removeTranslator(english);
-    if (Language == kEnglish)
+    if (language == kEnglish)
         QCoreApplication::installTranslator(english);
 }
 

@@ -3,19 +3,15 @@
 #include <QLocale>
 #include <QtGlobal>
 
-// The language of every text of the run: 0 Simplified Chinese (the default),
+// The languages of the tool's texts: 0 Simplified Chinese (the default),
 // 1 English. Chosen on the start form, fixed once the main window exists.
-extern quint8 Language;
-// True when the access code typed on the start form matched.
-extern bool ServiceMode;
-
 namespace language {
 constexpr quint8 kChinese = 0;
 constexpr quint8 kEnglish = 1;
 
-// Installs the English translation when Language is 1 and removes it
-// otherwise. Texts built with tr() afterwards come out in that language.
-void apply();
+// Installs the English translation for kEnglish and removes it otherwise.
+// Texts built with tr() afterwards come out in that language.
+void apply(quint8 language);
 
 // Installs Qt's own translation for the locale (by default the system's),
 // so standard buttons and the file dialog speak the desktop's language in

@@ -58,9 +58,6 @@ AppRig::AppRig()
 
 AppRig::AppRig(const Options &options)
 {
-    Language = options.language;
-    ServiceMode = options.serviceMode;
-    MainForm::setEndProgram([this] { ++m_endRequests; });
     m_answerer = std::make_unique<ModalAnswerer>();
 
     auto port = std::make_unique<SimulatedPort>();
@@ -69,7 +66,10 @@ AppRig::AppRig(const Options &options)
     m_answerer->setClock([p = port.get()] { return p->clockMs(); });
     if (options.beforeWindow)
         options.beforeWindow(*m_answerer);
-    m_form = std::make_unique<MainForm>(std::move(port));
+    m_form = std::make_unique<MainForm>(std::move(port),
+                                        Session{options.language, options.serviceMode,
+                                                options.ownEnd ? std::function<void()>()
+                                                               : std::function<void()>([this] { ++m_endRequests; })});
     m_form->show();
 }
 
@@ -77,11 +77,7 @@ AppRig::~AppRig()
 {
     m_form.reset();
     m_answerer.reset();
-    // A confirmed exit in a later test must not end the test program either.
-    MainForm::setEndProgram([] {});
-    Language = language::kChinese;
-    ServiceMode = false;
-    language::apply();
+    language::apply(language::kChinese);
 }
 
 QColor AppRig::color(const QString &lamp)

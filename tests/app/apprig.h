@@ -58,8 +58,8 @@ private:
 };
 
 // A main window on a simulated controller, made the way the start form makes
-// it: the globals set first, then the window with its port. The answerer is
-// in place before the window, so the load sequence's message is answered too.
+// it: the window with its port and its session. The answerer is in place
+// before the window, so the load sequence's message is answered too.
 class AppRig
 {
 public:
@@ -69,6 +69,9 @@ public:
         bool serviceMode = false;
         quint8 language = 0;
         bool frozen = true; // values on the line stay as the test sets them
+        // A confirmed exit ends the event loop as in the program, instead of
+        // being counted in endRequests().
+        bool ownEnd = false;
         // Runs before the window is made, e.g. to choose answers or watch boxes.
         std::function<void(ModalAnswerer &)> beforeWindow;
     };

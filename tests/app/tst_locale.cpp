@@ -80,12 +80,8 @@ void TestLocale::standardButtonsSpeakTheDesktopLanguage()
     const bool chinese = m_locale == QLatin1String("zh_CN");
     if (chinese && !QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
         QSKIP("Qt's Chinese texts are not installed (qt6-translations-l10n)");
-    Language = language;
-    language::apply();
-    const auto restore = qScopeGuard([] {
-        Language = language::kChinese;
-        language::apply();
-    });
+    language::apply(language);
+    const auto restore = qScopeGuard([] { language::apply(language::kChinese); });
 
     QHash<QString, QStringList> buttons;
     ModalAnswerer answerer(std::chrono::seconds{20});
@@ -121,10 +117,7 @@ void TestLocale::fileDialogSpeaksTheDesktopLanguage()
     AppRig::Options options;
     options.language = language::kEnglish;
     AppRig rig(options);
-    const auto restore = qScopeGuard([] {
-        Language = language::kChinese;
-        language::apply();
-    });
+    const auto restore = qScopeGuard([] { language::apply(language::kChinese); });
     QStringList texts;
     QTimer look;
     look.setInterval(10);

@@ -60,12 +60,9 @@ protected:
 
 bool englishTextsBuiltIn()
 {
-    const quint8 saved = Language;
-    Language = language::kEnglish;
-    language::apply();
+    language::apply(language::kEnglish);
     const bool built = QCoreApplication::translate("MainForm", "测试") != QStringLiteral("测试");
-    Language = saved;
-    language::apply();
+    language::apply(language::kChinese);
     return built;
 }
 
@@ -372,9 +369,10 @@ void TestMainForm::exitFromMenu()
 // more is said or sent, and the program's event loop ends with 0.
 void TestMainForm::exitDuringExchangeEndsEventLoop()
 {
-    AppRig rig;
+    AppRig::Options options;
+    options.ownEnd = true; // the program's own end, not the test hook
+    AppRig rig(options);
     MainForm &form = rig.form();
-    MainForm::setEndProgram({}); // the program's own end, not the test hook
     rig.model().addFault(ControllerModel::Fault::Silent, ControllerModel::RequestKind::Coil);
     rig.answerer().answer(QStringLiteral("MsgConfirmExit"), QMessageBox::Ok);
     QTimer::singleShot(0, &form, [&] { form.pollCycle().tick(); });

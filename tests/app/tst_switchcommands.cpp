@@ -41,12 +41,9 @@ QList<SimulatedPort::Frame> framesFrom(AppRig &rig, int from)
 
 bool englishTextsBuiltIn()
 {
-    const quint8 saved = Language;
-    Language = language::kEnglish;
-    language::apply();
+    language::apply(language::kEnglish);
     const bool built = QCoreApplication::translate("Messages", "告警") != QStringLiteral("告警");
-    Language = saved;
-    language::apply();
+    language::apply(language::kChinese);
     return built;
 }
 

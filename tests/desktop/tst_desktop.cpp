@@ -89,11 +89,10 @@ void TestDesktop::initTestCase()
 void TestDesktop::startFormAndMainWindow()
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    MainForm::setEndProgram([] {});
     ModalAnswerer answerer(std::chrono::seconds{60});
 
     QPointer<MainForm> window;
-    startup::Main([] { return std::make_unique<SimulatedPort>(); }, [&](MainForm *w) { window = w; });
+    startup::Main([] { return std::make_unique<SimulatedPort>(); }, [&](MainForm *w) { window = w; }, [] {});
     FrmLanguage *form = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *f = qobject_cast<FrmLanguage *>(w))

@@ -102,7 +102,7 @@ private slots:
 private:
     // The simulator served as `kind` wants it; returns the tool's address.
     QString serve(Kind kind, const QStringList &simArgs, quint16 tcpPort = 0);
-    void makeForm(const QString &url);
+    void makeForm(const QString &url, quint8 language = language::kChinese, bool serviceMode = false);
     NetworkSerialPort *networkPort()
     {
         return static_cast<NetworkSerialPort *>(static_cast<RoutedPort &>(m_form->port()).backend(1));
@@ -128,7 +128,6 @@ private:
 void TestNetworkLine::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    MainForm::setEndProgram([] { QFAIL("the program asked to end"); });
 }
 
 void TestNetworkLine::cleanup()
@@ -137,8 +136,7 @@ void TestNetworkLine::cleanup()
     m_ser2net.stop();
     m_sim.stop();
     m_requests.clear();
-    Language = language::kChinese;
-    ServiceMode = false;
+    language::apply(language::kChinese);
 }
 
 QString TestNetworkLine::serve(Kind kind, const QStringList &simArgs, quint16 tcpPort)
@@ -195,11 +193,13 @@ QString TestNetworkLine::serve(Kind kind, const QStringList &simArgs, quint16 tc
     return {};
 }
 
-void TestNetworkLine::makeForm(const QString &url)
+void TestNetworkLine::makeForm(const QString &url, quint8 language, bool serviceMode)
 {
     auto routed = std::make_unique<RoutedPort>();
     routed->setRoute(1, std::make_unique<NetworkSerialPort>(*NetworkPortAddress::parse(url)));
-    m_form = std::make_unique<MainForm>(std::move(routed));
+    m_form = std::make_unique<MainForm>(std::move(routed), Session{language, serviceMode, [] {
+                                            QFAIL("the program asked to end");
+                                        }});
     m_form->show();
     connect(&m_form->link(), &ControllerLink::requestWritten, this,
             [this](const QByteArray &bytes) { m_requests << bytes; });
@@ -236,11 +236,9 @@ void TestNetworkLine::wholeToolOverTheNetwork()
         QSKIP("ser2net is not installed (scripts/ensure-deps.sh installs it)");
     const QString url = serve(kind, {});
     QVERIFY2(!url.isEmpty(), "the server did not start");
-    Language = language::kEnglish;
-    ServiceMode = true;
     BoxAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-    makeForm(url);
+    makeForm(url, language::kEnglish, true);
     PollCycle &poll = m_form->pollCycle();
     ControllerLink &link = m_form->link();
     // The echoes of the writes since the last look, as the link reports them.

@@ -14,16 +14,16 @@
 #include <memory>
 
 // The main window on a simulated controller, as the start form leaves it:
-// Language and ServiceMode set first, then the window with its load
-// sequence (port probe, defaults, test screen with polling). The controller
-// is frozen so that nothing on it moves unless a test says so.
+// the window with its session and its load sequence (port probe, defaults,
+// test screen with polling). The controller is frozen so that nothing on it
+// moves unless a test says so.
 struct MainFormRig
 {
-    explicit MainFormRig(quint8 language = language::kChinese, bool serviceMode = false)
+    explicit MainFormRig(quint8 language = language::kChinese, bool serviceMode = false,
+                         std::function<void()> endProgram = {})
     {
-        Language = language;
-        ServiceMode = serviceMode;
-        form = std::make_unique<MainForm>(std::make_unique<SimulatedPort>());
+        form = std::make_unique<MainForm>(std::make_unique<SimulatedPort>(),
+                                          Session{language, serviceMode, std::move(endProgram)});
         port = &static_cast<SimulatedPort &>(form->port());
         model = &port->model();
         model->setFrozen(true);
@@ -33,9 +33,7 @@ struct MainFormRig
     {
         form.reset();
         // The run's language ends with the window: the next one starts Chinese.
-        Language = language::kChinese;
-        language::apply();
-        ServiceMode = false;
+        language::apply(language::kChinese);
     }
     MainFormRig(const MainFormRig &) = delete;
     MainFormRig &operator=(const MainFormRig &) = delete;

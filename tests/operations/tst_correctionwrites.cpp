@@ -48,7 +48,6 @@ class TestCorrectionWrites : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -76,15 +75,10 @@ private:
     bool m_programEnded = false;
 };
 
-void TestCorrectionWrites::initTestCase()
-{
-    MainForm::setEndProgram([this] { m_programEnded = true; });
-}
-
 void TestCorrectionWrites::makeRig(bool serviceMode)
 {
     m_rig.reset();
-    m_rig = std::make_unique<MainFormRig>(language::kChinese, serviceMode);
+    m_rig = std::make_unique<MainFormRig>(language::kChinese, serviceMode, [this] { m_programEnded = true; });
     m_progress = m_rig->find<QProgressBar>(QStringLiteral("ProgressBar2"));
     m_writeAll = button(QStringLiteral("write_correct"));
 }

@@ -89,7 +89,6 @@ class TestParameterExchange : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -129,15 +128,10 @@ private:
     bool m_programEnded = false;
 };
 
-void TestParameterExchange::initTestCase()
-{
-    MainForm::setEndProgram([this] { m_programEnded = true; });
-}
-
 void TestParameterExchange::makeRig(quint8 language)
 {
     m_rig.reset();
-    m_rig = std::make_unique<MainFormRig>(language);
+    m_rig = std::make_unique<MainFormRig>(language, false, [this] { m_programEnded = true; });
     m_rig->form->Menu_Set_Para->trigger();
     m_screen = &m_rig->form->parameterScreen();
     QVERIFY(m_screen->isVisible());

@@ -95,6 +95,7 @@ private:
     QTemporaryDir m_config;
     QPointer<FrmLanguage> m_form;
     int m_mainWindowsMade = 0;
+    Session m_session; // handed over by the last Continue
 };
 
 void TestStartForm::initTestCase()
@@ -105,29 +106,27 @@ void TestStartForm::initTestCase()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
     QVERIFY2(accesscode::settingsLocation().startsWith(m_config.path()), qPrintable(accesscode::settingsLocation()));
     accesscode::reset();
-    MainForm::setEndProgram([] { qFatal("the main window ended the program"); });
 }
 
 void TestStartForm::init()
 {
     m_mainWindowsMade = 0;
-    Language = language::kEnglish; // the start form sets Chinese whatever was there
-    ServiceMode = false;
+    m_session = Session{};
+    language::apply(language::kEnglish); // the start form sets Chinese whatever was there
 }
 
 void TestStartForm::cleanup()
 {
     delete m_form;
     accesscode::reset();
-    Language = language::kChinese;
-    language::apply();
-    ServiceMode = false;
+    language::apply(language::kChinese);
 }
 
 FrmLanguage *TestStartForm::makeForm(std::function<void()> onContinue)
 {
-    m_form = new FrmLanguage([this, onContinue] {
+    m_form = new FrmLanguage([this, onContinue](const Session &session) {
         ++m_mainWindowsMade;
+        m_session = session;
         if (onContinue)
             onContinue();
     });
@@ -140,7 +139,7 @@ FrmLanguage *TestStartForm::makeForm(std::function<void()> onContinue)
 void TestStartForm::loadsInChinese()
 {
     FrmLanguage *f = makeForm();
-    QCOMPARE(Language, language::kChinese);
+    QCOMPARE(f->language(), language::kChinese);
     QCOMPARE(f->windowTitle(), QStringLiteral("V1.2"));
     QVERIFY(f->Option1->isChecked());
     QVERIFY(!f->Option2->isChecked());
@@ -171,7 +170,7 @@ void TestStartForm::languageChoice()
     for (const QString &name : clicks)
         clickControl(f->findChild<QWidget *>(name));
 
-    QCOMPARE(Language, english ? language::kEnglish : language::kChinese);
+    QCOMPARE(f->language(), english ? language::kEnglish : language::kChinese);
     QCOMPARE(f->Option1->isChecked(), !english);
     QCOMPARE(f->Option2->isChecked(), english);
     QCOMPARE(textsOf(*f), textsOf(english ? kEnglishTexts : kChineseTexts));
@@ -229,16 +228,16 @@ void TestStartForm::accessCodes()
     bool serviceModeWhenCalled = !opens;
     FrmLanguage *f = makeForm([&] {
         formGoneWhenCalled = !startForm();
-        serviceModeWhenCalled = ServiceMode;
+        serviceModeWhenCalled = m_session.serviceMode;
     });
-    ServiceMode = !opens; // Continue decides it afresh
+    m_session.serviceMode = !opens; // Continue decides it afresh
     f->txtPassword->setText(typed);
     QCOMPARE(f->txtPassword->text(), typed);
 
     ModalAnswerer answerer;
     clickControl(f->Command1);
 
-    QCOMPARE(ServiceMode, opens);
+    QCOMPARE(m_session.serviceMode, opens);
     QCOMPARE(m_mainWindowsMade, 1);
     QVERIFY(formGoneWhenCalled);
     QCOMPARE(serviceModeWhenCalled, opens);
@@ -259,7 +258,7 @@ void TestStartForm::organisationCode()
     FrmLanguage *f = makeForm();
     f->txtPassword->setText(code);
     clickControl(f->Command1);
-    QVERIFY(ServiceMode);
+    QVERIFY(m_session.serviceMode);
     QCOMPARE(m_mainWindowsMade, 1);
 
     // The setting holds a hash of the code, never the code.
@@ -311,10 +310,10 @@ void TestStartForm::continueOpensMainWindow()
             ++portsMade;
             return std::make_unique<SimulatedPort>();
         },
-        [&](MainForm *w) { windows << w; });
+        [&](MainForm *w) { windows << w; }, [] { qFatal("the main window ended the program"); });
     QPointer<FrmLanguage> f = startForm();
     QVERIFY(f);
-    QCOMPARE(Language, language::kChinese);
+    QCOMPARE(f->language(), language::kChinese);
 
     clickControl(f->Label2);
     QTest::keyClicks(f->txtPassword, QStringLiteral("KOBAL"));
@@ -326,8 +325,8 @@ void TestStartForm::continueOpensMainWindow()
     QCOMPARE(windows.size(), 1);
     std::unique_ptr<MainForm> window(windows.first());
     QVERIFY(window->isVisible());
-    QCOMPARE(Language, language::kEnglish);
-    QVERIFY(ServiceMode);
+    QCOMPARE(window->session().language, language::kEnglish);
+    QVERIFY(window->session().serviceMode);
     QCOMPARE(window->windowTitle(), QStringLiteral("KSW560M test v1.2"));
     QVERIFY(window->testScreen().write_correct()->isEnabled());
     QCOMPARE(answerer.ids(), QStringList());
@@ -380,7 +379,6 @@ void TestStartForm::exitEndsProgram()
     QCOMPARE(exitRequested.size(), 1);
     QVERIFY(!portMade);
     QVERIFY(!windowMade);
-    QVERIFY(!ServiceMode);
     QCOMPARE(answerer.ids(), QStringList());
     QTRY_VERIFY(f.isNull());
     for (QWidget *w : QApplication::topLevelWidgets())

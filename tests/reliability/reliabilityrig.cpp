@@ -75,23 +75,18 @@ ToolRig::ToolRig()
 
 ToolRig::ToolRig(const Options &options)
 {
-    Language = options.language;
-    ServiceMode = options.serviceMode;
-    MainForm::setEndProgram([this] { ++m_endRequests; });
     auto port = std::make_unique<TracingPort>();
     port->model().setFrozen(options.frozen);
     m_port = port.get();
-    m_form = std::make_unique<MainForm>(std::move(port));
+    m_form = std::make_unique<MainForm>(std::move(port),
+                                        Session{options.language, options.serviceMode, [this] { ++m_endRequests; }});
     m_form->show();
 }
 
 ToolRig::~ToolRig()
 {
     m_form.reset();
-    MainForm::setEndProgram([] {});
-    Language = language::kChinese;
-    ServiceMode = false;
-    language::apply();
+    language::apply(language::kChinese);
 }
 
 QComboBox *ToolRig::comCombo() const

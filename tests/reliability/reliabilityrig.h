@@ -102,8 +102,9 @@ private:
 };
 
 // The whole tool on a simulated controller, made the way the start form
-// makes it: Language and ServiceMode first, then the main window with its
-// port. The end-program hook only counts, so nothing ends the test process.
+// makes it: the main window with its port and the session (language,
+// service mode). Its end of the program only counts, so nothing ends the
+// test process.
 class ToolRig
 {
 public:

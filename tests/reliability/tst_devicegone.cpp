@@ -93,14 +93,11 @@ void TestDeviceGone::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_link = m_dir.filePath(QStringLiteral("ttyKSW560M"));
-    MainForm::setEndProgram([this] { ++m_endRequests; });
 }
 
 void TestDeviceGone::cleanup()
 {
     m_form.reset();
-    Language = language::kChinese;
-    ServiceMode = false;
     if (m_sim && m_sim->state() != QProcess::NotRunning) {
         // Only the process this test started, by its id.
         ::kill(pid_t(m_sim->processId()), SIGTERM);
@@ -178,9 +175,8 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     QVERIFY2(!pty.isEmpty(), "the simulator did not start");
     pointLinkAt(pty);
 
-    Language = language::kChinese;
-    ServiceMode = false;
-    m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(QStringList{m_link}));
+    m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(QStringList{m_link}),
+                                        Session{language::kChinese, false, [this] { ++m_endRequests; }});
     m_form->show();
     QVERIFY(m_form->port().IsOpen());
     ControllerLink &link = m_form->link();

@@ -81,7 +81,6 @@ void TestLineRecovery::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_link = m_dir.filePath(QStringLiteral("ttyKSW560M"));
-    MainForm::setEndProgram([] {});
     // Lock files of this test live in its own folder.
     portguard::setLockDirectoriesForTest({m_dir.path()});
 }
@@ -89,8 +88,7 @@ void TestLineRecovery::initTestCase()
 void TestLineRecovery::cleanup()
 {
     m_form.reset();
-    Language = language::kChinese;
-    ServiceMode = false;
+    language::apply(language::kChinese);
     for (auto *p : {&m_sim, &m_holder}) {
         if (*p && (*p)->state() != QProcess::NotRunning) {
             // Only the processes this test started, by their ids.
@@ -140,9 +138,8 @@ bool TestLineRecovery::lineControl(int signal, const QByteArray &answer)
 
 void TestLineRecovery::makeForm(bool serviceMode, quint8 language)
 {
-    Language = language;
-    ServiceMode = serviceMode;
-    m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(QStringList{m_link}));
+    m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(QStringList{m_link}),
+                                        Session{language, serviceMode, [] {}});
     m_form->show();
 }
 

@@ -1049,13 +1049,8 @@ void TestParameterScreen::saveFailureIsSaid()
     QFETCH(quint8, language);
     QFETCH(QString, title);
     QFETCH(QString, sentence);
-    const quint8 savedLanguage = Language;
-    Language = language;
-    language::apply();
-    const auto restore = qScopeGuard([savedLanguage] {
-        Language = savedLanguage;
-        language::apply();
-    });
+    language::apply(language);
+    const auto restore = qScopeGuard([] { language::apply(language::kChinese); });
     if (language == language::kEnglish && QCoreApplication::translate("Messages", "保存配置") == QStringLiteral("保存配置"))
         QSKIP("the English texts are not in this build");
 

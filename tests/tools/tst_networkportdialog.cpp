@@ -77,7 +77,7 @@ private slots:
     void rememberedPortsAtStart();
 
 private:
-    void makeForm(const QList<int> &localPorts);
+    void makeForm(const QList<int> &localPorts, quint8 language = language::kChinese);
     NetworkPortDialog *openDialog();
     QComboBox *combo() { return m_form->parameterScreen().comCombo(); }
 
@@ -90,7 +90,6 @@ void TestNetworkPortDialog::initTestCase()
     QVERIFY(m_config.isValid());
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
-    MainForm::setEndProgram([] { qFatal("the main window ended the program"); });
     // The network module is loaded once, at the first network port; on a
     // busy machine that takes a moment that the 3 s answer does not count.
     NetworkSerialPort warmUp(*NetworkPortAddress::make(NetworkPortAddress::Kind::RawTcp,
@@ -103,14 +102,15 @@ void TestNetworkPortDialog::cleanup()
 {
     m_form.reset();
     NetworkPorts::remember({});
-    Language = language::kChinese;
+    language::apply(language::kChinese);
 }
 
-void TestNetworkPortDialog::makeForm(const QList<int> &localPorts)
+void TestNetworkPortDialog::makeForm(const QList<int> &localPorts, quint8 language)
 {
     auto local = std::make_unique<SimulatedPort>();
     local->setPresentPorts(localPorts);
-    m_form = std::make_unique<MainForm>(std::make_unique<RoutedPort>(std::move(local)));
+    m_form = std::make_unique<MainForm>(std::make_unique<RoutedPort>(std::move(local)),
+                                        Session{language, false, [] { qFatal("the main window ended the program"); }});
     m_form->show();
 }
 
@@ -140,8 +140,7 @@ void TestNetworkPortDialog::toolsMenuIsTheSixthEntry()
     QFETCH(int, language);
     QFETCH(QString, title);
     QFETCH(QString, entry);
-    Language = quint8(language);
-    makeForm({1});
+    makeForm({1}, quint8(language));
     const QList<QAction *> top = m_form->menuBar()->actions();
     QCOMPARE(top.size(), 6);
     QStringList names;
@@ -180,8 +179,7 @@ void TestNetworkPortDialog::dialogAnswers()
     QFETCH(int, port);
     QFETCH(bool, rfc2217);
     QFETCH(QString, answer);
-    Language = language::kEnglish;
-    makeForm({1});
+    makeForm({1}, language::kEnglish);
     QuietServer quiet;
     NetworkPortDialog *dialog = openDialog();
     QVERIFY(dialog);
@@ -208,8 +206,7 @@ void TestNetworkPortDialog::dialogAnswers()
 
 void TestNetworkPortDialog::workingAddressJoinsThePortList()
 {
-    Language = language::kEnglish;
-    makeForm({1, 3});
+    makeForm({1, 3}, language::kEnglish);
     QuietServer server;
     NetworkPortDialog *dialog = openDialog();
     QVERIFY(dialog);

@@ -181,15 +181,25 @@ void runDiagnoses(MainForm *window, const Options &o, int done = 0)
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    window->tools().openDiagnosis();
-    DiagnoseWindow *diagnosis = window->tools().diagnoseWindow();
-    mark(QStringLiteral("diagnose-begin %1").arg(o.diagnose));
-    if (o.diagnose == u"scan")
-        diagnosis->findController();
-    else
-        diagnosis->diagnose();
-    mark(QStringLiteral("diagnose-end %1 %2").arg(o.diagnose).arg(diagnosis->sentenceLabel()->text()));
-    QTimer::singleShot(1000, window, [window, o, done] { runDiagnoses(window, o, done + 1); });
+    // Between two poll ticks, as a click most often comes: the run starts at
+    // once and the click returns when it is over.
+    auto *connection = new QMetaObject::Connection;
+    *connection = QObject::connect(&window->pollCycle(), &PollCycle::tickFinished, window, [window, o, done,
+                                                                                            connection] {
+        QObject::disconnect(*connection);
+        delete connection;
+        QTimer::singleShot(0, window, [window, o, done] {
+            window->tools().openDiagnosis();
+            DiagnoseWindow *diagnosis = window->tools().diagnoseWindow();
+            mark(QStringLiteral("diagnose-begin %1").arg(o.diagnose));
+            if (o.diagnose == u"scan")
+                diagnosis->findController();
+            else
+                diagnosis->diagnose();
+            mark(QStringLiteral("diagnose-end %1 %2").arg(o.diagnose).arg(diagnosis->sentenceLabel()->text()));
+            QTimer::singleShot(1000, window, [window, o, done] { runDiagnoses(window, o, done + 1); });
+        });
+    });
 }
 
 // Correction writes of the first box started at random moments soon after a

@@ -107,6 +107,7 @@ private slots:
     void scanFindsTheController();
     void pollTakenUpAgain_data();
     void pollTakenUpAgain();
+    void clickDuringATickWaitsForIt();
 
 private:
     DiagnoseWindow *makeForm(const QStringList &ports, quint8 language = language::kEnglish);
@@ -336,6 +337,38 @@ void TestLineDiagnosis::pollTakenUpAgain()
         QTest::qWait(1500);
         QCOMPARE(sim.received(), QStringList());
     }
+}
+
+void TestLineDiagnosis::clickDuringATickWaitsForIt()
+{
+    // The click comes while a poll tick waits for a reply: the tick runs to
+    // its end first, then the diagnosis, then the poll goes on.
+    Simulator sim;
+    const QString pty = sim.start({});
+    QVERIFY2(!pty.isEmpty(), "the simulator did not start");
+    DiagnoseWindow *window = makeForm({pty});
+    QVERIFY(window);
+    QList<int> blocks;
+    bool clicked = false;
+    const auto watch = connect(&m_form->link(), &ControllerLink::lineEvent, this, [&](const LineEvent &e) {
+        if (e.type != LineEvent::Type::RequestGoingOut)
+            return;
+        blocks << e.block;
+        if (e.block == 0 && !clicked) {
+            clicked = true;
+            QTimer::singleShot(50, window, [window] {
+                QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Diagnose_Run")), Qt::LeftButton);
+            });
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(clicked, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->running(), 10000);
+    disconnect(watch);
+    QCOMPARE(window->lastFinding().cause, Cause::Found);
+    // The tick's reads (the corrections once, at the first tick), then the diagnosis.
+    QCOMPARE(blocks.mid(0, 4), (QList<int>{0, 2, 3, 1}));
+    QCOMPARE(blocks.mid(4), (QList<int>{4, 1, 4, 1, 4, 1}));
+    QVERIFY(m_form->pollCycle().Graph_Sample_Timer().isActive());
 }
 
 QTEST_MAIN(TestLineDiagnosis)

@@ -6,6 +6,7 @@
 #include "startup.h"
 
 #include "controllerlink.h"
+#include "diagnosewindow.h"
 #include "frmlanguage.h"
 #include "mainform.h"
 #include "parameterscreen.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QCommandLineParser>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -166,7 +168,39 @@ struct Options
     bool traceLink = false; // a mark for every request and every tick of Rxd_Timer
     QString records;        // "on" or "off": write the session records or not
     bool monitor = false;   // open the line monitor once the window is up
+    QString diagnose;       // "line" or "scan": Diagnose line or Find the controller, `diagnoseRuns` times
+    int diagnoseRuns = 1;
 };
+
+// Runs of Tools -> Diagnose line (or its Find the controller), one after the
+// other with a second between them, then the program ends.
+void runDiagnoses(MainForm *window, const Options &o, int done = 0)
+{
+    if (done == o.diagnoseRuns) {
+        mark(QStringLiteral("diagnoses-done"));
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    // Between two poll ticks, as a click most often comes: the run starts at
+    // once and the click returns when it is over.
+    auto *connection = new QMetaObject::Connection;
+    *connection = QObject::connect(&window->pollCycle(), &PollCycle::tickFinished, window, [window, o, done,
+                                                                                            connection] {
+        QObject::disconnect(*connection);
+        delete connection;
+        QTimer::singleShot(0, window, [window, o, done] {
+            window->tools().openDiagnosis();
+            DiagnoseWindow *diagnosis = window->tools().diagnoseWindow();
+            mark(QStringLiteral("diagnose-begin %1").arg(o.diagnose));
+            if (o.diagnose == u"scan")
+                diagnosis->findController();
+            else
+                diagnosis->diagnose();
+            mark(QStringLiteral("diagnose-end %1 %2").arg(o.diagnose).arg(diagnosis->sentenceLabel()->text()));
+            QTimer::singleShot(1000, window, [window, o, done] { runDiagnoses(window, o, done + 1); });
+        });
+    });
+}
 
 // Correction writes of the first box started at random moments soon after a
 // poll request, while its reply may still be coming in, and confirmed at
@@ -256,6 +290,8 @@ void onMainWindow(MainForm *window, TimedPort *port, const Options &o)
             window->Menu_Set_Para->trigger();
         if (!o.write.isEmpty())
             QTimer::singleShot(500, window, [window, o] { runWrites(window, o); });
+        if (!o.diagnose.isEmpty())
+            QTimer::singleShot(1500, window, [window, o] { runDiagnoses(window, o); });
     });
 }
 
@@ -338,8 +374,14 @@ int main(int argc, char *argv[])
                                            QStringLiteral("on|off"));
     const QCommandLineOption monitorOption(QStringLiteral("monitor"),
                                            QStringLiteral("Open the line monitor once the window is up."));
+    const QCommandLineOption diagnoseOption(
+        QStringLiteral("diagnose"),
+        QStringLiteral("Run Tools -> Diagnose line (line) or its Find the controller (scan), then exit."),
+        QStringLiteral("line|scan"));
+    const QCommandLineOption diagnoseRunsOption(QStringLiteral("diagnose-runs"),
+                                                QStringLiteral("How many of them (default 1)."), QStringLiteral("n"));
     parser.addOptions({portOption, startOption, codeOption, screenOption, writeOption, writesOption,
-                       traceLinkOption, recordsOption, monitorOption});
+                       traceLinkOption, recordsOption, monitorOption, diagnoseOption, diagnoseRunsOption});
     parser.process(app);
 
     const QStringList devices = parser.values(portOption);
@@ -358,6 +400,8 @@ int main(int argc, char *argv[])
     o.traceLink = parser.isSet(traceLinkOption);
     o.records = parser.value(recordsOption);
     o.monitor = parser.isSet(monitorOption);
+    o.diagnose = parser.value(diagnoseOption);
+    o.diagnoseRuns = std::max(1, parser.value(diagnoseRunsOption).toInt());
     bench::startThroughForm(commandlineports::factory(devices), o);
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "screenshots.h"
 
 #include "controllermodel.h"
+#include "diagnosewindow.h"
 #include "eventswindow.h"
 #include "frmlanguage.h"
 #include "linemonitorwindow.h"
@@ -251,6 +252,57 @@ bool recordShots(MainForm *window, const QDir &dir, const QString &suffix)
     return ok;
 }
 
+// Tools -> Diagnose line on the in-process controller imitating each cause
+// the window tells apart (in the Chinese run the controller found and the
+// silent line only), and Find the controller on the English run.
+bool diagnosisShots(MainForm *window, const QDir &dir, const QString &suffix)
+{
+    auto *routed = qobject_cast<RoutedPort *>(&window->port());
+    auto *sim = routed ? qobject_cast<SimulatedPort *>(routed->backend(1)) : nullptr;
+    if (!sim)
+        return true; // a real device: it shows what it shows
+    sim->setFast(false); // the round trip of the real line
+    ControllerModel &model = sim->model();
+    using Fault = ControllerModel::Fault;
+    using Kind = ControllerModel::RequestKind;
+    const bool english = suffix != QLatin1String("zh");
+    const struct
+    {
+        const char *name;
+        Fault fault;
+        Kind on;
+    } causes[] = {
+        {"found", Fault::None, Kind::Any},
+        {"silent", Fault::Silent, Kind::Any},
+        {"echo", Fault::Echo, Kind::Any},
+        {"modbus", Fault::SwappedCrc, Kind::Any},
+        {"wrong-speed", Fault::WrongSpeed, Kind::Any},
+        {"noise", Fault::Noise, Kind::Block4},
+    };
+    bool ok = true;
+    ToolsMenu &tools = window->tools();
+    tools.openDiagnosis();
+    DiagnoseWindow *diagnosis = tools.diagnoseWindow();
+    diagnosis->resize(900, 520);
+    for (const auto &cause : causes) {
+        if (!english && cause.fault != Fault::None && cause.fault != Fault::Silent)
+            continue;
+        model.clearFaults();
+        model.addFault(cause.fault, cause.on);
+        diagnosis->diagnose();
+        waitMs(300);
+        ok &= save(diagnosis, dir, QStringLiteral("diagnose-%1-%2.png").arg(QLatin1String(cause.name), suffix));
+    }
+    model.clearFaults();
+    if (english) {
+        diagnosis->findController();
+        waitMs(300);
+        ok &= save(diagnosis, dir, QStringLiteral("diagnose-scan-%1.png").arg(suffix));
+    }
+    diagnosis->close();
+    return ok;
+}
+
 // One run of the main window in the given language and mode.
 bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, const Session &session,
                      const QString &suffix)
@@ -282,6 +334,7 @@ bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, cons
         }
     }
     ok &= recordShots(window, dir, suffix);
+    ok &= diagnosisShots(window, dir, suffix);
     putAway(window);
     return ok;
 }

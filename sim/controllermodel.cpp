@@ -31,7 +31,8 @@ constexpr NamedFault kFaultNames[] = {
     {"swapped-crc", ControllerModel::Fault::SwappedCrc}, {"short", ControllerModel::Fault::Short},
     {"long", ControllerModel::Fault::Long},       {"wrong-echo", ControllerModel::Fault::WrongEcho},
     {"late", ControllerModel::Fault::Late},       {"trickle", ControllerModel::Fault::Trickle},
-    {"gone", ControllerModel::Fault::Gone},
+    {"gone", ControllerModel::Fault::Gone},       {"echo", ControllerModel::Fault::Echo},
+    {"wrong-speed", ControllerModel::Fault::WrongSpeed}, {"noise", ControllerModel::Fault::Noise},
 };
 
 struct NamedKind
@@ -130,7 +131,7 @@ ControllerModel::Reply ControllerModel::handleRequest(const QByteArray &request)
     // An echo repeats the request byte for byte, its CRC included.
     reply.bytes = isBlock(reply.kind) ? blockReply(blockOf(reply.kind)) : request;
     reply.fault = takeFault(reply.kind);
-    spoil(reply);
+    spoil(reply, request);
     return reply;
 }
 
@@ -258,7 +259,7 @@ ControllerModel::Fault ControllerModel::takeFault(RequestKind kind)
     return Fault::None;
 }
 
-void ControllerModel::spoil(Reply &reply)
+void ControllerModel::spoil(Reply &reply, const QByteArray &request)
 {
     QByteArray &b = reply.bytes;
     const int n = int(b.size());
@@ -309,6 +310,29 @@ void ControllerModel::spoil(Reply &reply)
     case Fault::Gone:
         b.clear();
         reply.lineGone = true;
+        break;
+    case Fault::Echo:
+        b = request;
+        break;
+    case Fault::WrongSpeed: {
+        // Each character the receiver takes in spans about two that were
+        // sent: it starts at the first falling edge and samples bits of both.
+        // Half as many bytes and one more, which no frame of the tool has.
+        QByteArray seen;
+        for (int i = 0; i < n; i += 2) {
+            const quint8 first = quint8(b[i]);
+            const quint8 second = i + 1 < n ? quint8(b[i + 1]) : quint8(0xFF);
+            seen.append(char(quint8((first >> 1 & 0x0F) | (second << 3 & 0x70) | 0x80)));
+        }
+        seen.append(char(0xFE));
+        b = seen;
+        break;
+    }
+    case Fault::Noise:
+        // One bit in the middle of the frame: the CRC no longer holds (an
+        // echo differs there).
+        if (m_noiseHits++ % 2 == 0 && n > 0)
+            b[n / 2] = char(quint8(b[n / 2]) ^ 0x10);
         break;
     }
 }

@@ -44,6 +44,12 @@ public:
         Late,       // starts after the reply window (450 ms after a read, 550 ms after a write)
         Trickle,    // one byte at a time, spread past the reply window
         Gone,       // the line goes away once the request is in
+        // Causes a diagnosis of the line tells apart:
+        Echo,       // the request itself comes back instead of the answer (a loopback plug, a wrong cable)
+        WrongSpeed, // what a receiver at 9600 baud makes of the answer sent at twice the rate: about
+                    // half as many bytes, fitting no frame
+        Noise,      // the first answer hit and every second one after it has one bit changed; the
+                    // others come through
     };
     Q_ENUM(Fault)
 
@@ -108,7 +114,7 @@ public:
     static std::optional<Fault> faultFromName(const QString &name);
     static QString requestKindName(RequestKind kind);
     static std::optional<RequestKind> requestKindFromName(const QString &name);
-    static QStringList faultNames();       // silent, bad-crc, ... gone
+    static QStringList faultNames();       // silent, bad-crc, ... gone, echo, wrong-speed, noise
     static QStringList requestKindNames(); // block0..block4, coil, register, any
 
     // --- time -------------------------------------------------------------------
@@ -180,7 +186,7 @@ private:
     void closeOnto(int s);
     void act(RequestKind kind, const QByteArray &request);
     Fault takeFault(RequestKind kind);
-    void spoil(Reply &reply);
+    void spoil(Reply &reply, const QByteArray &request);
     QByteArray buildBlock(int block) const;
     quint8 registerLow(quint16 reg) const { return quint8(registerValue(reg) & 0xFF); }
 
@@ -207,6 +213,7 @@ private:
     int m_generatorStopFor = 0;
 
     QList<FaultRule> m_faults;
+    int m_noiseHits = 0; // answers the noise fault has hit so far
     std::array<std::optional<QByteArray>, 5> m_overrides;
     QList<RegisterWrite> m_registerWrites;
     QList<quint16> m_coilActions;

@@ -613,6 +613,10 @@
         <source>网络端口…</source>
         <translation>Network port…</translation>
     </message>
+    <message>
+        <source>诊断线路…</source>
+        <translation>Diagnose line…</translation>
+    </message>
 </context>
 <context>
     <name>EventLog</name>
@@ -1098,6 +1102,172 @@
     <message>
         <source>默认</source>
         <translation>Default</translation>
+    </message>
+</context>
+<context>
+    <name>LineDiagnosis</name>
+    <message>
+        <source>找到控制器。应答在请求后 %1 ms 内到达。</source>
+        <translation>Controller found. Its replies came within %1 ms of the request.</translation>
+    </message>
+    <message>
+        <source>找到控制器，软件版本 %1。应答在请求后 %2 ms 内到达。</source>
+        <translation>Controller found, software version %1. Its replies came within %2 ms of the request.</translation>
+    </message>
+    <message>
+        <source>没有应答：可能端口选错、电缆未接好、控制器未通电，或 RS-485 转换器需要设置收发方向。请逐项检查。</source>
+        <translation>No answer: the port may be the wrong one, the cable not connected or the controller off, or an RS-485 converter may need its direction set. Check each in turn.</translation>
+    </message>
+    <message>
+        <source>收到的是本机发出的请求：发送线和接收线连在了一起（环回插头、接错的电缆或会回送的转换器）。请换用正确的电缆，或将转换器设为不回送。</source>
+        <translation>Our own request came back: transmit and receive are joined (a loopback plug, a wrong cable or a converter that echoes). Use the right cable, or set the converter not to echo.</translation>
+    </message>
+    <message>
+        <source>应答的 CRC 只有低字节在前时才正确：这条线路上是一台标准 Modbus 设备，不是本控制器。请检查所选端口和接线。</source>
+        <translation>The reply's CRC holds only with its low byte first: a standard Modbus device is on this line, not this controller. Check the chosen port and the wiring.</translation>
+    </message>
+    <message>
+        <source>收到的数据不成帧（%1 次应答中良好 %2 次、错误 %3 次）：线路上某处的速率或数据格式不对（例如转换器设成了其他波特率），也可能线路干扰严重。请把线路上的设备都设为 9600 波特、8 位数据、无校验、2 位停止位。</source>
+        <translation>The bytes that came fit no frame (of %1 replies %2 good, %3 bad): the speed or data format is wrong somewhere on the line (a converter set to another rate, for example), or the line is very noisy. Set everything on the line to 9600 baud, 8 data bits, no parity, 2 stop bits.</translation>
+    </message>
+    <message>
+        <source>线路有干扰：%1 次应答中良好 %2 次、错误 %3 次。请检查电缆及其屏蔽和接地，让电缆远离动力电缆和变频器，能缩短就缩短。</source>
+        <translation>The line is noisy: of %1 replies %2 were good and %3 bad. Check the cable, its screen and its earthing, keep it away from power cables and drives, and shorten it if you can.</translation>
+    </message>
+    <message>
+        <source>端口出错：适配器已断开。请重新插好适配器（工具会自动重新连接），或在端口列表中另选端口。</source>
+        <translation>The port failed: the adapter went away. Plug it back in (the tool takes it back by itself) or choose another port.</translation>
+    </message>
+    <message>
+        <source>所选端口没有打开：适配器已拔出，或端口被其他程序占用。请插回适配器或关闭那个程序，也可以用“查找控制器”找出控制器所在的端口。</source>
+        <translation>The chosen port is not open: the adapter is out, or another program holds the port. Plug the adapter back in or close that program, or use Find the controller to see which port the controller is on.</translation>
+    </message>
+    <message>
+        <source>工具正忙于与控制器通信，请稍后再试。</source>
+        <translation>The tool is busy talking to the controller; try again in a moment.</translation>
+    </message>
+    <message>
+        <source>控制器，%1 ms</source>
+        <translation>Controller, %1 ms</translation>
+    </message>
+    <message>
+        <source>控制器，软件版本 %1，%2 ms</source>
+        <translation>Controller, software version %1, %2 ms</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>回送本机的请求</source>
+        <translation>Our own request back</translation>
+    </message>
+    <message>
+        <source>标准 Modbus 设备</source>
+        <translation>Standard Modbus device</translation>
+    </message>
+    <message>
+        <source>数据不成帧</source>
+        <translation>Bytes fit no frame</translation>
+    </message>
+    <message>
+        <source>线路有干扰（良好 %1 / %2）</source>
+        <translation>Noisy line (%1 of %2 good)</translation>
+    </message>
+    <message>
+        <source>端口出错</source>
+        <translation>Port failed</translation>
+    </message>
+    <message>
+        <source>无法打开</source>
+        <translation>Cannot be opened</translation>
+    </message>
+    <message>
+        <source>忙</source>
+        <translation>Busy</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnoseWindow</name>
+    <message>
+        <source>线路诊断</source>
+        <translation>Line diagnosis</translation>
+    </message>
+    <message>
+        <source>诊断</source>
+        <translation>Diagnose</translation>
+    </message>
+    <message>
+        <source>在所选端口上读取控制器的参数和状态（只读），轮询在此期间暂停</source>
+        <translation>Reads the controller's parameters and status on the chosen port (read-only); polling waits meanwhile</translation>
+    </message>
+    <message>
+        <source>查找控制器</source>
+        <translation>Find the controller</translation>
+    </message>
+    <message>
+        <source>依次在端口列表的每个端口上读取（只读），跳过其他程序占用的端口</source>
+        <translation>Reads on each port of the port list in turn (read-only), leaving out ports other programs hold</translation>
+    </message>
+    <message>
+        <source>“诊断”检查所选端口上的线路；“查找控制器”在每个端口上查找控制器。只在点击时发送请求。</source>
+        <translation>Diagnose checks the line on the chosen port; Find the controller looks for it on every port. Requests go out only when you click.</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>本次诊断在线路上的帧：</source>
+        <translation>Frames of this run on the line:</translation>
+    </message>
+    <message>
+        <source>所选端口：%1</source>
+        <translation>Chosen port: %1</translation>
+    </message>
+    <message>
+        <source>正在诊断 %1…</source>
+        <translation>Diagnosing %1…</translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>正在查找控制器：%1…</source>
+        <translation>Looking for the controller: %1…</translation>
+    </message>
+    <message>
+        <source>网络端口：选用后再诊断</source>
+        <translation>Network port: choose it, then diagnose</translation>
+    </message>
+    <message>
+        <source>被其他程序占用，未读取</source>
+        <translation>Held by another program; left alone</translation>
+    </message>
+    <message>
+        <source>使用此端口</source>
+        <translation>Use this port</translation>
+    </message>
+    <message>
+        <source>没有在任何端口上找到控制器。请检查电缆和控制器的电源，再看各端口的应答。</source>
+        <translation>The controller was found on no port. Check the cable and the controller's power, and see what each port answered.</translation>
+    </message>
+    <message>
+        <source>在 %1 个端口上找到控制器。点击“使用此端口”即选用该端口。</source>
+        <translation>Controller found on %1 port(s). Click Use this port to choose it.</translation>
+    </message>
+    <message>
+        <source>已选用 %1。</source>
+        <translation>%1 is now the chosen port.</translation>
     </message>
 </context>
 </TS>

@@ -110,6 +110,7 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
     m_tools = std::make_unique<ToolsMenu>(Menu_Tools, *m_port, *m_parameterScreen->comCombo(), this,
                                           [this](int index) { onComComboActivated(index); });
     connectRecords();
+    m_tools->addDiagnosis(*m_link, *m_poll, *m_testScreen);
 
     connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
             &MainForm::onComComboActivated);

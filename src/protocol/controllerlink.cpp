@@ -155,6 +155,27 @@ bool ControllerLink::waitWindow()
     return !m_aborted;
 }
 
+bool ControllerLink::waitWindowWatching(int length, qint64 &completeMs)
+{
+    // The same wait, looking at the count of bytes in at every wake-up
+    // (asking arms the port's wake-up for the next arrival).
+    while (!m_timeoutElapsed && !m_aborted) {
+        if (!m_replyTimer.isActive()) {
+            m_timeoutElapsed = true;
+            break;
+        }
+        if (completeMs < 0) {
+            const qint64 waiting = m_port.BytesWaiting();
+            if (waiting < 0)
+                break; // the port failed: taking the reply tells
+            if (waiting >= length)
+                completeMs = m_sinceRequest.elapsed();
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return !m_aborted;
+}
+
 bool ControllerLink::onePass()
 {
     // The only single event pass. User input waits for the next turn of a
@@ -286,12 +307,12 @@ ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, 
 
     Read read;
     if (m_aborted)
-        return {Outcome::Cancelled, {}};
+        return {Outcome::Cancelled, {}, {}, -1};
     if (admission(m_running, m_port.IsOpen(), Exchange::BlockRead) == Admission::Refuse)
-        return {m_port.IsOpen() ? Outcome::Busy : Outcome::NotOpen, {}};
+        return {m_port.IsOpen() ? Outcome::Busy : Outcome::NotOpen, {}, {}, -1};
     const auto lost = [this] {
         m_timeoutElapsed = true;
-        return Read{m_aborted ? Outcome::Cancelled : m_port.IsOpen() ? Outcome::PortFailed : Outcome::NotOpen, {}};
+        return Read{m_aborted ? Outcome::Cancelled : m_port.IsOpen() ? Outcome::PortFailed : Outcome::NotOpen, {}, {}, -1};
     };
 
     Scope scope(*this, Exchange::BlockRead, State::SendPass);
@@ -308,8 +329,8 @@ ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, 
         startWindow(block.window);
     setState(State::AwaitingReply);
     m_running.back().expecting = block.replyLength;
-    if (!waitWindow())
-        return {Outcome::Cancelled, {}};
+    if (!(options.observe ? waitWindowWatching(block.replyLength, read.completeMs) : waitWindow()))
+        return {Outcome::Cancelled, {}, {}, -1};
 
     LineEvent closed;
     closed.type = LineEvent::Type::WindowClosed;
@@ -321,6 +342,15 @@ ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, 
     read.outcome = takeReply(m_port, block.replyLength, read.reply, &waiting);
     if (read.outcome == Outcome::PortFailed)
         return lost();
+    if (options.observe) {
+        if (read.completeMs < 0 && waiting >= block.replyLength)
+            read.completeMs = m_sinceRequest.elapsed(); // in with the window's last turn
+        if (read.outcome == Outcome::NoReply && waiting > 0) {
+            read.reply = m_port.ReadAll();
+            m_seenSinceRequest += int(read.reply.size());
+        }
+        read.received = read.reply;
+    }
     LineEvent reply;
     reply.type = LineEvent::Type::Reply;
     reply.block = block.number;

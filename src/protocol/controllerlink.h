@@ -69,11 +69,21 @@ public:
         // The status read arms its 200 ms window before its request goes
         // out, so the window counts from just before the write.
         bool windowBeforeWrite = false;
+        // A diagnosis of the line looks closer: whatever came in the window
+        // when it was no reply of the block's length is taken off the line
+        // and reported with the reply event (and in `received`), and the time
+        // at which the block's length was in is noted. The window is the same.
+        bool observe = false;
     };
     struct Read
     {
         Outcome outcome = Outcome::NoReply;
         QByteArray reply; // the whole reply when outcome is Good
+        // With `observe`: every byte that came in the window (the reply, or
+        // what came instead), and the milliseconds from the request to the
+        // moment the block's length was in (-1: it never was).
+        QByteArray received;
+        qint64 completeMs = -1;
     };
 
     explicit ControllerLink(SerialPort &port, QObject *parent = nullptr);
@@ -136,6 +146,7 @@ private:
     void onReplyTimer();
     void startWindow(milliseconds window);
     bool waitWindow();
+    bool waitWindowWatching(int length, qint64 &completeMs);
     bool onePass();
     bool prepareSend();
     bool waitForQuietLine();

@@ -79,17 +79,8 @@ LineMonitorWindow::LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow
 
     auto *proxy = new KindFilter(this);
     m_proxy = proxy;
-    m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("Monitor_Table"));
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setWordWrap(false);
+    m_table = makeFrameTable(QStringLiteral("Monitor_Table"), this);
     m_table->setModel(m_proxy);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::TypeWriter);
-    m_table->setFont(mono);
 
     auto *top = new QHBoxLayout;
     top->addWidget(m_counters, 1);
@@ -128,25 +119,45 @@ void LineMonitorWindow::refresh()
         m_table->scrollToBottom();
 }
 
+QTableView *LineMonitorWindow::makeFrameTable(const QString &objectName, QWidget *parent)
+{
+    auto *table = new QTableView(parent);
+    table->setObjectName(objectName);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setWordWrap(false);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    table->setFont(mono);
+    return table;
+}
+
+void LineMonitorWindow::fitFrameColumns(QTableView *table, const LineRecordModel &model)
+{
+    table->setColumnWidth(LineRecordModel::TimeColumn, table->fontMetrics().horizontalAdvance(
+                                                           QStringLiteral("0000-00-00 00:00:00.000  ")));
+    const QFontMetrics fm = table->fontMetrics();
+    const auto headerWidth = [table, &model](int column) {
+        return table->horizontalHeader()->fontMetrics().horizontalAdvance(
+                   model.headerData(column, Qt::Horizontal).toString())
+               + 16;
+    };
+    table->setColumnWidth(LineRecordModel::SinceRequestColumn, headerWidth(LineRecordModel::SinceRequestColumn));
+    table->setColumnWidth(LineRecordModel::DirectionColumn,
+                          std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
+                                   headerWidth(LineRecordModel::DirectionColumn)));
+    table->setColumnWidth(LineRecordModel::LengthColumn, std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
+                                                                  headerWidth(LineRecordModel::LengthColumn)));
+    table->setColumnWidth(LineRecordModel::VerdictColumn, fm.horizontalAdvance(QStringLiteral("0")) * 36);
+}
+
 void LineMonitorWindow::showEvent(QShowEvent *event)
 {
     // The view sees the frames only while the window is open.
     m_proxy->setSourceModel(&m_model);
-    m_table->setColumnWidth(LineRecordModel::TimeColumn, m_table->fontMetrics().horizontalAdvance(
-                                                             QStringLiteral("0000-00-00 00:00:00.000  ")));
-    const QFontMetrics fm = m_table->fontMetrics();
-    const auto headerWidth = [this](int column) {
-        return m_table->horizontalHeader()->fontMetrics().horizontalAdvance(
-                   m_model.headerData(column, Qt::Horizontal).toString())
-               + 16;
-    };
-    m_table->setColumnWidth(LineRecordModel::SinceRequestColumn, headerWidth(LineRecordModel::SinceRequestColumn));
-    m_table->setColumnWidth(LineRecordModel::DirectionColumn,
-                            std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
-                                     headerWidth(LineRecordModel::DirectionColumn)));
-    m_table->setColumnWidth(LineRecordModel::LengthColumn, std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
-                                                                    headerWidth(LineRecordModel::LengthColumn)));
-    m_table->setColumnWidth(LineRecordModel::VerdictColumn, fm.horizontalAdvance(QStringLiteral("0")) * 36);
+    fitFrameColumns(m_table, m_model);
     m_table->scrollToBottom();
     updateCounters();
     ToolWindow::showEvent(event);

@@ -26,6 +26,11 @@ public:
     bool saveTo(const QString &path) const;
     QTableView *table() const { return m_table; }
 
+    // The view of frames, as this window and others that show frames use it:
+    // one row a frame, monospaced, with columns fitted to the model's texts.
+    static QTableView *makeFrameTable(const QString &objectName, QWidget *parent);
+    static void fitFrameColumns(QTableView *table, const LineRecordModel &model);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

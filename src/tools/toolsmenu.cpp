@@ -1,5 +1,6 @@
 #include "toolsmenu.h"
 
+#include "diagnosewindow.h"
 #include "eventswindow.h"
 #include "linemonitorwindow.h"
 #include "networkports.h"
@@ -19,6 +20,9 @@ ToolsMenu::ToolsMenu(QMenu *menu, SerialPort &port, QComboBox &comCombo, QWidget
                      std::function<void(int index)> choose, QObject *parent)
     : QObject(parent)
     , m_menu(menu)
+    , m_port(port)
+    , m_combo(comCombo)
+    , m_choose(choose)
     , m_window(window)
 {
     m_menu->setObjectName(QStringLiteral("Menu_Tools"));
@@ -41,7 +45,27 @@ ToolsMenu::~ToolsMenu()
     delete m_eventsWindow;
     delete m_trendWindow;
     delete m_settingsWindow;
+    delete m_diagnoseWindow;
     delete m_notice;
+}
+
+void ToolsMenu::addDiagnosis(ControllerLink &link, PollCycle &poll, QWidget &pollShown)
+{
+    m_link = &link;
+    m_poll = &poll;
+    m_pollShown = &pollShown;
+    m_menu->addSeparator();
+    m_diagnose = m_menu->addAction(QString());
+    m_diagnose->setObjectName(QStringLiteral("Menu_Diagnose_Line"));
+    connect(m_diagnose, &QAction::triggered, this, &ToolsMenu::openDiagnosis);
+    retranslate();
+}
+
+void ToolsMenu::openDiagnosis()
+{
+    if (!m_diagnoseWindow)
+        m_diagnoseWindow = new DiagnoseWindow(*m_link, m_port, *m_poll, *m_pollShown, m_combo, m_choose, m_window);
+    m_diagnoseWindow->open();
 }
 
 void ToolsMenu::addRecords(Records &records)
@@ -121,7 +145,7 @@ void ToolsMenu::showNotice(const QString &reason)
 void ToolsMenu::closeWindows()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{m_lineMonitorWindow, m_eventsWindow, m_trendWindow,
-                                                       m_settingsWindow, m_notice})
+                                                       m_settingsWindow, m_diagnoseWindow, m_notice})
         if (w)
             w->close();
 }
@@ -139,4 +163,6 @@ void ToolsMenu::retranslate()
         m_sessionFolder->setText(tr("打开会话文件夹"));
         m_settings->setText(tr("设置…"));
     }
+    if (m_diagnose)
+        m_diagnose->setText(tr("诊断线路…"));
 }

@@ -4,7 +4,10 @@
 
 #include <functional>
 
+class ControllerLink;
+class DiagnoseWindow;
 class EventsWindow;
+class PollCycle;
 class LineMonitorWindow;
 class NetworkPorts;
 class QMessageBox;
@@ -55,6 +58,13 @@ public:
     void openTrend();
     void openSettings();
     void openSessionFolder();
+    // The line diagnosis on the main window's link, holding `poll` while it
+    // runs; the poll is taken up again while `pollShown` is shown.
+    void addDiagnosis(ControllerLink &link, PollCycle &poll, QWidget &pollShown);
+    QAction *diagnoseAction() const { return m_diagnose; }
+    DiagnoseWindow *diagnoseWindow() const { return m_diagnoseWindow; }
+    void openDiagnosis();
+
     // Closes every tool window, as the main window ends.
     void closeWindows();
 
@@ -64,6 +74,14 @@ private:
     void showNotice(const QString &reason);
 
     QMenu *m_menu = nullptr;
+    SerialPort &m_port;
+    QComboBox &m_combo;
+    std::function<void(int index)> m_choose;
+    ControllerLink *m_link = nullptr;
+    PollCycle *m_poll = nullptr;
+    QWidget *m_pollShown = nullptr;
+    QAction *m_diagnose = nullptr;
+    DiagnoseWindow *m_diagnoseWindow = nullptr;
     QAction *m_networkPort = nullptr;
     NetworkPorts *m_networkPorts = nullptr;
     QWidget *m_window = nullptr;

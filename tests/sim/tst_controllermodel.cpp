@@ -28,6 +28,7 @@ private slots:
     void faults();
     void faultScope();
     void faultNames();
+    void noiseAlternates();
     void liveVoltagesMove();
     void frozenHoldsStill();
     void sourceFailureTransfers();
@@ -312,7 +313,7 @@ void TestControllerModel::faults_data()
     const QByteArray coil = RequestFrame::coilCommand(2002).encode();
     const QByteArray reg = RequestFrame::registerWrite(1009, 264).encode();
     for (Fault f : {Fault::Silent, Fault::BadCrc, Fault::SwappedCrc, Fault::Short, Fault::Long, Fault::WrongEcho,
-                    Fault::Late, Fault::Trickle, Fault::Gone}) {
+                    Fault::Late, Fault::Trickle, Fault::Gone, Fault::Echo, Fault::WrongSpeed, Fault::Noise}) {
         const QByteArray name = ControllerModel::faultName(f).toLatin1();
         QTest::newRow(name + ", block 0") << int(f) << read0;
         QTest::newRow(name + ", coil") << int(f) << coil;
@@ -395,6 +396,25 @@ void TestControllerModel::faults()
         QVERIFY(b.isEmpty());
         QVERIFY(r.lineGone);
         break;
+    case Fault::Echo:
+        QCOMPARE(b, request);
+        QVERIFY(timingKept);
+        break;
+    case Fault::WrongSpeed:
+        // Fewer bytes than any answer, so no frame can come of them.
+        QVERIFY(b.size() > 0 && b.size() < n);
+        QVERIFY(!b.startsWith(good.left(2)));
+        QVERIFY(timingKept);
+        break;
+    case Fault::Noise:
+        // The first answer hit has one bit changed, in the middle.
+        QCOMPARE(b.size(), n);
+        QCOMPARE(int(quint8(b[n / 2]) ^ quint8(good[n / 2])), 0x10);
+        QCOMPARE(b.left(n / 2), good.left(n / 2));
+        if (!echo)
+            QVERIFY(!crc::replyGood(b) && !crc::replyGoodLowFirst(b));
+        QVERIFY(timingKept);
+        break;
     case Fault::None:
         QFAIL("no fault");
     }
@@ -437,11 +457,24 @@ void TestControllerModel::faultScope()
     QCOMPARE(model.handleRequest(read1).bytes.size(), 16);
 }
 
+void TestControllerModel::noiseAlternates()
+{
+    // A noisy line spoils some answers, not all: a diagnosis counts both.
+    ControllerModel model;
+    model.setFrozen(true);
+    const QByteArray read4 = RequestFrame::blockRead(4).encode();
+    model.addFault(Fault::Noise);
+    QList<bool> good;
+    for (int i = 0; i < 5; ++i)
+        good << crc::replyGood(model.handleRequest(read4).bytes);
+    QCOMPARE(good, (QList<bool>{false, true, false, true, false}));
+}
+
 void TestControllerModel::faultNames()
 {
     const QStringList names = ControllerModel::faultNames();
     QCOMPARE(names, (QStringList{"silent", "bad-crc", "swapped-crc", "short", "long", "wrong-echo", "late", "trickle",
-                                 "gone"}));
+                                 "gone", "echo", "wrong-speed", "noise"}));
     for (const QString &name : names)
         QCOMPARE(ControllerModel::faultName(ControllerModel::faultFromName(name).value()), name);
     QVERIFY(!ControllerModel::faultFromName(QStringLiteral("noisy")));

@@ -88,7 +88,7 @@ void TestSimulatorProgram::options_data()
     const QStringList everyOption{"--pty",   "--device", "--trace",       "--fast",     "--frozen",
                                   "--fault", "--fault-on", "--fault-count", "silent",   "bad-crc",
                                   "swapped-crc", "short", "long",          "wrong-echo", "late",
-                                  "trickle", "gone",     "block0",        "block4",     "coil",
+                                  "trickle", "gone",     "echo",          "wrong-speed", "noise",  "block0",        "block4",     "coil",
                                   "register", "any",     "RX|TX"};
     QTest::newRow("help") << QStringList{"--help"} << 0 << everyOption;
     QTest::newRow("no line") << QStringList{"--trace"} << 2 << QStringList{"--pty"};

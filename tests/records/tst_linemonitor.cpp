@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QTableView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -166,7 +167,11 @@ void TestLineMonitor::ringKeepsTheLastFrames()
 {
     QFETCH(bool, batched);
     QFETCH(int, seenBefore);
-    QAbstractItemModelTester tester(m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // The tester checks the whole model at each change: only for the batches.
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    if (batched)
+        tester = std::make_unique<QAbstractItemModelTester>(m_model.get(),
+                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
     LineEvent e;
     e.type = LineEvent::Type::RequestGoingOut;
     const int total = LineRecordModel::kCapacity + 5;

@@ -5,10 +5,54 @@
 #include <QBrush>
 #include <QColor>
 #include <QDateTime>
+#include <QTimer>
 
 LineRecordModel::LineRecordModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_batch(new QTimer(this))
 {
+    m_batch->setSingleShot(true);
+    m_batch->setInterval(1000);
+    connect(m_batch, &QTimer::timeout, this, &LineRecordModel::flush);
+}
+
+void LineRecordModel::setBatched(bool batched)
+{
+    if (batched == m_batched)
+        return;
+    m_batched = batched;
+    if (!batched)
+        flush();
+}
+
+// Something for the views: at once, or with the next batch.
+void LineRecordModel::changed()
+{
+    m_countersChanged = true;
+    if (!m_batched)
+        flush();
+    else if (!m_batch->isActive())
+        m_batch->start();
+}
+
+void LineRecordModel::flush()
+{
+    m_batch->stop();
+    if (m_dropped > 0) {
+        beginRemoveRows(QModelIndex(), 0, m_dropped - 1);
+        m_dropped = 0;
+        endRemoveRows();
+    }
+    if (m_pending > 0) {
+        const int first = m_count - m_pending;
+        beginInsertRows(QModelIndex(), first, m_count - 1);
+        m_pending = 0;
+        endInsertRows();
+    }
+    if (m_countersChanged) {
+        m_countersChanged = false;
+        emit countersChanged();
+    }
 }
 
 void LineRecordModel::add(const LineEvent &event)
@@ -39,9 +83,10 @@ void LineRecordModel::add(const LineEvent &event)
         ++m_counters.silent;
     else if (frameverdict::isBad(r.verdict))
         ++m_counters.bad;
-    emit countersChanged();
-    if (m_paused)
+    if (m_paused) {
+        changed();
         return;
+    }
 
     r.wallMs = QDateTime::currentMSecsSinceEpoch();
     r.sinceRequestMs = event.sinceRequestMs;
@@ -52,41 +97,50 @@ void LineRecordModel::add(const LineEvent &event)
     r.differsAt = qint16(event.differsAt);
 
     if (m_count == kCapacity) {
-        beginRemoveRows(QModelIndex(), 0, 0);
+        // The oldest frame goes; the views learn of it with the next batch
+        // (unless they never saw it).
+        if (m_count > m_pending)
+            ++m_dropped;
+        else
+            --m_pending;
         m_first = (m_first + 1) % kCapacity;
         --m_count;
-        endRemoveRows();
     }
-    beginInsertRows(QModelIndex(), m_count, m_count);
     const int slot = (m_first + m_count) % kCapacity;
     if (int(m_ring.size()) <= slot)
         m_ring.push_back(std::move(r));
     else
         m_ring[size_t(slot)] = std::move(r);
     ++m_count;
-    endInsertRows();
+    ++m_pending;
+    changed();
 }
 
 void LineRecordModel::reset()
 {
+    m_batch->stop();
     beginResetModel();
     m_ring.clear();
     m_ring.shrink_to_fit();
     m_first = 0;
     m_count = 0;
+    m_pending = 0;
+    m_dropped = 0;
     m_counters = Counters();
     endResetModel();
+    m_countersChanged = false;
     emit countersChanged();
 }
 
 const LineRecordModel::Record &LineRecordModel::record(int row) const
 {
-    return m_ring[size_t((m_first + row) % kCapacity)];
+    Q_ASSERT(row >= m_dropped && row < rowCount());
+    return m_ring[size_t((m_first + row - m_dropped) % kCapacity)];
 }
 
 int LineRecordModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_count;
+    return parent.isValid() ? 0 : m_dropped + m_count - m_pending;
 }
 
 int LineRecordModel::columnCount(const QModelIndex &parent) const
@@ -163,7 +217,7 @@ QString LineRecordModel::cellText(const Record &r, int column) const
 
 QVariant LineRecordModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_count)
+    if (!index.isValid() || index.row() < m_dropped || index.row() >= rowCount())
         return QVariant();
     const Record &r = record(index.row());
     switch (role) {

@@ -6,12 +6,19 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 
+class QTimer;
+
 #include <vector>
 
 // The line monitor's memory: the last frames the link reported, in a ring of
 // fixed size. A frame is kept as it came (time, bytes, verdict); its text is
 // made only when a view asks for it, so with no view attached recording costs
 // one copy of a small record per frame.
+//
+// While batched (a view is on screen) the model tells its views of new and
+// dropped frames together, at most once a second, and says then once that the
+// counters changed: a poll tick's frames cost the view one update, not one
+// each. Otherwise every frame is announced as it comes, and no timer runs.
 class LineRecordModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -51,11 +58,17 @@ public:
     void add(const LineEvent &event);
     // Empties the ring and sets the counters to zero.
     void reset();
+    // Batched or not (see above); turning it off announces what is pending.
+    void setBatched(bool batched);
+    bool batched() const { return m_batched; }
+    // Announces the frames that came since the last batch, now.
+    void flush();
     // While paused no frame is kept; the counters go on counting.
     void setPaused(bool paused) { m_paused = paused; }
     bool paused() const { return m_paused; }
     Counters counters() const { return m_counters; }
 
+    // A row as the views know it (see rowCount()); the row must still be kept.
     const Record &record(int row) const;
     // One line of a saved trace: the columns separated by tabs.
     QString rowText(int row) const;
@@ -66,20 +79,30 @@ public:
     static QString describeRequest(const QByteArray &bytes);
     static QString hex(const QByteArray &bytes);
 
+    // The rows announced so far: while batched, frames that came since the
+    // last batch are not counted yet, and frames the ring dropped since then
+    // still are (they show empty).
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
+    // Per frame, or once per batch while batched.
     void countersChanged();
 
 private:
     QString cellText(const Record &r, int column) const;
+    void changed();
 
     std::vector<Record> m_ring;
     int m_first = 0;
-    int m_count = 0;
+    int m_count = 0;    // frames in the ring
+    int m_pending = 0;  // the last of them, not announced yet
+    int m_dropped = 0;  // announced frames the ring has dropped since, not announced as gone
     bool m_paused = false;
+    bool m_batched = false;
+    bool m_countersChanged = false;
+    QTimer *m_batch = nullptr;
     Counters m_counters;
 };

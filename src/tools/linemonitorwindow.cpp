@@ -1,6 +1,7 @@
 #include "linemonitorwindow.h"
 
 #include "linerecordmodel.h"
+#include "requestframe.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -96,20 +96,17 @@ LineMonitorWindow::LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow
     connect(m_pause, &QPushButton::toggled, this, [this](bool paused) { m_model.setPaused(paused); });
     connect(m_filter, qOverload<int>(&QComboBox::activated), this, [proxy](int f) { proxy->setFilter(f); });
     connect(save, &QPushButton::clicked, this, &LineMonitorWindow::save);
+    // While the window is open the model announces its frames in batches, at
+    // most once a second: the counters and the newest frames then cost the
+    // window one update a second, not one per frame.
     connect(&m_model, &LineRecordModel::countersChanged, this, [this] {
-        if (isVisible() && !m_refresh->isActive())
-            m_refresh->start();
+        if (isVisible())
+            refresh();
     });
-    connect(reset, &QPushButton::clicked, this, &LineMonitorWindow::updateCounters);
-    // Follows the newest frame unless the user scrolled up to look.
     connect(m_table->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
         QScrollBar *bar = m_table->verticalScrollBar();
         m_follow = bar->sliderPosition() >= bar->maximum();
     });
-    m_refresh = new QTimer(this);
-    m_refresh->setSingleShot(true);
-    m_refresh->setInterval(1000);
-    connect(m_refresh, &QTimer::timeout, this, &LineMonitorWindow::refresh);
 }
 
 void LineMonitorWindow::refresh()
@@ -150,12 +147,29 @@ void LineMonitorWindow::fitFrameColumns(QTableView *table, const LineRecordModel
                                    headerWidth(LineRecordModel::DirectionColumn)));
     table->setColumnWidth(LineRecordModel::LengthColumn, std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
                                                                   headerWidth(LineRecordModel::LengthColumn)));
-    table->setColumnWidth(LineRecordModel::VerdictColumn, fm.horizontalAdvance(QStringLiteral("0")) * 36);
+    // Wide enough for the longest verdict in the chosen language.
+    int verdictWidth = headerWidth(LineRecordModel::VerdictColumn);
+    for (int v = int(frameverdict::Verdict::Good); v <= int(frameverdict::Verdict::EchoSilent); ++v) {
+        LineRecordModel::Record r;
+        r.verdict = frameverdict::Verdict(v);
+        r.received = r.expected = 24;
+        r.differsAt = 7;
+        verdictWidth = std::max(verdictWidth, fm.horizontalAdvance(LineRecordModel::verdictText(r)) + 16);
+    }
+    LineRecordModel::Record leftover;
+    leftover.kind = LineRecordModel::Kind::Leftover;
+    verdictWidth = std::max(verdictWidth, fm.horizontalAdvance(LineRecordModel::verdictText(leftover)) + 16);
+    LineRecordModel::Record write; // a request's column names it, the longest a register write
+    write.bytes = QByteArray(RequestFrame::kSize, char(0xFF));
+    write.bytes[1] = char(RequestFrame::kWriteRegister);
+    verdictWidth = std::max(verdictWidth, fm.horizontalAdvance(LineRecordModel::verdictText(write)) + 16);
+    table->setColumnWidth(LineRecordModel::VerdictColumn, verdictWidth);
 }
 
 void LineMonitorWindow::showEvent(QShowEvent *event)
 {
     // The view sees the frames only while the window is open.
+    m_model.setBatched(true);
     m_proxy->setSourceModel(&m_model);
     fitFrameColumns(m_table, m_model);
     m_table->scrollToBottom();
@@ -166,7 +180,7 @@ void LineMonitorWindow::showEvent(QShowEvent *event)
 void LineMonitorWindow::hideEvent(QHideEvent *event)
 {
     m_proxy->setSourceModel(nullptr);
-    m_refresh->stop();
+    m_model.setBatched(false);
     ToolWindow::hideEvent(event);
 }
 
@@ -185,6 +199,7 @@ bool LineMonitorWindow::saveTo(const QString &path) const
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return false;
+    m_model.flush(); // the frames of the last second too
     QByteArray text = LineRecordModel::headerText().toUtf8() + '\n';
     const bool shown = m_proxy->sourceModel() != nullptr;
     const int rows = shown ? m_proxy->rowCount() : m_model.rowCount();

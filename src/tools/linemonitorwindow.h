@@ -8,7 +8,6 @@ class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
-class QTimer;
 
 // Tools → Line monitor: the frames the link reported, with counters, a
 // reset, a pause, a filter by kind, and a save as text. The rows are made
@@ -46,9 +45,6 @@ private:
     QLabel *m_counters = nullptr;
     QPushButton *m_pause = nullptr;
     QComboBox *m_filter = nullptr;
-    // While the window is open: once a second the counters are shown and the
-    // table follows the newest frame, so that the frames of a tick cost one
-    // repaint of the table, not one each.
-    QTimer *m_refresh = nullptr;
+    // Follows the newest frame unless the user scrolled up to look.
     bool m_follow = true;
 };

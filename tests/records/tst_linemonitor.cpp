@@ -6,8 +6,11 @@
 #include "requestframe.h"
 #include "simulatedport.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QTableView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,7 +36,9 @@ private slots:
     void verdicts();
     void echoDiffersAtAnyByte_data();
     void echoDiffersAtAnyByte();
+    void ringKeepsTheLastFrames_data();
     void ringKeepsTheLastFrames();
+    void openMonitorShowsEachSecondsFrames();
     void pauseKeepsCountingAndResetClears();
     void savesWhatTheFilterShows();
 
@@ -148,19 +153,81 @@ void TestLineMonitor::echoDiffersAtAnyByte()
              QStringLiteral("第 %1 字节不同").arg(k));
 }
 
+void TestLineMonitor::ringKeepsTheLastFrames_data()
+{
+    QTest::addColumn<bool>("batched");
+    QTest::addColumn<int>("seenBefore");
+    QTest::newRow("each as it comes") << false << 0;
+    QTest::newRow("in one batch") << true << 0;
+    // The batch drops frames the view saw, then frames it never saw.
+    QTest::newRow("batch drops seen and unseen") << true << 3;
+}
+
 void TestLineMonitor::ringKeepsTheLastFrames()
 {
+    QFETCH(bool, batched);
+    QFETCH(int, seenBefore);
+    // The tester checks the whole model at each change: only for the batches.
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    if (batched)
+        tester = std::make_unique<QAbstractItemModelTester>(m_model.get(),
+                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
     LineEvent e;
     e.type = LineEvent::Type::RequestGoingOut;
     const int total = LineRecordModel::kCapacity + 5;
-    for (int i = 0; i < total; ++i) {
+    int i = 0;
+    for (; i < seenBefore; ++i) {
         e.bytes = QByteArray::number(i);
         m_model->add(e);
+    }
+    m_model->setBatched(batched);
+    QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy counters(m_model.get(), &LineRecordModel::countersChanged);
+    for (; i < total; ++i) {
+        e.bytes = QByteArray::number(i);
+        m_model->add(e);
+    }
+    if (batched) {
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(m_model->rowCount(), seenBefore);
+        QTRY_COMPARE_WITH_TIMEOUT(inserted.size(), 1, 3000); // within a second, all at once
+        QCOMPARE(counters.size(), 1);
     }
     QCOMPARE(m_model->rowCount(), LineRecordModel::kCapacity);
     QCOMPARE(m_model->record(0).bytes, QByteArray("5"));
     QCOMPARE(m_model->record(LineRecordModel::kCapacity - 1).bytes, QByteArray::number(total - 1));
     QCOMPARE(m_model->counters().requests, total);
+}
+
+// The open window takes the frames of a second in one batch: all of them
+// appear, in order, with the counters of that moment.
+void TestLineMonitor::openMonitorShowsEachSecondsFrames()
+{
+    LineMonitorWindow window(*m_model, nullptr);
+    window.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAbstractItemModelTester tester(window.table()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto *counters = window.findChild<QLabel *>(QStringLiteral("Monitor_Counters"));
+    QVERIFY(counters);
+    m_link->readBlock(datamap::kMeasurementBlock);
+    m_port->model().addFault(Fault::Silent, Kind::Block2, 1);
+    m_link->readBlock(datamap::kDelayBlock);
+    m_link->sendCoil(datamap::kCoilManual);
+
+    QAbstractItemModel *shown = window.table()->model();
+    QTRY_COMPARE_WITH_TIMEOUT(shown->rowCount(), 6, 3000);
+    const QStringList verdicts{QStringLiteral("读数据块 0"), QStringLiteral("良好"), QStringLiteral("读数据块 2"),
+                               QStringLiteral("窗口内无数据"),
+                               LineRecordModel::describeRequest(m_port->requests().last().bytes),
+                               QStringLiteral("已确认")};
+    for (int row = 0; row < verdicts.size(); ++row)
+        QCOMPARE(shown->index(row, LineRecordModel::VerdictColumn).data().toString(), verdicts[row]);
+    QCOMPARE(counters->text(), QStringLiteral("请求 3　良好 2　错误 0　无应答 1"));
+
+    // Closed, the frames are announced as they come again.
+    window.close();
+    m_link->readBlock(datamap::kMeasurementBlock);
+    QCOMPARE(m_model->rowCount(), 8);
 }
 
 void TestLineMonitor::pauseKeepsCountingAndResetClears()

@@ -120,14 +120,12 @@ private:
 void TestLineDiagnosis::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    MainForm::setEndProgram([] {});
     portguard::setLockDirectoriesForTest({m_dir.path()});
 }
 
 void TestLineDiagnosis::cleanup()
 {
     m_form.reset();
-    Language = language::kChinese;
     if (m_holder && m_holder->state() != QProcess::NotRunning) {
         ::kill(pid_t(m_holder->processId()), SIGTERM);
         m_holder->waitForFinished(5000);
@@ -137,8 +135,10 @@ void TestLineDiagnosis::cleanup()
 
 DiagnoseWindow *TestLineDiagnosis::makeForm(const QStringList &ports, quint8 language)
 {
-    Language = language;
-    m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(ports));
+    Session session;
+    session.language = language;
+    session.endProgram = [] {};
+    m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(ports), session);
     m_form->show();
     QAction *entry = m_form->Menu_Tools->findChild<QAction *>(QStringLiteral("Menu_Diagnose_Line"));
     if (!entry || !m_form->Menu_Tools->actions().contains(entry))

@@ -1,0 +1,140 @@
+#include "datamap.h"
+#include "language.h"
+#include "mainform.h"
+#include "pollcycle.h"
+#include "pollreading.h"
+#include "records.h"
+#include "systemserialport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+// The session log of the whole tool on a real serial port, a pty served by
+// the ksw560m-sim program: every row holds values the program sent, as its
+// trace shows them.
+class TestSessionOnPty : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void rowsHoldWhatTheSimulatorSent();
+
+private:
+    std::unique_ptr<QProcess> m_sim;
+    std::unique_ptr<MainForm> m_form;
+    QByteArray m_simOut;
+    int m_endRequests = 0;
+};
+
+void TestSessionOnPty::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestSessionOnPty::cleanup()
+{
+    m_form.reset();
+    if (m_sim && m_sim->state() != QProcess::NotRunning) {
+        // Only the process this test started, by its id.
+        ::kill(pid_t(m_sim->processId()), SIGTERM);
+        m_sim->waitForFinished(5000);
+    }
+    m_sim.reset();
+    QCOMPARE(m_endRequests, 0);
+}
+
+void TestSessionOnPty::rowsHoldWhatTheSimulatorSent()
+{
+    m_sim = std::make_unique<QProcess>();
+    m_sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(m_sim.get(), &QProcess::readyReadStandardOutput, this, [this] { m_simOut += m_sim->readAllStandardOutput(); });
+    m_sim->start(QStringLiteral(KSW560M_SIM_PATH), {QStringLiteral("--pty"), QStringLiteral("--trace")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_simOut.contains('\n'), 10000);
+    const QString first = QString::fromLatin1(m_simOut).section(u'\n', 0, 0).trimmed();
+    QVERIFY2(first.startsWith(QStringLiteral("PORT /")), qPrintable(first));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(QStringList{first.mid(5)}),
+                                        Session{language::kChinese, false, [this] { ++m_endRequests; }});
+    SessionRecords &session = m_form->records().session();
+    session.setEnabled(true);
+    session.setBaseFolder(dir.path());
+    int ticks = 0;
+    connect(&m_form->pollCycle(), &PollCycle::readingTaken, this, [&ticks](const PollReading &r) {
+        ticks += r.complete() ? 1 : 0;
+    });
+    m_form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 4, 20000);
+    const QString csv = QDir(session.currentSessionFolder()).filePath(QStringLiteral("session.csv"));
+    m_form.reset(); // no tick after the rows are read
+
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList rows = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.value(0), SessionRecords::sessionHeader());
+    rows.removeFirst();
+    QVERIFY(rows.size() >= 4);
+
+    // The replies the program sent, by length, in the order sent.
+    QMap<int, QList<QByteArray>> sent;
+    const QRegularExpression tx(QStringLiteral("^\\d+ TX ([0-9A-Fa-f ]+)$"));
+    for (const QString &line : QString::fromLatin1(m_simOut).split(u'\n')) {
+        const QRegularExpressionMatch m = tx.match(line.trimmed());
+        if (m.hasMatch()) {
+            const QByteArray bytes = QByteArray::fromHex(m.captured(1).remove(u' ').toLatin1());
+            sent[int(bytes.size())] << bytes;
+        }
+    }
+
+    // Each part of a row (voltages, delays, status and version) is what one
+    // reply of its block said, no earlier reply than the row before used.
+    struct Part
+    {
+        int length;
+        int firstColumn, lastColumn;
+    };
+    const Part parts[] = {{datamap::kMeasurementBlock.replyLength, 1, 8},
+                          {datamap::kDelayBlock.replyLength, 9, 11},
+                          {datamap::kStatusBlock.replyLength, 12, 25}};
+    const auto rowFrom = [](int length, const QByteArray &bytes) {
+        PollReading r;
+        r.measurementGood = r.delayGood = r.statusGood = true;
+        if (length == datamap::kMeasurementBlock.replyLength)
+            r.measurement = datamap::decodeMeasurement(bytes);
+        else if (length == datamap::kDelayBlock.replyLength)
+            r.delay = datamap::decodeDelay(bytes);
+        else
+            r.status = datamap::decodeStatus(bytes);
+        return SessionRecords::sessionRow(QDateTime::currentDateTime(), r);
+    };
+    QSet<QString> voltages;
+    for (const Part &part : parts) {
+        const QList<QByteArray> &replies = sent.value(part.length);
+        int next = 0;
+        for (const QString &row : std::as_const(rows)) {
+            const QString wanted = row.section(u',', part.firstColumn, part.lastColumn);
+            while (next < replies.size()
+                   && rowFrom(part.length, replies[next]).section(u',', part.firstColumn, part.lastColumn) != wanted)
+                ++next;
+            QVERIFY2(next < replies.size(), qPrintable(QStringLiteral("no reply of %1 bytes sent holds %2 of row %3")
+                                                           .arg(part.length)
+                                                           .arg(wanted, row)));
+            if (part.firstColumn == 1)
+                voltages << wanted;
+        }
+    }
+    QVERIFY2(voltages.size() > 1, "the simulator's voltages did not move: the rows show little");
+}
+
+QTEST_MAIN(TestSessionOnPty)
+#include "tst_sessiononpty.moc"

@@ -1,11 +1,13 @@
 #include "toolsmenu.h"
 
+#include "comparewindow.h"
 #include "eventswindow.h"
 #include "linemonitorwindow.h"
 #include "networkports.h"
 #include "records.h"
 #include "recordssettingswindow.h"
 #include "routedport.h"
+#include "servicereportwindow.h"
 #include "trendwindow.h"
 
 #include <QAction>
@@ -41,6 +43,8 @@ ToolsMenu::~ToolsMenu()
     delete m_eventsWindow;
     delete m_trendWindow;
     delete m_settingsWindow;
+    delete m_compareWindow;
+    delete m_reportWindow;
     delete m_notice;
 }
 
@@ -62,6 +66,34 @@ void ToolsMenu::addRecords(Records &records)
     m_settings = add("Menu_Records_Settings", &ToolsMenu::openSettings);
     connect(&records, &Records::stopped, this, &ToolsMenu::showNotice);
     retranslate();
+}
+
+void ToolsMenu::addServiceTools(ParameterScreen &screen, std::function<QString()> port)
+{
+    m_parameterScreen = &screen;
+    m_portText = std::move(port);
+    m_menu->addSeparator();
+    m_compare = m_menu->addAction(QString());
+    m_compare->setObjectName(QStringLiteral("Menu_Compare_Parameters"));
+    connect(m_compare, &QAction::triggered, this, &ToolsMenu::openCompare);
+    m_report = m_menu->addAction(QString());
+    m_report->setObjectName(QStringLiteral("Menu_Service_Report"));
+    connect(m_report, &QAction::triggered, this, &ToolsMenu::openReport);
+    retranslate();
+}
+
+void ToolsMenu::openCompare()
+{
+    if (!m_compareWindow)
+        m_compareWindow = new CompareWindow(m_records->service(), *m_parameterScreen, m_window);
+    m_compareWindow->open();
+}
+
+void ToolsMenu::openReport()
+{
+    if (!m_reportWindow)
+        m_reportWindow = new ServiceReportWindow(*m_records, m_portText, m_window);
+    m_reportWindow->open();
 }
 
 void ToolsMenu::openLineMonitor()
@@ -121,7 +153,8 @@ void ToolsMenu::showNotice(const QString &reason)
 void ToolsMenu::closeWindows()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{m_lineMonitorWindow, m_eventsWindow, m_trendWindow,
-                                                       m_settingsWindow, m_notice})
+                                                       m_settingsWindow, m_compareWindow, m_reportWindow,
+                                                       m_notice})
         if (w)
             w->close();
 }
@@ -138,5 +171,9 @@ void ToolsMenu::retranslate()
         m_trend->setText(tr("趋势…"));
         m_sessionFolder->setText(tr("打开会话文件夹"));
         m_settings->setText(tr("设置…"));
+    }
+    if (m_compare) {
+        m_compare->setText(tr("比较参数…"));
+        m_report->setText(tr("服务报告…"));
     }
 }

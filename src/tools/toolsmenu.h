@@ -4,7 +4,10 @@
 
 #include <functional>
 
+class CompareWindow;
 class EventsWindow;
+class ParameterScreen;
+class ServiceReportWindow;
 class LineMonitorWindow;
 class NetworkPorts;
 class QMessageBox;
@@ -55,6 +58,16 @@ public:
     void openTrend();
     void openSettings();
     void openSessionFolder();
+    // The entries of a visit's record: compare parameters and the service
+    // report. `port` tells the port in use as the report shows it.
+    void addServiceTools(ParameterScreen &screen, std::function<QString()> port);
+    QAction *compareAction() const { return m_compare; }
+    QAction *reportAction() const { return m_report; }
+    CompareWindow *compareWindow() const { return m_compareWindow; }
+    ServiceReportWindow *reportWindow() const { return m_reportWindow; }
+    void openCompare();
+    void openReport();
+
     // Closes every tool window, as the main window ends.
     void closeWindows();
 
@@ -78,4 +91,10 @@ private:
     TrendWindow *m_trendWindow = nullptr;
     RecordsSettingsWindow *m_settingsWindow = nullptr;
     QMessageBox *m_notice = nullptr;
+    ParameterScreen *m_parameterScreen = nullptr;
+    std::function<QString()> m_portText;
+    QAction *m_compare = nullptr;
+    QAction *m_report = nullptr;
+    CompareWindow *m_compareWindow = nullptr;
+    ServiceReportWindow *m_reportWindow = nullptr;
 };

@@ -49,7 +49,15 @@ private:
     void visit();
     ServiceReportWindow *openReport();
     static QString pdfText(const QString &path);
-    static QString squeezed(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s+"))); }
+    // The text as pdftotext gives it back, for comparing: table cells wrap
+    // their lines where pdftotext cannot know it, it joins a word broken at
+    // its hyphen and writes "fi" as one ligature. Blanks, line ends and
+    // hyphens do not count.
+    static QString squeezed(QString text)
+    {
+        text.replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB02), QStringLiteral("fl"));
+        return text.remove(QRegularExpression(QStringLiteral("[\\s-]+")));
+    }
 
     std::unique_ptr<MainFormRig> m_rig;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -146,8 +154,6 @@ void TestServiceReport::reportHoldsTheVisit()
 
     const QString text = squeezed(pdfText(path));
     QVERIFY2(!text.isEmpty(), "pdftotext gave nothing");
-    // Table cells wrap their lines where pdftotext cannot know it: blanks
-    // and line ends do not count.
     QStringList expected{title,
                          QStringLiteral("Pumpwerk Nord 北区泵站"),
                          QStringLiteral("ATS-7"),

@@ -364,6 +364,8 @@ void TestServiceRecord::transferTimelineOfScriptedOutage()
         if (!seconds)
             continue;
         const double expected = double(*truth[step] - *truth[transfertimeline::reference(step)]) / 1000.0;
+        qInfo("%s: %.1f s after %s, the controller took %.1f s", qPrintable(transfertimeline::stepText(step)),
+              *seconds, qPrintable(transfertimeline::stepText(transfertimeline::reference(step))), expected);
         QVERIFY2(std::abs(*seconds - expected) <= 2.5,
                  qPrintable(QStringLiteral("%1: %2 s, the controller took %3 s")
                                 .arg(transfertimeline::stepText(step))

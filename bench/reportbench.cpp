@@ -113,6 +113,11 @@ int main(int argc, char **argv)
             t.start();
             ServiceReportData data = ServiceReport::collect(records, QStringLiteral("COM1"));
             collectMs << t.nsecsElapsed() / 1e6;
+            const bool english = Language == language::kEnglish;
+            data.site = english ? QStringLiteral("Pumping station North") : QStringLiteral("北区泵站");
+            data.tag = QStringLiteral("ATS-7");
+            data.engineer = english ? QStringLiteral("L. Wang") : QStringLiteral("王工");
+            data.comment = english ? QStringLiteral("Annual transfer test.") : QStringLiteral("年度转换试验。");
             t.restart();
             QString error;
             const QString path = QStringLiteral("%1/report-%2h.pdf").arg(out).arg(hours);

@@ -16,8 +16,10 @@
 namespace {
 
 const QString kTrendImage = QStringLiteral("trend.png");
-// The trend picture in pixels; the page shows it 16 cm wide or so.
-constexpr QSize kTrendSize{1200, 720};
+// The trend as the window would show it at this size, drawn at twice the
+// pixels so that it stays sharp on paper; the page shows it about 16 cm wide.
+constexpr QSize kTrendSize{760, 440};
+constexpr int kTrendScale = 2;
 
 QString esc(const QString &text) { return text.toHtmlEscaped(); }
 
@@ -56,7 +58,8 @@ QImage ServiceReport::trendPicture(VoltageHistory &history, QSize size, qint64 e
     const qint64 startMs = history.size() > 0 ? history.at(0).ms : endMs;
     plot.setSpanSeconds(int(std::min<qint64>((endMs - startMs) / 1000 + 1, 24 * 3600)));
     plot.setEndMs(endMs);
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(size * kTrendScale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(kTrendScale);
     image.fill(Qt::white);
     plot.render(&image);
     return image;

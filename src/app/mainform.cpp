@@ -176,6 +176,9 @@ void MainForm::connectRecords()
         if (!device.isEmpty() && device != text)
             text += QStringLiteral(" (%1)").arg(device);
         return text;
+    }, [this] {
+        const ControllerLink::State state = m_link->state();
+        return state != ControllerLink::State::Idle && state != ControllerLink::State::Closed;
     });
 }
 

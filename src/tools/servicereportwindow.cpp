@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,10 +25,12 @@ const QString kEngineerKey = QStringLiteral("report/engineer");
 const QString kFolderKey = QStringLiteral("report/folder");
 } // namespace
 
-ServiceReportWindow::ServiceReportWindow(Records &records, std::function<QString()> port, QWidget *mainWindow)
+ServiceReportWindow::ServiceReportWindow(Records &records, std::function<QString()> port,
+                                         std::function<bool()> lineBusy, QWidget *mainWindow)
     : ToolWindow(QStringLiteral("Service_Report_Window"), mainWindow, QSize(460, 360))
     , m_records(records)
     , m_port(std::move(port))
+    , m_lineBusy(std::move(lineBusy))
 {
     setWindowTitle(tr("服务报告"));
     const QSettings settings = toolSettings();
@@ -87,7 +90,18 @@ void ServiceReportWindow::save()
     const QString path = QFileDialog::getSaveFileName(this, tr("保存服务报告"), proposedPath(),
                                                       tr("PDF 文件 (*.pdf)"));
     if (!path.isEmpty())
-        writeTo(path);
+        writeWhenLineIdle(path);
+}
+
+void ServiceReportWindow::writeWhenLineIdle(const QString &path)
+{
+    // An exchange waits in an event loop of its own; this is looked at again
+    // until it is over (a poll tick's exchanges take about a second).
+    if (m_lineBusy && m_lineBusy()) {
+        QTimer::singleShot(20, this, [this, path] { writeWhenLineIdle(path); });
+        return;
+    }
+    writeTo(path);
 }
 
 bool ServiceReportWindow::writeTo(const QString &path)

@@ -18,15 +18,19 @@ class ServiceReportWindow : public ToolWindow
 {
     Q_OBJECT
 public:
-    // `port` tells the port the tool talks through, as the report shows it.
-    ServiceReportWindow(Records &records, std::function<QString()> port, QWidget *mainWindow);
+    // `port` tells the port the tool talks through, as the report shows it;
+    // `lineBusy` whether an exchange with the controller is under way.
+    ServiceReportWindow(Records &records, std::function<QString()> port, std::function<bool()> lineBusy,
+                        QWidget *mainWindow);
 
     QLineEdit *site() const { return m_site; }
     QLineEdit *tag() const { return m_tag; }
     QLineEdit *engineer() const { return m_engineer; }
     QPlainTextEdit *comment() const { return m_comment; }
 
-    // Asks for the file and writes the report there.
+    // Asks for the file and writes the report there. Writing takes the
+    // user-interface thread for a moment: it waits until no exchange with
+    // the controller is under way, so no reply window is stretched by it.
     void save();
     // Writes the report to `path`; false after the failure box.
     bool writeTo(const QString &path);
@@ -36,9 +40,11 @@ public:
 
 private:
     void remember() const;
+    void writeWhenLineIdle(const QString &path);
 
     Records &m_records;
     std::function<QString()> m_port;
+    std::function<bool()> m_lineBusy;
     QLineEdit *m_site = nullptr;
     QLineEdit *m_tag = nullptr;
     QLineEdit *m_engineer = nullptr;

@@ -68,10 +68,12 @@ void ToolsMenu::addRecords(Records &records)
     retranslate();
 }
 
-void ToolsMenu::addServiceTools(ParameterScreen &screen, std::function<QString()> port)
+void ToolsMenu::addServiceTools(ParameterScreen &screen, std::function<QString()> port,
+                                std::function<bool()> lineBusy)
 {
     m_parameterScreen = &screen;
     m_portText = std::move(port);
+    m_lineBusy = std::move(lineBusy);
     m_menu->addSeparator();
     m_compare = m_menu->addAction(QString());
     m_compare->setObjectName(QStringLiteral("Menu_Compare_Parameters"));
@@ -92,7 +94,7 @@ void ToolsMenu::openCompare()
 void ToolsMenu::openReport()
 {
     if (!m_reportWindow)
-        m_reportWindow = new ServiceReportWindow(*m_records, m_portText, m_window);
+        m_reportWindow = new ServiceReportWindow(*m_records, m_portText, m_lineBusy, m_window);
     m_reportWindow->open();
 }
 

@@ -59,8 +59,9 @@ public:
     void openSettings();
     void openSessionFolder();
     // The entries of a visit's record: compare parameters and the service
-    // report. `port` tells the port in use as the report shows it.
-    void addServiceTools(ParameterScreen &screen, std::function<QString()> port);
+    // report. `port` tells the port in use as the report shows it,
+    // `lineBusy` whether an exchange with the controller is under way.
+    void addServiceTools(ParameterScreen &screen, std::function<QString()> port, std::function<bool()> lineBusy);
     QAction *compareAction() const { return m_compare; }
     QAction *reportAction() const { return m_report; }
     CompareWindow *compareWindow() const { return m_compareWindow; }
@@ -93,6 +94,7 @@ private:
     QMessageBox *m_notice = nullptr;
     ParameterScreen *m_parameterScreen = nullptr;
     std::function<QString()> m_portText;
+    std::function<bool()> m_lineBusy;
     QAction *m_compare = nullptr;
     QAction *m_report = nullptr;
     CompareWindow *m_compareWindow = nullptr;

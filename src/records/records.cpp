@@ -10,7 +10,8 @@ Records::Records(QObject *parent)
         m_events.recordsStopped(reason); // kept in the window; the files are closed
         emit stopped(reason);
     });
-    connect(&m_service, &ServiceRecord::fileSaved, &m_events, &EventLog::configurationSaved);
+    connect(&m_service, &ServiceRecord::saveFailed, &m_events,
+            [this](const QString &path) { m_events.configurationSaved(path, false); });
 }
 
 void Records::onLineEvent(const LineEvent &event)

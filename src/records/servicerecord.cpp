@@ -192,5 +192,6 @@ void ServiceRecord::save(const char *name, const ParameterValues &values, QStrin
     const bool saved = configfile::writeLine(file, configfile::buildLine(values.fields()));
     if (saved)
         *path = file;
-    emit fileSaved(file, saved);
+    else
+        emit saveFailed(file);
 }

@@ -86,8 +86,9 @@ public:
     static QString valueText(int field, const std::optional<qint64> &value);
 
 signals:
-    // A file was written (or could not be): for the event log.
-    void fileSaved(const QString &path, bool saved);
+    // A file could not be written: for the event log. (A file written is
+    // not an event: it follows every read and write that changes it.)
+    void saveFailed(const QString &path);
 
 private:
     void save(const char *name, const ParameterValues &values, QString *path);

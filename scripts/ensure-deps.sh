@@ -16,6 +16,8 @@ packages=(
   # when it is up), and the Chinese and US English regional settings the
   # clock and the texts are tested in.
   xvfb openbox x11-utils locales
+  # The service report tests read the PDF's text back and look at its pages.
+  poppler-utils
   "$@"
 )
 

@@ -617,6 +617,14 @@
         <source>诊断线路…</source>
         <translation>Diagnose line…</translation>
     </message>
+    <message>
+        <source>比较参数…</source>
+        <translation>Compare parameters…</translation>
+    </message>
+    <message>
+        <source>服务报告…</source>
+        <translation>Service report…</translation>
+    </message>
 </context>
 <context>
     <name>EventLog</name>
@@ -1268,6 +1276,463 @@
     <message>
         <source>已选用 %1。</source>
         <translation>%1 is now the chosen port.</translation>
+    </message>
+</context>
+<context>
+    <name>CompareWindow</name>
+    <message>
+        <source>比较参数</source>
+        <translation>Compare parameters</translation>
+    </message>
+    <message>
+        <source>控制器（最近读取）</source>
+        <translation>Controller (last read)</translation>
+    </message>
+    <message>
+        <source>参数画面（当前）</source>
+        <translation>Parameter screen (now)</translation>
+    </message>
+    <message>
+        <source>发现时</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>离开时</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>选择文件…</source>
+        <translation>Choose file…</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>左：</source>
+        <translation>Left:</translation>
+    </message>
+    <message>
+        <source>右：</source>
+        <translation>Right:</translation>
+    </message>
+    <message>
+        <source>不同的行以粗体和底色标出；未知的值（—）不作比较。修正值只在已读取或已写入时可知。</source>
+        <translation>Rows that differ are bold on a coloured ground; unknown values (—) are not compared. Corrections are known only once read or written.</translation>
+    </message>
+    <message>
+        <source>选择配置文件</source>
+        <translation>Choose a configuration file</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>Item</translation>
+    </message>
+    <message>
+        <source>文件：未选择</source>
+        <translation>File: none chosen</translation>
+    </message>
+    <message>
+        <source>文件：%1</source>
+        <translation>File: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceRecord</name>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 V</source>
+        <translation>%1 V</translation>
+    </message>
+    <message>
+        <source>0（单相两线）</source>
+        <translation>0 (single phase, 2 wire)</translation>
+    </message>
+    <message>
+        <source>1（三相四线）</source>
+        <translation>1 (3 phase, 4 wire)</translation>
+    </message>
+    <message>
+        <source>1（I路为主电源）</source>
+        <translation>1 (source I main)</translation>
+    </message>
+    <message>
+        <source>2（II路为主电源）</source>
+        <translation>2 (source II main)</translation>
+    </message>
+    <message>
+        <source>3（无主电源）</source>
+        <translation>3 (no main source)</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceReport</name>
+    <message>
+        <source>KSW560M 服务报告</source>
+        <translation>KSW560M service report</translation>
+    </message>
+    <message>
+        <source>（未填写）</source>
+        <translation>(not given)</translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>not read</translation>
+    </message>
+    <message>
+        <source>日期和时间</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>现场</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>控制器标签</source>
+        <translation>Controller tag</translation>
+    </message>
+    <message>
+        <source>工程师</source>
+        <translation>Engineer</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>控制器地址</source>
+        <translation>Controller address</translation>
+    </message>
+    <message>
+        <source>软件版本</source>
+        <translation>Software version</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>参数和修正值：发现时与离开时</source>
+        <translation>Parameters and corrections: as found and as left</translation>
+    </message>
+    <message>
+        <source>发现时参数：%1</source>
+        <translation>Parameters as found: %1</translation>
+    </message>
+    <message>
+        <source>发现时修正值：%1</source>
+        <translation>Corrections as found: %1</translation>
+    </message>
+    <message>
+        <source>离开时参数：%1</source>
+        <translation>Parameters as left: %1</translation>
+    </message>
+    <message>
+        <source>本次未写入</source>
+        <translation>not written in this session</translation>
+    </message>
+    <message>
+        <source>离开时修正值：%1</source>
+        <translation>Corrections as left: %1</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>Item</translation>
+    </message>
+    <message>
+        <source>发现时</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>离开时</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>变化</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>≠ 已改变</source>
+        <translation>≠ changed</translation>
+    </message>
+    <message>
+        <source>报告时的实时值</source>
+        <translation>Live values at the time of the report</translation>
+    </message>
+    <message>
+        <source>本次没有完整的巡检读数。</source>
+        <translation>No complete poll reading in this session.</translation>
+    </message>
+    <message>
+        <source>读取时间：%1</source>
+        <translation>Read at %1</translation>
+    </message>
+    <message>
+        <source>合闸电压</source>
+        <translation>Closing voltage</translation>
+    </message>
+    <message>
+        <source>A相</source>
+        <translation>Phase A</translation>
+    </message>
+    <message>
+        <source>B相</source>
+        <translation>Phase B</translation>
+    </message>
+    <message>
+        <source>C相</source>
+        <translation>Phase C</translation>
+    </message>
+    <message>
+        <source>%1 V</source>
+        <translation>%1 V</translation>
+    </message>
+    <message>
+        <source>I路电源</source>
+        <translation>Source I</translation>
+    </message>
+    <message>
+        <source>II路电源</source>
+        <translation>Source II</translation>
+    </message>
+    <message>
+        <source>欠压</source>
+        <translation>under-voltage</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>normal</translation>
+    </message>
+    <message>
+        <source>过压</source>
+        <translation>over-voltage</translation>
+    </message>
+    <message>
+        <source>代码 %1</source>
+        <translation>code %1</translation>
+    </message>
+    <message>
+        <source>I路开关</source>
+        <translation>Switch I</translation>
+    </message>
+    <message>
+        <source>合闸</source>
+        <translation>closed</translation>
+    </message>
+    <message>
+        <source>分闸</source>
+        <translation>open</translation>
+    </message>
+    <message>
+        <source>II路开关</source>
+        <translation>Switch II</translation>
+    </message>
+    <message>
+        <source>运行方式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>automatic</translation>
+    </message>
+    <message>
+        <source>手动</source>
+        <translation>manual</translation>
+    </message>
+    <message>
+        <source>主电源优先</source>
+        <translation>Main source priority</translation>
+    </message>
+    <message>
+        <source>发电机</source>
+        <translation>Generator</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>started</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>I路电压正常延时</source>
+        <translation>Source I normal delay (running)</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>II路电压正常延时</source>
+        <translation>Source II normal delay (running)</translation>
+    </message>
+    <message>
+        <source>发电机组开机延时</source>
+        <translation>Generator start delay (running)</translation>
+    </message>
+    <message>
+        <source>转换时序</source>
+        <translation>Transfer timeline</translation>
+    </message>
+    <message>
+        <source>各步骤的时间是巡检（约每 1 至 2 秒一次）第一次看到状态变化的时刻，所以间隔的误差约为 ±2 秒。</source>
+        <translation>Each time is that of the first poll (about every 1 to 2 seconds) that saw the change, so the intervals are good to about ±2 s.</translation>
+    </message>
+    <message>
+        <source>本次没有 I路电源异常，没有转换。</source>
+        <translation>Source I did not fail in this session: no transfer.</translation>
+    </message>
+    <message>
+        <source>转换 %1</source>
+        <translation>Transfer %1</translation>
+    </message>
+    <message>
+        <source>步骤</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>控制器设定</source>
+        <translation>Set in the controller</translation>
+    </message>
+    <message>
+        <source>%1 后 %2 s</source>
+        <translation>%2 s after %1</translation>
+    </message>
+    <message>
+        <source>I路异常延时 %1 s（不少于）</source>
+        <translation>1# abnormal delay %1 s (at least)</translation>
+    </message>
+    <message>
+        <source>I路异常延时未读取</source>
+        <translation>1# abnormal delay not read</translation>
+    </message>
+    <message>
+        <source>停机延时 %1 s</source>
+        <translation>generator stop delay %1 s</translation>
+    </message>
+    <message>
+        <source>停机延时未读取</source>
+        <translation>generator stop delay not read</translation>
+    </message>
+    <message>
+        <source>未看到</source>
+        <translation>not seen</translation>
+    </message>
+    <message>
+        <source>本次的事件</source>
+        <translation>Events of the session</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>电压趋势</source>
+        <translation>Voltage trend</translation>
+    </message>
+    <message>
+        <source>本次没有电压读数。</source>
+        <translation>No voltage readings in this session.</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceReportWindow</name>
+    <message>
+        <source>服务报告</source>
+        <translation>Service report</translation>
+    </message>
+    <message>
+        <source>保存 PDF…</source>
+        <translation>Save PDF…</translation>
+    </message>
+    <message>
+        <source>现场：</source>
+        <translation>Site:</translation>
+    </message>
+    <message>
+        <source>控制器标签：</source>
+        <translation>Controller tag:</translation>
+    </message>
+    <message>
+        <source>工程师：</source>
+        <translation>Engineer:</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Comment:</translation>
+    </message>
+    <message>
+        <source>保存服务报告</source>
+        <translation>Save service report</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>服务报告没有保存。</source>
+        <translation>The service report was not saved.</translation>
+    </message>
+    <message>
+        <source>服务报告没有保存：
+%1
+
+原因：%2
+
+填写的内容仍在窗口中，可以换一个位置再保存。</source>
+        <translation>The service report was not saved:
+%1
+
+Reason: %2
+
+Everything you entered is still in the window; save it to another place.</translation>
+    </message>
+    <message>
+        <source>服务报告已保存：%1</source>
+        <translation>Service report saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TransferTimeline</name>
+    <message>
+        <source>I路电源异常</source>
+        <translation>Source I fails</translation>
+    </message>
+    <message>
+        <source>发电机启动</source>
+        <translation>Generator started</translation>
+    </message>
+    <message>
+        <source>II路开关合闸</source>
+        <translation>Switch II closes</translation>
+    </message>
+    <message>
+        <source>I路电源恢复正常</source>
+        <translation>Source I back</translation>
+    </message>
+    <message>
+        <source>I路开关重新合闸</source>
+        <translation>Switch I closes again</translation>
+    </message>
+    <message>
+        <source>发电机停止</source>
+        <translation>Generator stopped</translation>
     </message>
 </context>
 </TS>

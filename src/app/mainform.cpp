@@ -152,10 +152,24 @@ void MainForm::connectRecords()
     connect(m_parameterExchange.get(), &ParameterExchange::parametersRead, r, &Records::onParametersRead);
     connect(m_parameterExchange.get(), &ParameterExchange::registerWritten, r, &Records::onRegisterWritten);
     connect(m_correctionWrites.get(), &CorrectionWrites::registerWritten, r, &Records::onRegisterWritten);
+    connect(m_poll.get(), &PollCycle::correctionsRead, r, &Records::onCorrectionsRead);
+    connect(m_parameterExchange.get(), &ParameterExchange::writeFinished, r, &Records::onWriteFinished);
+    connect(m_correctionWrites.get(), &CorrectionWrites::writeFinished, r, &Records::onWriteFinished);
     connect(m_parameterScreen, &ParameterScreen::configurationSaved, &r->events(), &EventLog::configurationSaved);
     connect(m_parameterScreen, &ParameterScreen::configurationLoaded, &r->events(), &EventLog::configurationLoaded);
     connect(m_port.get(), &SerialPort::failed, &r->events(), &EventLog::portFailed);
     m_tools->addRecords(*r);
+    m_tools->addServiceTools(*m_parameterScreen, [this] {
+        // The entry as the port list shows it, and the device behind it.
+        QString text = m_parameterScreen->comCombo()->currentText();
+        const QString device = PortNumber > 0 ? m_port->deviceName(PortNumber) : QString();
+        if (!device.isEmpty() && device != text)
+            text += QStringLiteral(" (%1)").arg(device);
+        return text;
+    }, [this] {
+        const ControllerLink::State state = m_link->state();
+        return state != ControllerLink::State::Idle && state != ControllerLink::State::Closed;
+    });
 }
 
 void MainForm::loadSequence()

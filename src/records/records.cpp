@@ -1,5 +1,7 @@
 #include "records.h"
 
+#include <QDateTime>
+
 Records::Records(QObject *parent)
     : QObject(parent)
 {
@@ -8,6 +10,8 @@ Records::Records(QObject *parent)
         m_events.recordsStopped(reason); // kept in the window; the files are closed
         emit stopped(reason);
     });
+    connect(&m_service, &ServiceRecord::saveFailed, &m_events,
+            [this](const QString &path) { m_events.configurationSaved(path, false); });
 }
 
 void Records::onLineEvent(const LineEvent &event)
@@ -21,11 +25,16 @@ void Records::onReading(const PollReading &reading)
     m_events.addReading(reading);
     m_session.addReading(reading);
     m_voltages.add(reading);
+    if (reading.complete()) {
+        m_lastReading = reading;
+        m_lastReadingMs = QDateTime::currentMSecsSinceEpoch();
+    }
 }
 
 void Records::onParametersRead(ControllerLink::Outcome outcome, const datamap::ParameterBlock &parameters)
 {
     m_events.parametersRead(outcome, parameters);
+    m_service.parametersRead(outcome, parameters);
     if (outcome != ControllerLink::Outcome::Good)
         return;
     if (parameters.OverVoltage)
@@ -37,6 +46,7 @@ void Records::onParametersRead(ControllerLink::Outcome outcome, const datamap::P
 void Records::onRegisterWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome)
 {
     m_events.registerWritten(reg, text, outcome);
+    m_service.registerWritten(reg, text, outcome);
     if (outcome != ControllerLink::Outcome::Good)
         return;
     const std::optional<quint16> value = datamap::registerValueFromText(text);
@@ -46,4 +56,14 @@ void Records::onRegisterWritten(quint16 reg, const QString &text, ControllerLink
         m_voltages.setOverVoltage(*value);
     else if (reg == datamap::kRegUnderVoltage)
         m_voltages.setUnderVoltage(*value);
+}
+
+void Records::onCorrectionsRead(const datamap::CorrectionBlock &corrections)
+{
+    m_service.correctionsRead(corrections);
+}
+
+void Records::onWriteFinished()
+{
+    m_service.writeFinished();
 }

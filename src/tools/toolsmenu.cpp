@@ -1,5 +1,6 @@
 #include "toolsmenu.h"
 
+#include "comparewindow.h"
 #include "diagnosewindow.h"
 #include "eventswindow.h"
 #include "linemonitorwindow.h"
@@ -7,6 +8,7 @@
 #include "records.h"
 #include "recordssettingswindow.h"
 #include "routedport.h"
+#include "servicereportwindow.h"
 #include "trendwindow.h"
 
 #include <QAction>
@@ -46,6 +48,8 @@ ToolsMenu::~ToolsMenu()
     delete m_trendWindow;
     delete m_settingsWindow;
     delete m_diagnoseWindow;
+    delete m_compareWindow;
+    delete m_reportWindow;
     delete m_notice;
 }
 
@@ -86,6 +90,36 @@ void ToolsMenu::addRecords(Records &records)
     m_settings = add("Menu_Records_Settings", &ToolsMenu::openSettings);
     connect(&records, &Records::stopped, this, &ToolsMenu::showNotice);
     retranslate();
+}
+
+void ToolsMenu::addServiceTools(ParameterScreen &screen, std::function<QString()> port,
+                                std::function<bool()> lineBusy)
+{
+    m_parameterScreen = &screen;
+    m_portText = std::move(port);
+    m_lineBusy = std::move(lineBusy);
+    m_menu->addSeparator();
+    m_compare = m_menu->addAction(QString());
+    m_compare->setObjectName(QStringLiteral("Menu_Compare_Parameters"));
+    connect(m_compare, &QAction::triggered, this, &ToolsMenu::openCompare);
+    m_report = m_menu->addAction(QString());
+    m_report->setObjectName(QStringLiteral("Menu_Service_Report"));
+    connect(m_report, &QAction::triggered, this, &ToolsMenu::openReport);
+    retranslate();
+}
+
+void ToolsMenu::openCompare()
+{
+    if (!m_compareWindow)
+        m_compareWindow = new CompareWindow(m_records->service(), *m_parameterScreen, m_window);
+    m_compareWindow->open();
+}
+
+void ToolsMenu::openReport()
+{
+    if (!m_reportWindow)
+        m_reportWindow = new ServiceReportWindow(*m_records, m_portText, m_lineBusy, m_window);
+    m_reportWindow->open();
 }
 
 void ToolsMenu::openLineMonitor()
@@ -145,7 +179,8 @@ void ToolsMenu::showNotice(const QString &reason)
 void ToolsMenu::closeWindows()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{m_lineMonitorWindow, m_eventsWindow, m_trendWindow,
-                                                       m_settingsWindow, m_diagnoseWindow, m_notice})
+                                                       m_settingsWindow, m_diagnoseWindow, m_compareWindow,
+                                                       m_reportWindow, m_notice})
         if (w)
             w->close();
 }
@@ -165,4 +200,8 @@ void ToolsMenu::retranslate()
     }
     if (m_diagnose)
         m_diagnose->setText(tr("诊断线路…"));
+    if (m_compare) {
+        m_compare->setText(tr("比较参数…"));
+        m_report->setText(tr("服务报告…"));
+    }
 }

@@ -4,10 +4,13 @@
 
 #include <functional>
 
+class CompareWindow;
 class ControllerLink;
 class DiagnoseWindow;
 class EventsWindow;
+class ParameterScreen;
 class PollCycle;
+class ServiceReportWindow;
 class LineMonitorWindow;
 class NetworkPorts;
 class QMessageBox;
@@ -64,6 +67,16 @@ public:
     QAction *diagnoseAction() const { return m_diagnose; }
     DiagnoseWindow *diagnoseWindow() const { return m_diagnoseWindow; }
     void openDiagnosis();
+    // The entries of a visit's record: compare parameters and the service
+    // report. `port` tells the port in use as the report shows it,
+    // `lineBusy` whether an exchange with the controller is under way.
+    void addServiceTools(ParameterScreen &screen, std::function<QString()> port, std::function<bool()> lineBusy);
+    QAction *compareAction() const { return m_compare; }
+    QAction *reportAction() const { return m_report; }
+    CompareWindow *compareWindow() const { return m_compareWindow; }
+    ServiceReportWindow *reportWindow() const { return m_reportWindow; }
+    void openCompare();
+    void openReport();
 
     // Closes every tool window, as the main window ends.
     void closeWindows();
@@ -96,4 +109,11 @@ private:
     TrendWindow *m_trendWindow = nullptr;
     RecordsSettingsWindow *m_settingsWindow = nullptr;
     QMessageBox *m_notice = nullptr;
+    ParameterScreen *m_parameterScreen = nullptr;
+    std::function<QString()> m_portText;
+    std::function<bool()> m_lineBusy;
+    QAction *m_compare = nullptr;
+    QAction *m_report = nullptr;
+    CompareWindow *m_compareWindow = nullptr;
+    ServiceReportWindow *m_reportWindow = nullptr;
 };

@@ -134,6 +134,7 @@ bool PollCycle::readExchange(const datamap::BlockInfo &block, ControllerLink::Re
     const CorrectionBlock c = decodeCorrection(reply);
     for (int i = 0; i < c.decoded; ++i)
         m_corrections[i]->setText(QString::number(c.value[i]));
+    emit correctionsRead(c);
     return c.decoded == CorrectionBlock::FieldCount;
 }
 

@@ -53,6 +53,9 @@ signals:
     // The reads of a tick are over (before its closing pause): what came good.
     // For the records; the screen has already shown it.
     void readingTaken(const PollReading &reading);
+    // The correction block came good (at the start, and after each
+    // successful correction write): the values it decoded. For the records.
+    void correctionsRead(const datamap::CorrectionBlock &corrections);
 
 private:
     void onTimer();

@@ -1,4 +1,7 @@
-#include "reliabilityrig.h"
+#include "lineframes.h"
+#include "modalanswerer.h"
+#include "parameterstate.h"
+#include "toolrig.h"
 
 #include "controllerlink.h"
 #include "datamap.h"
@@ -112,7 +115,7 @@ public:
 
 // After the port went away: the user plugs the controller back in and
 // chooses the port again in Com_Combo.
-void replugAndReselect(ToolRig &rig, BoxAnswerer &answerer)
+void replugAndReselect(ToolRig &rig, ModalAnswerer &answerer)
 {
     QVERIFY(!rig.port().IsOpen());
     rig.port().replug();
@@ -282,7 +285,7 @@ void TestFaultMatrix::pollBlock(Fault fault, bool rxdGreen, bool spoilsNext, boo
 {
     ToolRig rig;
     setLiveValues(rig.model());
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     ReceiveLampWatch rxd(rig);
     rig.model().addFault(fault, Kind::Block0, 1);
 
@@ -319,7 +322,7 @@ void TestFaultMatrix::pollStatus(Fault fault, bool rxdGreen, bool tickGoesOn)
 {
     ToolRig rig;
     setLiveValues(rig.model());
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     ReceiveLampWatch rxd(rig);
     const QList<QColor> startLamps = statusLampColours(rig);
     rig.model().addFault(fault, Kind::Block1, 1);
@@ -366,7 +369,7 @@ void TestFaultMatrix::parameterRead(Fault fault, const QStringList &boxes, bool 
     const ParameterState before = parameterState(screen);
     Lamp *rxdLamp = rig.form().testScreen().RXD_Lamp();
     QCOMPARE(rxdLamp->color(), QColor(255, 255, 255));
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     model.addFault(fault, Kind::Block4, 1);
 
     rig.find<QPushButton>(QStringLiteral("Read_Command"))->click();
@@ -392,7 +395,7 @@ void TestFaultMatrix::coilCommand(Fault fault, const QStringList &boxes)
 {
     ToolRig rig;
     TestScreen &screen = rig.form().testScreen();
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     bool pollingAtBox = true;
     answerer.onShown = [&](QMessageBox *) {
         pollingAtBox = rig.form().pollCycle().Graph_Sample_Timer().isActive();
@@ -437,7 +440,7 @@ void TestFaultMatrix::registerWrite(Fault fault, const QStringList &boxes, int a
     poll.CorrectionsLoaded = 1;
     auto *box = rig.find<QLineEdit>(QStringLiteral("volt1a_corr"));
     box->setText(QStringLiteral("231"));
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     const QMetaObject::Connection hook = faultRegister(rig.port(), datamap::kRegCorr1A, fault, 3);
@@ -496,7 +499,7 @@ void TestFaultMatrix::writeSeries(Fault fault, const QStringList &boxes, int att
     screen.hScroll9()->setValue(180);
     screen.abnormal2Delay()->setText(QStringLiteral("12")); // typed: HScroll2 keeps 5
     const ParameterState before = parameterState(screen);
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     int progressAtBox = -1;
@@ -560,7 +563,7 @@ void TestFaultMatrix::surplusEchoByteInSeries()
     rig.form().Menu_Set_Para->trigger();
     ParameterScreen &screen = rig.form().parameterScreen();
     screen.hScroll4()->setValue(8);
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     faultRegister(rig.port(), datamap::kRegAbnormal1Delay, Fault::Long, 1);

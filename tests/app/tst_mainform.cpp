@@ -122,6 +122,7 @@ void TestMainForm::loadSequence()
     QFETCH(int, openPort);
 
     ToolRig::Options options;
+    options.fastLine = true;
     options.presentPorts = present;
     options.serviceMode = serviceMode;
     ToolRig rig(options);
@@ -201,6 +202,7 @@ void TestMainForm::captions()
         QSKIP("the English texts are not in this build");
 
     ToolRig::Options options;
+    options.fastLine = true;
     options.language = language;
     ToolRig rig(options);
     MainForm &form = rig.form();
@@ -240,6 +242,7 @@ void TestMainForm::noPort()
         QSKIP("the English texts are not in this build");
 
     ToolRig::Options options;
+    options.fastLine = true;
     options.presentPorts = {};
     options.language = language;
     bool windowShownFirst = false;
@@ -345,7 +348,9 @@ void TestMainForm::exitFromMenu_data()
 void TestMainForm::exitFromMenu()
 {
     QFETCH(bool, ok);
-    ToolRig rig;
+    ToolRig::Options options;
+    options.fastLine = true;
+    ToolRig rig(options);
     MainForm &form = rig.form();
     rig.answerer().answer(QStringLiteral("MsgConfirmExit"), ok ? QMessageBox::Ok : QMessageBox::Cancel);
 
@@ -455,7 +460,9 @@ void TestMainForm::closeRequest_data()
 void TestMainForm::closeRequest()
 {
     QFETCH(bool, ok);
-    ToolRig rig;
+    ToolRig::Options options;
+    options.fastLine = true;
+    ToolRig rig(options);
     MainForm &form = rig.form();
     rig.answerer().answer(QStringLiteral("MsgConfirmExit"), ok ? QMessageBox::Ok : QMessageBox::Cancel);
 
@@ -475,7 +482,9 @@ void TestMainForm::closeRequest()
 // drop them. The bar is the window's own on every platform.
 void TestMainForm::menuBarInsideWindow()
 {
-    ToolRig rig;
+    ToolRig::Options options;
+    options.fastLine = true;
+    ToolRig rig(options);
     MainForm &form = rig.form();
     QMenuBar *bar = form.menuBar();
     QVERIFY(!bar->isNativeMenuBar());
@@ -535,7 +544,9 @@ void TestMainForm::clockInLocale()
     QLocale::setDefault(QLocale(locale));
     const auto restore = qScopeGuard([saved] { QLocale::setDefault(saved); });
 
-    ToolRig rig;
+    ToolRig::Options options;
+    options.fastLine = true;
+    ToolRig rig(options);
     auto *time = rig.find<QLabel>("Hint_Label_4");
     auto *date = rig.find<QLabel>("Hint_Label_3");
     QTRY_VERIFY_WITH_TIMEOUT(time->text() != QLatin1String("09:15"), 3000);

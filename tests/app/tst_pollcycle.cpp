@@ -61,20 +61,6 @@ public:
     QList<Change> changes;
 };
 
-QStringList texts(ToolRig &rig, const QStringList &names)
-{
-    QStringList out;
-    for (const QString &name : names) {
-        if (auto *label = rig.find<QLabel>(name))
-            out << label->text();
-        else if (auto *box = rig.find<QLineEdit>(name))
-            out << box->text();
-        else
-            out << QStringLiteral("<missing %1>").arg(name);
-    }
-    return out;
-}
-
 const QStringList kStartVoltages(8, QStringLiteral("0"));
 const QStringList kStartDelays{"10", "10", "60"};
 const QStringList kStartCorrections(6, QStringLiteral("220"));
@@ -183,9 +169,9 @@ void TestPollCycle::goodRepliesShown()
 
     rig.tickNow();
     QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3, 1}));
-    QCOMPARE(texts(rig, kVoltageLabels), kKnownVoltages);
-    QCOMPARE(texts(rig, kDelayBoxes), kKnownDelays);
-    QCOMPARE(texts(rig, kCorrectionBoxes), kKnownCorrections);
+    QCOMPARE(rig.texts(kVoltageLabels), kKnownVoltages);
+    QCOMPARE(rig.texts(kDelayBoxes), kKnownDelays);
+    QCOMPARE(rig.texts(kCorrectionBoxes), kKnownCorrections);
     QCOMPARE(rig.find<QLabel>("Label68")->text(), shown);
     for (int block : {0, 2, 3})
         QVERIFY2(rxd.turned(kLampGreen, block), qPrintable(QString::number(block)));
@@ -224,9 +210,9 @@ void TestPollCycle::silentControllerChangesNothing()
     QCOMPARE(txd.count(kLampGreen), 4);
     QCOMPARE(rxd.count(kLampGreen), 0);
     QCOMPARE(rig.color("RXD_Lamp"), kLampWhite);
-    QCOMPARE(texts(rig, kVoltageLabels), kStartVoltages);
-    QCOMPARE(texts(rig, kDelayBoxes), kStartDelays);
-    QCOMPARE(texts(rig, kCorrectionBoxes), kStartCorrections);
+    QCOMPARE(rig.texts(kVoltageLabels), kStartVoltages);
+    QCOMPARE(rig.texts(kDelayBoxes), kStartDelays);
+    QCOMPARE(rig.texts(kCorrectionBoxes), kStartCorrections);
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.0"));
     QCOMPARE(rig.color("Shape7"), screenlayout::kStartGrey);
     QCOMPARE(rig.color("Shape13"), kLampWhite);
@@ -255,12 +241,12 @@ void TestPollCycle::badMeasurementReply()
     LampLog rxd(rig, QStringLiteral("RXD_Lamp"));
 
     rig.tickNow();
-    QCOMPARE(texts(rig, kVoltageLabels), kStartVoltages);
+    QCOMPARE(rig.texts(kVoltageLabels), kStartVoltages);
     QCOMPARE(rxd.turned(kLampGreen, 0), rxdGreen);
     // The tick goes on with the other blocks.
     QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3, 1}));
-    QCOMPARE(texts(rig, kDelayBoxes), kKnownDelays);
-    QCOMPARE(texts(rig, kCorrectionBoxes), kKnownCorrections);
+    QCOMPARE(rig.texts(kDelayBoxes), kKnownDelays);
+    QCOMPARE(rig.texts(kCorrectionBoxes), kKnownCorrections);
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.2"));
     QVERIFY(rig.answerer().seen().isEmpty());
 }
@@ -275,13 +261,13 @@ void TestPollCycle::overflowingVoltageEndsTick()
     QSignalSpy requests(&rig.port(), &SimulatedPort::requestReceived);
 
     rig.tickNow();
-    QCOMPARE(texts(rig, kVoltageLabels), (QStringList{"231", "232", "233", "0", "0", "0", "0", "0"}));
+    QCOMPARE(rig.texts(kVoltageLabels), (QStringList{"231", "232", "233", "0", "0", "0", "0", "0"}));
     // Nothing after the failing field: no further request, the lamps as they were.
     QVERIFY(!requests.wait(300));
     QCOMPARE(blocksOnLine(rig.port()), QList<int>{0});
     QCOMPARE(rig.color("RXD_Lamp"), kLampGreen);
     QCOMPARE(rig.color("TXD_Lamp"), kLampWhite);
-    QCOMPARE(texts(rig, kDelayBoxes), kStartDelays);
+    QCOMPARE(rig.texts(kDelayBoxes), kStartDelays);
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.0"));
     QVERIFY(!rig.form().pollCycle().tickRunning());
 
@@ -289,8 +275,8 @@ void TestPollCycle::overflowingVoltageEndsTick()
     rig.model().setVoltage(M::Ub1, 234);
     rig.tickNow();
     QCOMPARE(blocksOnLine(rig.port(), 1), (QList<int>{0, 2, 3, 1}));
-    QCOMPARE(texts(rig, kVoltageLabels), (QStringList{"231", "232", "233", "234", "235", "236", "237", "238"}));
-    QCOMPARE(texts(rig, kDelayBoxes), kKnownDelays);
+    QCOMPARE(rig.texts(kVoltageLabels), (QStringList{"231", "232", "233", "234", "235", "236", "237", "238"}));
+    QCOMPARE(rig.texts(kDelayBoxes), kKnownDelays);
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.2"));
     QVERIFY(rig.answerer().seen().isEmpty());
 }
@@ -303,7 +289,7 @@ void TestPollCycle::overflowingCorrectionEndsTick()
 
     rig.tickNow();
     QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3}));
-    QCOMPARE(texts(rig, kCorrectionBoxes), (QStringList{"200", "215", "220", "220", "220", "220"}));
+    QCOMPARE(rig.texts(kCorrectionBoxes), (QStringList{"200", "215", "220", "220", "220", "220"}));
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.0"));
     // Marked loaded all the same: the boxes after the bad value keep their
     // texts until a correction write asks for the values again.
@@ -311,7 +297,7 @@ void TestPollCycle::overflowingCorrectionEndsTick()
 
     rig.tickNow();
     QCOMPARE(blocksOnLine(rig.port(), 3), (QList<int>{0, 2, 1}));
-    QCOMPARE(texts(rig, kCorrectionBoxes), (QStringList{"200", "215", "220", "220", "220", "220"}));
+    QCOMPARE(rig.texts(kCorrectionBoxes), (QStringList{"200", "215", "220", "220", "220", "220"}));
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.2"));
 }
 
@@ -363,7 +349,7 @@ void TestPollCycle::noPortTicksQuietly()
     QVERIFY(rig.port().requests().isEmpty());
     // A tick that ends at once leaves the timer's rhythm as it was.
     QVERIFY2(within(finished[1] - finished[0], 900, 1300), qPrintable(QString::number(finished[1] - finished[0])));
-    QCOMPARE(texts(rig, kVoltageLabels), kStartVoltages);
+    QCOMPARE(rig.texts(kVoltageLabels), kStartVoltages);
     QCOMPARE(rig.answerer().ids(), QStringList{"MsgNoPort"});
 }
 

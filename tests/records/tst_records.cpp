@@ -66,6 +66,7 @@ void TestRecords::init()
     m_dir = std::make_unique<QTemporaryDir>();
     ToolRig::Options options;
     options.serviceMode = true;
+    options.fastLine = true; // nothing here is timed
     m_rig = std::make_unique<ToolRig>(options);
     m_rig->form().records().session().setEnabled(true);
     m_rig->form().records().session().setBaseFolder(m_dir->path());

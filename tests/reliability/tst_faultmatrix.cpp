@@ -67,19 +67,6 @@ QString describe(const QList<ControllerModel::RegisterWrite> &writes)
     return out.join(u' ');
 }
 
-QStringList texts(ToolRig &rig, const QStringList &names)
-{
-    QStringList out;
-    for (const QString &name : names) {
-        QWidget *w = rig.find(name);
-        if (auto *label = qobject_cast<QLabel *>(w))
-            out << label->text();
-        else if (auto *edit = qobject_cast<QLineEdit *>(w))
-            out << edit->text();
-    }
-    return out;
-}
-
 QList<QColor> statusLampColours(ToolRig &rig)
 {
     QList<QColor> out;
@@ -291,16 +278,16 @@ void TestFaultMatrix::pollBlock(Fault fault, bool rxdGreen, bool spoilsNext, boo
 
     rig.tickNow();
     QVERIFY(answerer.ids().isEmpty());
-    QCOMPARE(texts(rig, kVoltageLabels), QStringList(8, QStringLiteral("0")));
+    QCOMPARE(rig.texts(kVoltageLabels), QStringList(8, QStringLiteral("0")));
     QCOMPARE(rxd.greenFor.contains(QStringLiteral("block0")), rxdGreen);
     if (tickGoesOn) {
         QCOMPARE(kindsOnLine(rig.port()), (QStringList{"block0", "block2", "block3", "block1"}));
-        QCOMPARE(texts(rig, kDelayBoxes), spoilsNext ? (QStringList{"10", "10", "60"}) : kLiveDelays);
+        QCOMPARE(rig.texts(kDelayBoxes), spoilsNext ? (QStringList{"10", "10", "60"}) : kLiveDelays);
         QCOMPARE(rig.find<QLabel>(QStringLiteral("Label68"))->text(), QStringLiteral("1.5"));
     } else {
         // The failure ends the tick where it happened, quietly.
         QCOMPARE(kindsOnLine(rig.port()), QStringList{"block0"});
-        QCOMPARE(texts(rig, kDelayBoxes), (QStringList{"10", "10", "60"}));
+        QCOMPARE(rig.texts(kDelayBoxes), (QStringList{"10", "10", "60"}));
         QCOMPARE(rig.find<QLabel>(QStringLiteral("Label68"))->text(), QStringLiteral("1.0"));
         // Later ticks on the missing port send nothing and say nothing.
         for (int i = 0; i < 3; ++i)
@@ -312,7 +299,7 @@ void TestFaultMatrix::pollBlock(Fault fault, bool rxdGreen, bool spoilsNext, boo
     QVERIFY(rig.waitLineQuiet(settleFor(fault)));
 
     rig.tickNow();
-    QCOMPARE(texts(rig, kVoltageLabels), kLiveVoltages);
+    QCOMPARE(rig.texts(kVoltageLabels), kLiveVoltages);
     QVERIFY(answerer.ids().isEmpty());
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
@@ -331,8 +318,8 @@ void TestFaultMatrix::pollStatus(Fault fault, bool rxdGreen, bool tickGoesOn)
     QVERIFY(answerer.ids().isEmpty());
     // The blocks before the status block were shown; the status was not.
     QCOMPARE(kindsOnLine(rig.port()), (QStringList{"block0", "block2", "block3", "block1"}));
-    QCOMPARE(texts(rig, kVoltageLabels), kLiveVoltages);
-    QCOMPARE(texts(rig, kDelayBoxes), kLiveDelays);
+    QCOMPARE(rig.texts(kVoltageLabels), kLiveVoltages);
+    QCOMPARE(rig.texts(kDelayBoxes), kLiveDelays);
     QCOMPARE(rig.find<QLabel>(QStringLiteral("Label68"))->text(), QStringLiteral("1.0"));
     QCOMPARE(statusLampColours(rig), startLamps);
     QCOMPARE(rxd.greenFor.contains(QStringLiteral("block1")), rxdGreen);

@@ -70,6 +70,8 @@ void ModalAnswerer::look()
         return;
 
     auto *box = qobject_cast<QMessageBox *>(modal);
+    if (!box && m_fallback)
+        return; // a file dialog is the test's own business
     if (!box) {
         m_handled << modal;
         Seen s;

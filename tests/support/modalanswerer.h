@@ -28,7 +28,7 @@
 //
 // A fallback answerer (the one a ToolRig keeps for the window's start) stays
 // quiet while any other answerer exists, so a test's own answerer is the only
-// one that answers.
+// one that answers, and it answers message boxes only.
 class ModalAnswerer : public QObject
 {
     Q_OBJECT

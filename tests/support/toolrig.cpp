@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <unistd.h>
@@ -85,6 +87,21 @@ ModalAnswerer &ToolRig::answerer()
 QComboBox *ToolRig::comCombo() const
 {
     return find<QComboBox>(QStringLiteral("Com_Combo"));
+}
+
+QStringList ToolRig::texts(const QStringList &names) const
+{
+    QStringList out;
+    for (const QString &name : names) {
+        QWidget *w = find(name);
+        if (auto *label = qobject_cast<QLabel *>(w))
+            out << label->text();
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            out << edit->text();
+        else
+            out << QStringLiteral("<%1 shows no text>").arg(name);
+    }
+    return out;
 }
 
 QColor ToolRig::color(const QString &lamp) const

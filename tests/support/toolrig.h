@@ -90,6 +90,8 @@ public:
         return found.first();
     }
     QComboBox *comCombo() const;
+    // What the named labels and text boxes show, in the order given.
+    QStringList texts(const QStringList &names) const;
     // The `color` property of a lamp.
     QColor color(const QString &lamp) const;
 

@@ -348,9 +348,7 @@ void TestMainForm::exitFromMenu_data()
 void TestMainForm::exitFromMenu()
 {
     QFETCH(bool, ok);
-    ToolRig::Options options;
-    options.fastLine = true;
-    ToolRig rig(options);
+    ToolRig rig(ToolRig::onFastLine());
     MainForm &form = rig.form();
     rig.answerer().answer(QStringLiteral("MsgConfirmExit"), ok ? QMessageBox::Ok : QMessageBox::Cancel);
 
@@ -460,9 +458,7 @@ void TestMainForm::closeRequest_data()
 void TestMainForm::closeRequest()
 {
     QFETCH(bool, ok);
-    ToolRig::Options options;
-    options.fastLine = true;
-    ToolRig rig(options);
+    ToolRig rig(ToolRig::onFastLine());
     MainForm &form = rig.form();
     rig.answerer().answer(QStringLiteral("MsgConfirmExit"), ok ? QMessageBox::Ok : QMessageBox::Cancel);
 
@@ -482,9 +478,7 @@ void TestMainForm::closeRequest()
 // drop them. The bar is the window's own on every platform.
 void TestMainForm::menuBarInsideWindow()
 {
-    ToolRig::Options options;
-    options.fastLine = true;
-    ToolRig rig(options);
+    ToolRig rig(ToolRig::onFastLine());
     MainForm &form = rig.form();
     QMenuBar *bar = form.menuBar();
     QVERIFY(!bar->isNativeMenuBar());
@@ -544,9 +538,7 @@ void TestMainForm::clockInLocale()
     QLocale::setDefault(QLocale(locale));
     const auto restore = qScopeGuard([saved] { QLocale::setDefault(saved); });
 
-    ToolRig::Options options;
-    options.fastLine = true;
-    ToolRig rig(options);
+    ToolRig rig(ToolRig::onFastLine());
     auto *time = rig.find<QLabel>("Hint_Label_4");
     auto *date = rig.find<QLabel>("Hint_Label_3");
     QTRY_VERIFY_WITH_TIMEOUT(time->text() != QLatin1String("09:15"), 3000);

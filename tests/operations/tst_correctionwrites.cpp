@@ -75,7 +75,6 @@ private:
     std::unique_ptr<ToolRig> m_rig;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_writeAll = nullptr;
-    bool m_programEnded = false;
 };
 
 void TestCorrectionWrites::makeRig(bool serviceMode)
@@ -84,8 +83,6 @@ void TestCorrectionWrites::makeRig(bool serviceMode)
     ToolRig::Options options;
     options.serviceMode = serviceMode;
     m_rig = std::make_unique<ToolRig>(options);
-    // Any end of the program while the rig lives fails the test.
-    MainForm::setEndProgram([this] { m_programEnded = true; });
     m_progress = m_rig->find<QProgressBar>(QStringLiteral("ProgressBar2"));
     m_writeAll = button(QStringLiteral("write_correct"));
 }
@@ -97,8 +94,8 @@ void TestCorrectionWrites::init()
 
 void TestCorrectionWrites::cleanup()
 {
+    QCOMPARE(m_rig->endRequests(), 0); // the program never asked to end
     m_rig.reset();
-    QVERIFY(!m_programEnded);
 }
 
 // The first poll tick reads the corrections; after it the boxes keep what

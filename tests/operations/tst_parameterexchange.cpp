@@ -101,7 +101,6 @@ private:
     QProgressBar *m_progress = nullptr;
     QLabel *m_writeLabel = nullptr;
     QLineEdit *m_abnormal2 = nullptr;
-    bool m_programEnded = false;
 };
 
 void TestParameterExchange::makeRig(quint8 language)
@@ -110,8 +109,6 @@ void TestParameterExchange::makeRig(quint8 language)
     ToolRig::Options options;
     options.language = language;
     m_rig = std::make_unique<ToolRig>(options);
-    // Any end of the program while the rig lives fails the test.
-    MainForm::setEndProgram([this] { m_programEnded = true; });
     m_rig->form().Menu_Set_Para->trigger();
     m_screen = &m_rig->form().parameterScreen();
     QVERIFY(m_screen->isVisible());
@@ -127,8 +124,8 @@ void TestParameterExchange::init()
 
 void TestParameterExchange::cleanup()
 {
+    QCOMPARE(m_rig->endRequests(), 0); // the program never asked to end
     m_rig.reset();
-    QVERIFY(!m_programEnded);
 }
 
 ParameterState TestParameterExchange::state() const

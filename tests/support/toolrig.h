@@ -65,6 +65,14 @@ public:
         std::function<void(ModalAnswerer &)> beforeWindow;
     };
 
+    // The default options on the simulator's fast line.
+    static Options onFastLine()
+    {
+        Options o;
+        o.fastLine = true;
+        return o;
+    }
+
     ToolRig();
     explicit ToolRig(const Options &options);
     ~ToolRig();

@@ -1,4 +1,5 @@
-#include "apprig.h"
+#include "modalanswerer.h"
+#include "toolrig.h"
 
 #include "language.h"
 #include "messages.h"
@@ -46,7 +47,7 @@ void TestLocale::initTestCase()
 
 void TestLocale::clockShowsSeconds()
 {
-    AppRig rig;
+    ToolRig rig;
     auto *time = rig.find<QLabel>("Hint_Label_4");
     auto *date = rig.find<QLabel>("Hint_Label_3");
     QTRY_VERIFY_WITH_TIMEOUT(time->text() != QLatin1String("09:15"), 3000);
@@ -114,9 +115,9 @@ void TestLocale::fileDialogSpeaksTheDesktopLanguage()
     const bool chinese = m_locale == QLatin1String("zh_CN");
     if (chinese && !QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
         QSKIP("Qt's Chinese texts are not installed (qt6-translations-l10n)");
-    AppRig::Options options;
+    ToolRig::Options options;
     options.language = language::kEnglish;
-    AppRig rig(options);
+    ToolRig rig(options);
     const auto restore = qScopeGuard([] { language::apply(language::kChinese); });
     QStringList texts;
     QTimer look;

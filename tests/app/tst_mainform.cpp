@@ -1,4 +1,6 @@
-#include "apprig.h"
+#include "lineframes.h"
+#include "modalanswerer.h"
+#include "toolrig.h"
 
 #include "language.h"
 #include "pollcycle.h"
@@ -116,10 +118,11 @@ void TestMainForm::loadSequence()
     QFETCH(QStringList, entries);
     QFETCH(int, openPort);
 
-    AppRig::Options options;
+    ToolRig::Options options;
+    options.fastLine = true;
     options.presentPorts = present;
     options.serviceMode = serviceMode;
-    AppRig rig(options);
+    ToolRig rig(options);
     MainForm &form = rig.form();
 
     QVERIFY(rig.answerer().seen().isEmpty());
@@ -195,9 +198,10 @@ void TestMainForm::captions()
     if (language == language::kEnglish && !englishTextsBuiltIn())
         QSKIP("the English texts are not in this build");
 
-    AppRig::Options options;
+    ToolRig::Options options;
+    options.fastLine = true;
     options.language = language;
-    AppRig rig(options);
+    ToolRig rig(options);
     MainForm &form = rig.form();
     QCOMPARE(form.windowTitle(), title);
     QStringList shown;
@@ -234,7 +238,8 @@ void TestMainForm::noPort()
     if (language == language::kEnglish && !englishTextsBuiltIn())
         QSKIP("the English texts are not in this build");
 
-    AppRig::Options options;
+    ToolRig::Options options;
+    options.fastLine = true;
     options.presentPorts = {};
     options.language = language;
     bool windowShownFirst = false;
@@ -247,9 +252,9 @@ void TestMainForm::noPort()
             }
         };
     };
-    AppRig rig(options);
+    ToolRig rig(options);
     MainForm &form = rig.form();
-    QCOMPARE(rig.answerer().names(), QStringList{"MsgNoPort"});
+    QCOMPARE(rig.answerer().ids(), QStringList{"MsgNoPort"});
     QCOMPARE(rig.answerer().seen().first().text, message);
     QVERIFY(!windowShownFirst);
 
@@ -268,12 +273,12 @@ void TestMainForm::noPort()
     // The poll goes on without a port and without a second message.
     QSignalSpy ticks(&form.pollCycle(), &PollCycle::tickFinished);
     QVERIFY(ticks.wait(2500));
-    QCOMPARE(rig.answerer().names(), QStringList{"MsgNoPort"});
+    QCOMPARE(rig.answerer().ids(), QStringList{"MsgNoPort"});
 }
 
 void TestMainForm::screensAndPolling()
 {
-    AppRig rig;
+    ToolRig rig;
     MainForm &form = rig.form();
     QTimer &poll = form.pollCycle().Graph_Sample_Timer();
     QWidget *testScreen = rig.find("Graph_Test1_Frame");
@@ -313,7 +318,7 @@ void TestMainForm::screensAndPolling()
     // Leaving while that tick waits for its first reply lets the tick
     // finish (a wait here returns only once the tick is over); then the line
     // stays quiet.
-    QCOMPARE(rig.blocksOnLine(), (QList<int>{0, 2, 3, 1}));
+    QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3, 1}));
     requests.clear();
     QVERIFY(!requests.wait(1500));
 
@@ -340,12 +345,12 @@ void TestMainForm::exitFromMenu_data()
 void TestMainForm::exitFromMenu()
 {
     QFETCH(bool, ok);
-    AppRig rig;
+    ToolRig rig(ToolRig::onFastLine());
     MainForm &form = rig.form();
     rig.answerer().answer(QStringLiteral("MsgConfirmExit"), ok ? QMessageBox::Ok : QMessageBox::Cancel);
 
     form.Menu_Exit->trigger();
-    QCOMPARE(rig.answerer().names(), QStringList{"MsgConfirmExit"});
+    QCOMPARE(rig.answerer().ids(), QStringList{"MsgConfirmExit"});
     QCOMPARE(rig.answerer().seen().first().text, QStringLiteral("确实要退出测试软件吗？"));
     QCOMPARE(rig.answerer().seen().first().title, QStringLiteral("退出"));
     if (!ok) {
@@ -360,7 +365,7 @@ void TestMainForm::exitFromMenu()
     QCOMPARE(rig.endRequests(), 1);
     // The program's own close after OK asks nothing more.
     QVERIFY(form.close());
-    QCOMPARE(rig.answerer().names(), QStringList{"MsgConfirmExit"});
+    QCOMPARE(rig.answerer().ids(), QStringList{"MsgConfirmExit"});
     QCOMPARE(rig.endRequests(), 1);
 }
 
@@ -369,9 +374,9 @@ void TestMainForm::exitFromMenu()
 // more is said or sent, and the program's event loop ends with 0.
 void TestMainForm::exitDuringExchangeEndsEventLoop()
 {
-    AppRig::Options options;
+    ToolRig::Options options;
     options.ownEnd = true; // the program's own end, not the test hook
-    AppRig rig(options);
+    ToolRig rig(options);
     MainForm &form = rig.form();
     rig.model().addFault(ControllerModel::Fault::Silent, ControllerModel::RequestKind::Coil);
     rig.answerer().answer(QStringLiteral("MsgConfirmExit"), QMessageBox::Ok);
@@ -391,7 +396,7 @@ void TestMainForm::exitDuringExchangeEndsEventLoop()
     const int code = QCoreApplication::exec();
     QCOMPARE(code, 0);
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(rig.answerer().names(), QStringList{"MsgConfirmExit"}); // no MsgNoReply after it
+    QCOMPARE(rig.answerer().ids(), QStringList{"MsgConfirmExit"}); // no MsgNoReply after it
     QVERIFY(requestsAtExit > 0);
     QCOMPARE(int(rig.port().requests().size()), requestsAtExit);
     QVERIFY(!rig.port().IsOpen());
@@ -401,7 +406,7 @@ void TestMainForm::exitDuringExchangeEndsEventLoop()
 // re-applies the window size: the poll keeps its rhythm.
 void TestMainForm::testMenuKeepsPolling()
 {
-    AppRig rig;
+    ToolRig rig;
     MainForm &form = rig.form();
     const int from = int(rig.port().requests().size());
     QTimer clicks;
@@ -410,16 +415,16 @@ void TestMainForm::testMenuKeepsPolling()
     QTest::qWait(4500);
     clicks.stop();
     // Ticks start every two seconds: two in 4.5 s, however often Test was chosen.
-    QVERIFY2(rig.blocksOnLine(from).count(0) >= 2, qPrintable(QString::number(rig.blocksOnLine(from).count(0))));
+    QVERIFY2(blocksOnLine(rig.port(), from).count(0) >= 2, qPrintable(QString::number(blocksOnLine(rig.port(), from).count(0))));
 }
 
 // A write of all six shows ProgressBar2 with the value it last had until
 // its first write succeeds.
 void TestMainForm::writeOfAllSixKeepsLastProgress()
 {
-    AppRig::Options options;
+    ToolRig::Options options;
     options.serviceMode = true;
-    AppRig rig(options);
+    ToolRig rig(options);
     MainForm &form = rig.form();
     form.pollCycle().stop();
     auto *bar = rig.find<QProgressBar>(QStringLiteral("ProgressBar2"));
@@ -451,12 +456,12 @@ void TestMainForm::closeRequest_data()
 void TestMainForm::closeRequest()
 {
     QFETCH(bool, ok);
-    AppRig rig;
+    ToolRig rig(ToolRig::onFastLine());
     MainForm &form = rig.form();
     rig.answerer().answer(QStringLiteral("MsgConfirmExit"), ok ? QMessageBox::Ok : QMessageBox::Cancel);
 
     form.close();
-    QCOMPARE(rig.answerer().names(), QStringList{"MsgConfirmExit"});
+    QCOMPARE(rig.answerer().ids(), QStringList{"MsgConfirmExit"});
     QCOMPARE(rig.endRequests(), ok ? 1 : 0);
     if (!ok) {
         QVERIFY(form.isVisible());
@@ -471,7 +476,7 @@ void TestMainForm::closeRequest()
 // drop them. The bar is the window's own on every platform.
 void TestMainForm::menuBarInsideWindow()
 {
-    AppRig rig;
+    ToolRig rig(ToolRig::onFastLine());
     MainForm &form = rig.form();
     QMenuBar *bar = form.menuBar();
     QVERIFY(!bar->isNativeMenuBar());
@@ -531,7 +536,7 @@ void TestMainForm::clockInLocale()
     QLocale::setDefault(QLocale(locale));
     const auto restore = qScopeGuard([saved] { QLocale::setDefault(saved); });
 
-    AppRig rig;
+    ToolRig rig(ToolRig::onFastLine());
     auto *time = rig.find<QLabel>("Hint_Label_4");
     auto *date = rig.find<QLabel>("Hint_Label_3");
     QTRY_VERIFY_WITH_TIMEOUT(time->text() != QLatin1String("09:15"), 3000);

@@ -1,4 +1,5 @@
-#include "apprig.h"
+#include "lineframes.h"
+#include "toolrig.h"
 
 #include "controllerlink.h"
 #include "datamap.h"
@@ -33,7 +34,7 @@ public:
         QColor color;
         QByteArray lastRequest;
     };
-    LampLog(AppRig &rig, const QString &lamp)
+    LampLog(ToolRig &rig, const QString &lamp)
     {
         auto *l = qobject_cast<Lamp *>(rig.find(lamp));
         Q_ASSERT(l);
@@ -59,20 +60,6 @@ public:
     }
     QList<Change> changes;
 };
-
-QStringList texts(AppRig &rig, const QStringList &names)
-{
-    QStringList out;
-    for (const QString &name : names) {
-        if (auto *label = rig.find<QLabel>(name))
-            out << label->text();
-        else if (auto *box = rig.find<QLineEdit>(name))
-            out << box->text();
-        else
-            out << QStringLiteral("<missing %1>").arg(name);
-    }
-    return out;
-}
 
 const QStringList kStartVoltages(8, QStringLiteral("0"));
 const QStringList kStartDelays{"10", "10", "60"};
@@ -126,7 +113,7 @@ private slots:
 
 void TestPollCycle::ticksOnTheLine()
 {
-    AppRig rig;
+    ToolRig rig;
     MainForm &form = rig.form();
     PollCycle &poll = form.pollCycle();
 
@@ -139,7 +126,7 @@ void TestPollCycle::ticksOnTheLine()
 
     // Block 3 only until one good CorrectionBlock came; ticks never overlap,
     // though a tick lasts longer than the timer's interval.
-    QCOMPARE(rig.blocksOnLine(), (QList<int>{0, 2, 3, 1, 0, 2, 1}));
+    QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3, 1, 0, 2, 1}));
     QCOMPARE(poll.CorrectionsLoaded, quint8(1));
     QCOMPARE(txd.count(kLampGreen), 7);
     QCOMPARE(rig.color("TXD_Lamp"), kLampWhite);
@@ -175,16 +162,16 @@ void TestPollCycle::goodRepliesShown()
 {
     QFETCH(int, version);
     QFETCH(QString, shown);
-    AppRig rig;
+    ToolRig rig;
     setKnownValues(rig.model());
     rig.model().setSoftwareVersion(quint8(version));
     LampLog rxd(rig, QStringLiteral("RXD_Lamp"));
 
     rig.tickNow();
-    QCOMPARE(rig.blocksOnLine(), (QList<int>{0, 2, 3, 1}));
-    QCOMPARE(texts(rig, kVoltageLabels), kKnownVoltages);
-    QCOMPARE(texts(rig, kDelayBoxes), kKnownDelays);
-    QCOMPARE(texts(rig, kCorrectionBoxes), kKnownCorrections);
+    QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3, 1}));
+    QCOMPARE(rig.texts(kVoltageLabels), kKnownVoltages);
+    QCOMPARE(rig.texts(kDelayBoxes), kKnownDelays);
+    QCOMPARE(rig.texts(kCorrectionBoxes), kKnownCorrections);
     QCOMPARE(rig.find<QLabel>("Label68")->text(), shown);
     for (int block : {0, 2, 3})
         QVERIFY2(rxd.turned(kLampGreen, block), qPrintable(QString::number(block)));
@@ -210,7 +197,7 @@ void TestPollCycle::goodRepliesShown()
 
 void TestPollCycle::silentControllerChangesNothing()
 {
-    AppRig rig;
+    ToolRig rig;
     setKnownValues(rig.model());
     rig.model().addFault(Fault::Silent);
     LampLog txd(rig, QStringLiteral("TXD_Lamp"));
@@ -218,14 +205,14 @@ void TestPollCycle::silentControllerChangesNothing()
 
     rig.tickNow();
     // Nothing came, so the correction values are asked for again next time.
-    QCOMPARE(rig.blocksOnLine(), (QList<int>{0, 2, 3, 1}));
+    QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3, 1}));
     QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(0));
     QCOMPARE(txd.count(kLampGreen), 4);
     QCOMPARE(rxd.count(kLampGreen), 0);
     QCOMPARE(rig.color("RXD_Lamp"), kLampWhite);
-    QCOMPARE(texts(rig, kVoltageLabels), kStartVoltages);
-    QCOMPARE(texts(rig, kDelayBoxes), kStartDelays);
-    QCOMPARE(texts(rig, kCorrectionBoxes), kStartCorrections);
+    QCOMPARE(rig.texts(kVoltageLabels), kStartVoltages);
+    QCOMPARE(rig.texts(kDelayBoxes), kStartDelays);
+    QCOMPARE(rig.texts(kCorrectionBoxes), kStartCorrections);
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.0"));
     QCOMPARE(rig.color("Shape7"), screenlayout::kStartGrey);
     QCOMPARE(rig.color("Shape13"), kLampWhite);
@@ -248,25 +235,25 @@ void TestPollCycle::badMeasurementReply()
 {
     QFETCH(Fault, fault);
     QFETCH(bool, rxdGreen);
-    AppRig rig;
+    ToolRig rig;
     setKnownValues(rig.model());
     rig.model().addFault(fault, Kind::Block0, 1);
     LampLog rxd(rig, QStringLiteral("RXD_Lamp"));
 
     rig.tickNow();
-    QCOMPARE(texts(rig, kVoltageLabels), kStartVoltages);
+    QCOMPARE(rig.texts(kVoltageLabels), kStartVoltages);
     QCOMPARE(rxd.turned(kLampGreen, 0), rxdGreen);
     // The tick goes on with the other blocks.
-    QCOMPARE(rig.blocksOnLine(), (QList<int>{0, 2, 3, 1}));
-    QCOMPARE(texts(rig, kDelayBoxes), kKnownDelays);
-    QCOMPARE(texts(rig, kCorrectionBoxes), kKnownCorrections);
+    QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3, 1}));
+    QCOMPARE(rig.texts(kDelayBoxes), kKnownDelays);
+    QCOMPARE(rig.texts(kCorrectionBoxes), kKnownCorrections);
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.2"));
     QVERIFY(rig.answerer().seen().isEmpty());
 }
 
 void TestPollCycle::overflowingVoltageEndsTick()
 {
-    AppRig rig;
+    ToolRig rig;
     setKnownValues(rig.model());
     const quint16 volts[] = {231, 232, 233, 0x8000, 235, 236, 237, 238};
     for (int f = 0; f < M::FieldCount; ++f)
@@ -274,51 +261,51 @@ void TestPollCycle::overflowingVoltageEndsTick()
     QSignalSpy requests(&rig.port(), &SimulatedPort::requestReceived);
 
     rig.tickNow();
-    QCOMPARE(texts(rig, kVoltageLabels), (QStringList{"231", "232", "233", "0", "0", "0", "0", "0"}));
+    QCOMPARE(rig.texts(kVoltageLabels), (QStringList{"231", "232", "233", "0", "0", "0", "0", "0"}));
     // Nothing after the failing field: no further request, the lamps as they were.
     QVERIFY(!requests.wait(300));
-    QCOMPARE(rig.blocksOnLine(), QList<int>{0});
+    QCOMPARE(blocksOnLine(rig.port()), QList<int>{0});
     QCOMPARE(rig.color("RXD_Lamp"), kLampGreen);
     QCOMPARE(rig.color("TXD_Lamp"), kLampWhite);
-    QCOMPARE(texts(rig, kDelayBoxes), kStartDelays);
+    QCOMPARE(rig.texts(kDelayBoxes), kStartDelays);
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.0"));
     QVERIFY(!rig.form().pollCycle().tickRunning());
 
     // The next tick runs normally.
     rig.model().setVoltage(M::Ub1, 234);
     rig.tickNow();
-    QCOMPARE(rig.blocksOnLine(1), (QList<int>{0, 2, 3, 1}));
-    QCOMPARE(texts(rig, kVoltageLabels), (QStringList{"231", "232", "233", "234", "235", "236", "237", "238"}));
-    QCOMPARE(texts(rig, kDelayBoxes), kKnownDelays);
+    QCOMPARE(blocksOnLine(rig.port(), 1), (QList<int>{0, 2, 3, 1}));
+    QCOMPARE(rig.texts(kVoltageLabels), (QStringList{"231", "232", "233", "234", "235", "236", "237", "238"}));
+    QCOMPARE(rig.texts(kDelayBoxes), kKnownDelays);
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.2"));
     QVERIFY(rig.answerer().seen().isEmpty());
 }
 
 void TestPollCycle::overflowingCorrectionEndsTick()
 {
-    AppRig rig;
+    ToolRig rig;
     setKnownValues(rig.model());
     rig.model().setRegister(datamap::kRegCorr1A + 2, 0x8000);
 
     rig.tickNow();
-    QCOMPARE(rig.blocksOnLine(), (QList<int>{0, 2, 3}));
-    QCOMPARE(texts(rig, kCorrectionBoxes), (QStringList{"200", "215", "220", "220", "220", "220"}));
+    QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3}));
+    QCOMPARE(rig.texts(kCorrectionBoxes), (QStringList{"200", "215", "220", "220", "220", "220"}));
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.0"));
     // Marked loaded all the same: the boxes after the bad value keep their
     // texts until a correction write asks for the values again.
     QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(1));
 
     rig.tickNow();
-    QCOMPARE(rig.blocksOnLine(3), (QList<int>{0, 2, 1}));
-    QCOMPARE(texts(rig, kCorrectionBoxes), (QStringList{"200", "215", "220", "220", "220", "220"}));
+    QCOMPARE(blocksOnLine(rig.port(), 3), (QList<int>{0, 2, 1}));
+    QCOMPARE(rig.texts(kCorrectionBoxes), (QStringList{"200", "215", "220", "220", "220", "220"}));
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.2"));
 }
 
 void TestPollCycle::typedCorrectionSurvivesTicks()
 {
-    AppRig::Options options;
+    ToolRig::Options options;
     options.serviceMode = true; // the boxes take input only in service mode
-    AppRig rig(options);
+    ToolRig rig(options);
     setKnownValues(rig.model());
 
     rig.tickNow();
@@ -331,23 +318,23 @@ void TestPollCycle::typedCorrectionSurvivesTicks()
 
     rig.model().setRegister(datamap::kRegCorr1A, 199);
     rig.tickNow();
-    QCOMPARE(rig.blocksOnLine(4), (QList<int>{0, 2, 1}));
+    QCOMPARE(blocksOnLine(rig.port(), 4), (QList<int>{0, 2, 1}));
     QCOMPARE(box->text(), QStringLiteral("321"));
 
     // Once the values are asked for again (after a correction write), the
     // controller's value replaces the typed one.
     rig.form().pollCycle().CorrectionsLoaded = 0;
     rig.tickNow();
-    QCOMPARE(rig.blocksOnLine(7), (QList<int>{0, 2, 3, 1}));
+    QCOMPARE(blocksOnLine(rig.port(), 7), (QList<int>{0, 2, 3, 1}));
     QCOMPARE(box->text(), QStringLiteral("199"));
 }
 
 void TestPollCycle::noPortTicksQuietly()
 {
-    AppRig::Options options;
+    ToolRig::Options options;
     options.presentPorts = {};
-    AppRig rig(options);
-    QCOMPARE(rig.answerer().names(), QStringList{"MsgNoPort"});
+    ToolRig rig(options);
+    QCOMPARE(rig.answerer().ids(), QStringList{"MsgNoPort"});
     MainForm &form = rig.form();
     QSignalSpy written(&form.link(), &ControllerLink::requestWritten);
     rig.find("TXD_Lamp")->setProperty("color", kLampGreen);
@@ -362,8 +349,8 @@ void TestPollCycle::noPortTicksQuietly()
     QVERIFY(rig.port().requests().isEmpty());
     // A tick that ends at once leaves the timer's rhythm as it was.
     QVERIFY2(within(finished[1] - finished[0], 900, 1300), qPrintable(QString::number(finished[1] - finished[0])));
-    QCOMPARE(texts(rig, kVoltageLabels), kStartVoltages);
-    QCOMPARE(rig.answerer().names(), QStringList{"MsgNoPort"});
+    QCOMPARE(rig.texts(kVoltageLabels), kStartVoltages);
+    QCOMPARE(rig.answerer().ids(), QStringList{"MsgNoPort"});
 }
 
 QTEST_MAIN(TestPollCycle)

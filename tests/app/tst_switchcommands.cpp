@@ -1,4 +1,6 @@
-#include "apprig.h"
+#include "lineframes.h"
+#include "modalanswerer.h"
+#include "toolrig.h"
 
 #include "language.h"
 #include "pollcycle.h"
@@ -18,7 +20,7 @@ const QColor kUntouched{1, 2, 3};
 
 bool within(qint64 value, qint64 low, qint64 high) { return value >= low && value <= high; }
 
-QList<bool> buttonsEnabled(AppRig &rig)
+QList<bool> buttonsEnabled(ToolRig &rig)
 {
     QList<bool> out;
     for (const QString &name : kSwitchButtons)
@@ -28,13 +30,13 @@ QList<bool> buttonsEnabled(AppRig &rig)
 const QList<bool> kAllEnabled{true, true, true, true};
 const QList<bool> kAllDisabled{false, false, false, false};
 
-void click(AppRig &rig, const QString &button)
+void click(ToolRig &rig, const QString &button)
 {
     QTest::mouseClick(rig.find(button), Qt::LeftButton);
 }
 
 // Frames on the line from index `from` on.
-QList<SimulatedPort::Frame> framesFrom(AppRig &rig, int from)
+QList<SimulatedPort::Frame> framesFrom(ToolRig &rig, int from)
 {
     return rig.port().requests().mid(from);
 }
@@ -88,7 +90,7 @@ void TestSwitchCommands::commandSent()
     QFETCH(int, coil);
     QFETCH(QColor, shape7);
     QFETCH(QColor, shape8);
-    AppRig rig;
+    ToolRig rig;
     MainForm &form = rig.form();
     QTimer &poll = form.pollCycle().Graph_Sample_Timer();
     rig.find("Shape7")->setProperty("color", kUntouched);
@@ -136,7 +138,7 @@ void TestSwitchCommands::commandSent()
 
 void TestSwitchCommands::commandDuringTick()
 {
-    AppRig rig;
+    ToolRig rig;
     const QByteArray frame = QByteArray::fromHex("010507D10001475D");
     qint64 clicked = -1;
     bool done = false;
@@ -163,14 +165,14 @@ void TestSwitchCommands::commandDuringTick()
     QVERIFY(rig.answerer().seen().isEmpty());
     // The interrupted tick then went on with its next exchanges; its first
     // reply was lost, so nothing more than that.
-    QCOMPARE(rig.blocksOnLine(2).mid(0, 3), (QList<int>{2, 3, 1}));
+    QCOMPARE(blocksOnLine(rig.port(), 2).mid(0, 3), (QList<int>{2, 3, 1}));
     QVERIFY(rig.form().pollCycle().Graph_Sample_Timer().isActive());
     QCOMPARE(buttonsEnabled(rig), kAllEnabled);
 }
 
 void TestSwitchCommands::secondClickIgnored()
 {
-    AppRig rig;
+    ToolRig rig;
     QTimer &poll = rig.form().pollCycle().Graph_Sample_Timer();
     QList<bool> enabledDuring;
     bool pollStoppedDuring = false;
@@ -226,9 +228,9 @@ void TestSwitchCommands::commandFails()
     if (language == language::kEnglish && !englishTextsBuiltIn())
         QSKIP("the English texts are not in this build");
 
-    AppRig::Options options;
+    ToolRig::Options options;
     options.language = language;
-    AppRig rig(options);
+    ToolRig rig(options);
     QTimer &poll = rig.form().pollCycle().Graph_Sample_Timer();
     rig.model().addFault(fault, Kind::Coil);
     rig.find("Shape7")->setProperty("color", kUntouched);
@@ -248,7 +250,7 @@ void TestSwitchCommands::commandFails()
     const qint64 clicked = rig.port().clockMs();
     click(rig, button);
 
-    QCOMPARE(rig.answerer().names(), QStringList{"MsgNoReply"});
+    QCOMPARE(rig.answerer().ids(), QStringList{"MsgNoReply"});
     // Two lines, the first ending in seven blanks (the carriage return
     // between them is shown as a line break).
     const ModalAnswerer::Seen box = rig.answerer().seen().first();
@@ -278,7 +280,7 @@ void TestSwitchCommands::commandFails()
 
 void TestSwitchCommands::restartsStoppedPoll()
 {
-    AppRig rig;
+    ToolRig rig;
     QTimer &poll = rig.form().pollCycle().Graph_Sample_Timer();
     // As a failed correction write leaves it.
     rig.form().pollCycle().stop();
@@ -292,10 +294,10 @@ void TestSwitchCommands::restartsStoppedPoll()
 
 void TestSwitchCommands::noPort()
 {
-    AppRig::Options options;
+    ToolRig::Options options;
     options.presentPorts = {};
-    AppRig rig(options);
-    QCOMPARE(rig.answerer().names(), QStringList{"MsgNoPort"});
+    ToolRig rig(options);
+    QCOMPARE(rig.answerer().ids(), QStringList{"MsgNoPort"});
     QTimer &poll = rig.form().pollCycle().Graph_Sample_Timer();
 
     QList<bool> enabledWithBox;
@@ -304,7 +306,7 @@ void TestSwitchCommands::noPort()
     click(rig, QStringLiteral("auto_manu_1"));
 
     // No port to send on: the no-port message, not the controller's silence.
-    QCOMPARE(rig.answerer().names(), (QStringList{"MsgNoPort", "MsgNoPort"}));
+    QCOMPARE(rig.answerer().ids(), (QStringList{"MsgNoPort", "MsgNoPort"}));
     const qint64 boxAfter = rig.answerer().seen().last().ms - clicked;
     QVERIFY2(within(boxAfter, 1490, 2000 + 300), qPrintable(QString::number(boxAfter)));
     QCOMPARE(enabledWithBox, kAllEnabled);

@@ -1,4 +1,4 @@
-#include "apprig.h"
+#include "modalanswerer.h"
 #include "desktopsession.h"
 
 #include "frmlanguage.h"
@@ -165,7 +165,7 @@ void TestDesktop::startFormAndMainWindow()
     // Exit from the menu bar, answered Cancel: the window stays.
     answerer.answer(QStringLiteral("MsgConfirmExit"), QMessageBox::Cancel);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(window->Menu_Exit).center());
-    QTRY_COMPARE(answerer.names(), QStringList{"MsgConfirmExit"});
+    QTRY_COMPARE(answerer.ids(), QStringList{"MsgConfirmExit"});
     QVERIFY(window->isVisible());
     delete window.data();
 }

@@ -11,7 +11,7 @@
 #include "networkserialport.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
-#include "reliabilityrig.h"
+#include "modalanswerer.h"
 #include "routedport.h"
 #include "testscreen.h"
 
@@ -236,7 +236,7 @@ void TestNetworkLine::wholeToolOverTheNetwork()
         QSKIP("ser2net is not installed (scripts/ensure-deps.sh installs it)");
     const QString url = serve(kind, {});
     QVERIFY2(!url.isEmpty(), "the server did not start");
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     makeForm(url, language::kEnglish, true);
     PollCycle &poll = m_form->pollCycle();
@@ -315,7 +315,7 @@ void TestNetworkLine::connectionDroppedMidWrite()
     const quint16 port = freePort();
     const QString url = serve(Kind::RawTcp, {"--fault", "gone", "--fault-on", "register"}, port);
     QVERIFY2(!url.isEmpty(), "the simulator did not start");
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     makeForm(url);
@@ -359,7 +359,7 @@ void TestNetworkLine::serverThatNeverAnswers()
         while (QTcpSocket *s = server.nextPendingConnection())
             connect(s, &QTcpSocket::readyRead, this, [&received, s] { received += s->readAll(); });
     });
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     makeForm(QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()));
     PollCycle &poll = m_form->pollCycle();
     poll.stop();

@@ -1,7 +1,10 @@
-#include "mainformrig.h"
+#include "lineframes.h"
+#include "toolrig.h"
 #include "modalanswerer.h"
 
 #include "datamap.h"
+#include "language.h"
+#include "requestframe.h"
 #include "pollcycle.h"
 #include "testscreen.h"
 
@@ -66,19 +69,20 @@ private:
     void waitForCorrectionsLoaded();
     QLineEdit *box(int row) const { return m_rig->find<QLineEdit>(kBoxes[row]); }
     QPushButton *button(const QString &name) const { return m_rig->find<QPushButton>(name); }
-    PollCycle &poll() const { return m_rig->form->pollCycle(); }
+    PollCycle &poll() const { return m_rig->form().pollCycle(); }
     bool polling() const { return poll().Graph_Sample_Timer().isActive(); }
 
-    std::unique_ptr<MainFormRig> m_rig;
+    std::unique_ptr<ToolRig> m_rig;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_writeAll = nullptr;
-    bool m_programEnded = false;
 };
 
 void TestCorrectionWrites::makeRig(bool serviceMode)
 {
     m_rig.reset();
-    m_rig = std::make_unique<MainFormRig>(language::kChinese, serviceMode, [this] { m_programEnded = true; });
+    ToolRig::Options options;
+    options.serviceMode = serviceMode;
+    m_rig = std::make_unique<ToolRig>(options);
     m_progress = m_rig->find<QProgressBar>(QStringLiteral("ProgressBar2"));
     m_writeAll = button(QStringLiteral("write_correct"));
 }
@@ -90,8 +94,8 @@ void TestCorrectionWrites::init()
 
 void TestCorrectionWrites::cleanup()
 {
+    QCOMPARE(m_rig->endRequests(), 0); // the program never asked to end
     m_rig.reset();
-    QVERIFY(!m_programEnded);
 }
 
 // The first poll tick reads the corrections; after it the boxes keep what
@@ -111,22 +115,22 @@ void TestCorrectionWrites::singleWriteThenReadBack()
     box(1)->setText(QStringLiteral("111")); // edited, never written
 
     QList<bool> pollingWhileWritten;
-    connect(m_rig->model, &ControllerModel::registerWritten, this,
+    connect(&m_rig->model(), &ControllerModel::registerWritten, this,
             [&](quint16, quint16) { pollingWhileWritten << polling(); });
-    const int before = int(m_rig->port->requests().size());
+    const int before = int(m_rig->port().requests().size());
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     button(QStringLiteral("write_correct_1A"))->click();
-    const qint64 returnedMs = m_rig->port->clockMs();
+    const qint64 returnedMs = m_rig->port().clockMs();
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
-    const QList<SimulatedPort::Frame> writes = m_rig->registerRequests();
+    const QList<SimulatedPort::Frame> writes = registerWritesOnLine(m_rig->port());
     QCOMPARE(writes.size(), 1);
     QCOMPARE(writes.first().bytes, registerFrame(1000, 230));
-    QCOMPARE(m_rig->model->registerValue(datamap::kRegCorr1A), quint16(230));
+    QCOMPARE(m_rig->model().registerValue(datamap::kRegCorr1A), quint16(230));
     QCOMPARE(pollingWhileWritten, QList<bool>{false});
     // Nothing but the write went out while it ran.
-    QCOMPARE(m_rig->port->requests().size(), before + 1);
+    QCOMPARE(m_rig->port().requests().size(), before + 1);
     // It returns when the write's 500 ms echo window is over.
     const qint64 held = returnedMs - writes.first().startMs;
     QVERIFY2(held >= 480 && held < 1500, qPrintable(QString::number(held)));
@@ -137,7 +141,7 @@ void TestCorrectionWrites::singleWriteThenReadBack()
     QVERIFY(m_writeAll->isEnabled());
 
     // The next tick shows what the controller holds, in every box.
-    m_rig->model->setRegister(datamap::kRegCorr1A, 231);
+    m_rig->model().setRegister(datamap::kRegCorr1A, 231);
     QTRY_COMPARE_WITH_TIMEOUT(box(0)->text(), QStringLiteral("231"), 5000);
     QCOMPARE(box(1)->text(), QStringLiteral("220"));
     QCOMPARE(poll().CorrectionsLoaded, quint8(1));
@@ -172,7 +176,7 @@ void TestCorrectionWrites::singleWriteValueFromText()
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     const QList<ControllerModel::RegisterWrite> expected{{quint16(datamap::kRegCorr1A + row), quint16(value)}};
-    QCOMPARE(m_rig->model->registerWrites(), expected);
+    QCOMPARE(m_rig->model().registerWrites(), expected);
 }
 
 void TestCorrectionWrites::writeAllShowsProgress()
@@ -188,7 +192,7 @@ void TestCorrectionWrites::writeAllShowsProgress()
         bool polling;
     };
     QList<During> during;
-    connect(m_rig->model, &ControllerModel::registerWritten, this, [&](quint16, quint16) {
+    connect(&m_rig->model(), &ControllerModel::registerWritten, this, [&](quint16, quint16) {
         during << During{m_progress->isVisible(), m_writeAll->isEnabled(), polling()};
     });
     QSignalSpy progressValues(m_progress, &QProgressBar::valueChanged);
@@ -198,7 +202,7 @@ void TestCorrectionWrites::writeAllShowsProgress()
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     QList<QByteArray> frames;
-    for (const SimulatedPort::Frame &f : m_rig->registerRequests())
+    for (const SimulatedPort::Frame &f : registerWritesOnLine(m_rig->port()))
         frames << f.bytes;
     QList<QByteArray> expected;
     for (int row = 0; row < 6; ++row)
@@ -221,7 +225,7 @@ void TestCorrectionWrites::writeAllShowsProgress()
     QCOMPARE(poll().CorrectionsLoaded, quint8(0));
     QVERIFY(polling());
 
-    m_rig->model->setRegister(datamap::kRegCorr2C, 199);
+    m_rig->model().setRegister(datamap::kRegCorr2C, 199);
     QTRY_COMPARE_WITH_TIMEOUT(box(5)->text(), QStringLiteral("199"), 5000);
     QCOMPARE(box(0)->text(), QStringLiteral("201"));
 }
@@ -229,12 +233,13 @@ void TestCorrectionWrites::writeAllShowsProgress()
 void TestCorrectionWrites::writeAllGivenUpAtCorr2A()
 {
     waitForCorrectionsLoaded();
-    m_rig->silenceRegistersAfterEcho(datamap::kRegCorr1C);
+    silenceRegistersAfterEcho(m_rig->port(), datamap::kRegCorr1C);
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     int progressAtFail = -1;
     bool progressShownAtFail = false;
-    answerer.onShown = [&](const ModalAnswerer::Seen &seen) {
+    answerer.onShown = [&](QMessageBox *) {
+        const ModalAnswerer::Seen seen = answerer.seen().last();
         if (seen.id == QStringLiteral("MsgWriteFail")) {
             progressAtFail = m_progress->value();
             progressShownAtFail = m_progress->isVisible();
@@ -243,8 +248,8 @@ void TestCorrectionWrites::writeAllGivenUpAtCorr2A()
     m_writeAll->click();
 
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgWriteFail"}));
-    QCOMPARE(m_rig->registersRequested(), (QList<quint16>{1000, 1001, 1002, 1003, 1003, 1003}));
-    QCOMPARE(m_rig->registersEchoed(), (QList<quint16>{1000, 1001, 1002}));
+    QCOMPARE(registersOnLine(m_rig->port()), (QList<quint16>{1000, 1001, 1002, 1003, 1003, 1003}));
+    QCOMPARE(registersEchoed(m_rig->port()), (QList<quint16>{1000, 1001, 1002}));
     QCOMPARE(progressAtFail, 48);
     QVERIFY(progressShownAtFail);
     QVERIFY(m_progress->isHidden());
@@ -253,15 +258,15 @@ void TestCorrectionWrites::writeAllGivenUpAtCorr2A()
 
     // The test screen stops updating ...
     QVERIFY(!polling());
-    const qsizetype sent = m_rig->port->requests().size();
+    const qsizetype sent = m_rig->port().requests().size();
     QTest::qWait(1500);
-    QCOMPARE(m_rig->port->requests().size(), sent);
+    QCOMPARE(m_rig->port().requests().size(), sent);
 
     // ... until the test screen is chosen again from the menu.
-    m_rig->form->Menu_Graph_Test1->trigger();
+    m_rig->form().Menu_Graph_Test1->trigger();
     QVERIFY(polling());
-    QTRY_VERIFY_WITH_TIMEOUT(m_rig->port->requests().size() > sent, 3000);
-    QCOMPARE(m_rig->port->requests().at(sent).bytes, RequestFrame::blockRead(0).encode());
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig->port().requests().size() > sent, 3000);
+    QCOMPARE(m_rig->port().requests().at(sent).bytes, RequestFrame::blockRead(0).encode());
 }
 
 void TestCorrectionWrites::endsWithoutSending_data()
@@ -299,7 +304,7 @@ void TestCorrectionWrites::endsWithoutSending()
     if (portOpen)
         waitForCorrectionsLoaded();
     else
-        m_rig->port->Close();
+        m_rig->port().Close();
     box(row)->setText(text);
 
     ModalAnswerer answerer;
@@ -308,8 +313,8 @@ void TestCorrectionWrites::endsWithoutSending()
 
     QCOMPARE(answerer.ids(), ids(answers));
     QTest::qWait(100);
-    QVERIFY(m_rig->registerRequests().isEmpty());
-    QVERIFY(m_rig->model->registerWrites().isEmpty());
+    QVERIFY(registerWritesOnLine(m_rig->port()).isEmpty());
+    QVERIFY(m_rig->model().registerWrites().isEmpty());
     QCOMPARE(polling(), pollingAfter);
     QVERIFY(m_progress->isHidden());
     QVERIFY(m_writeAll->isEnabled());
@@ -328,9 +333,9 @@ void TestCorrectionWrites::serviceModeLock()
     QFETCH(bool, serviceMode);
     makeRig(serviceMode);
     // The controller's corrections differ from the start-up "220".
-    m_rig->model->setRegister(datamap::kRegCorr2B, 225);
+    m_rig->model().setRegister(datamap::kRegCorr2B, 225);
 
-    QWidget *testScreen = &m_rig->form->testScreen();
+    QWidget *testScreen = &m_rig->form().testScreen();
     const QStringList locked{"Frame8",           "Frame1",           "write_correct",    "write_correct_1A",
                              "write_correct_1B", "write_correct_1C", "write_correct_2A", "write_correct_2B",
                              "write_correct_2C", "Label42",          "Label46",          "Label47",

@@ -1,8 +1,12 @@
-#include "mainformrig.h"
+#include "lineframes.h"
+#include "parameterstate.h"
+#include "toolrig.h"
 #include "modalanswerer.h"
 
 #include "crc.h"
 #include "datamap.h"
+#include "language.h"
+#include "requestframe.h"
 #include "parameterscreen.h"
 #include "testscreen.h"
 
@@ -44,9 +48,6 @@ QByteArray parameterReply(int abnormal1, int abnormal2, int stop, int over, int 
     return b;
 }
 
-const QStringList kDisplayNames{QStringLiteral("ABNormalⅠ_Delay"), QStringLiteral("ABNormalⅡ_Delay"),
-                                QStringLiteral("Stop_Delay"), QStringLiteral("Over_Volt"),
-                                QStringLiteral("Below_Volt")};
 const QStringList kBarNames{QStringLiteral("HScroll4"), QStringLiteral("HScroll2"), QStringLiteral("HScroll7"),
                             QStringLiteral("HScroll8"), QStringLiteral("HScroll9")};
 const QStringList kFiveButtons{QStringLiteral("Write_Command"), QStringLiteral("Read_Command"),
@@ -55,31 +56,6 @@ const QStringList kFiveButtons{QStringLiteral("Write_Command"), QStringLiteral("
 
 const QStringList kFactoryDisplays{"5", "5", "90", "264", "172"};
 const QList<int> kFactoryBars{5, 5, 90, 264, 172};
-
-// What the parameter screen shows: the selected option (1..3, 0 for none),
-// the AC system, the five displays and the five bars.
-struct ScreenState
-{
-    int option = 0;
-    int acSystem = -1;
-    QStringList displays;
-    QList<int> bars;
-    bool operator==(const ScreenState &o) const
-    {
-        return option == o.option && acSystem == o.acSystem && displays == o.displays && bars == o.bars;
-    }
-};
-
-char *toString(const ScreenState &s)
-{
-    QStringList bars;
-    for (int b : s.bars)
-        bars << QString::number(b);
-    return qstrdup(qPrintable(QStringLiteral("Option%1, AC %2, displays [%3], bars [%4]")
-                                  .arg(s.option)
-                                  .arg(s.acSystem)
-                                  .arg(s.displays.join(u", "), bars.join(u", "))));
-}
 
 } // namespace
 
@@ -115,25 +91,26 @@ private slots:
 
 private:
     void makeRig(quint8 language);
-    ScreenState state() const;
+    ParameterState state() const;
     QPushButton *button(const QString &name) const { return m_rig->find<QPushButton>(name); }
     QList<bool> fiveButtonsEnabled() const;
     void setParameterRegisters(int priority, int acSystem, int a1, int a2, int stop, int over, int under);
 
-    std::unique_ptr<MainFormRig> m_rig;
+    std::unique_ptr<ToolRig> m_rig;
     ParameterScreen *m_screen = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_writeLabel = nullptr;
     QLineEdit *m_abnormal2 = nullptr;
-    bool m_programEnded = false;
 };
 
 void TestParameterExchange::makeRig(quint8 language)
 {
     m_rig.reset();
-    m_rig = std::make_unique<MainFormRig>(language, false, [this] { m_programEnded = true; });
-    m_rig->form->Menu_Set_Para->trigger();
-    m_screen = &m_rig->form->parameterScreen();
+    ToolRig::Options options;
+    options.language = language;
+    m_rig = std::make_unique<ToolRig>(options);
+    m_rig->form().Menu_Set_Para->trigger();
+    m_screen = &m_rig->form().parameterScreen();
     QVERIFY(m_screen->isVisible());
     m_progress = m_rig->find<QProgressBar>(QStringLiteral("ProgressBar1"));
     m_writeLabel = m_rig->find<QLabel>(QStringLiteral("Write_Label"));
@@ -147,27 +124,13 @@ void TestParameterExchange::init()
 
 void TestParameterExchange::cleanup()
 {
+    QCOMPARE(m_rig->endRequests(), 0); // the program never asked to end
     m_rig.reset();
-    QVERIFY(!m_programEnded);
 }
 
-ScreenState TestParameterExchange::state() const
+ParameterState TestParameterExchange::state() const
 {
-    ScreenState s;
-    for (int i = 1; i <= 3; ++i)
-        if (m_rig->find<QRadioButton>(QStringLiteral("Option%1").arg(i))->isChecked())
-            s.option = i;
-    s.acSystem = m_rig->find<QComboBox>(QStringLiteral("AC_Combo"))->currentIndex();
-    for (const QString &name : kDisplayNames) {
-        QWidget *w = m_rig->find<QWidget>(name);
-        if (auto *label = qobject_cast<QLabel *>(w))
-            s.displays << label->text();
-        else
-            s.displays << qobject_cast<QLineEdit *>(w)->text();
-    }
-    for (const QString &name : kBarNames)
-        s.bars << m_rig->find<QScrollBar>(name)->value();
-    return s;
+    return parameterState(m_rig->form().parameterScreen());
 }
 
 QList<bool> TestParameterExchange::fiveButtonsEnabled() const
@@ -181,7 +144,7 @@ QList<bool> TestParameterExchange::fiveButtonsEnabled() const
 void TestParameterExchange::setParameterRegisters(int priority, int acSystem, int a1, int a2, int stop, int over,
                                                   int under)
 {
-    ControllerModel &m = *m_rig->model;
+    ControllerModel &m = m_rig->model();
     m.setRegister(datamap::kRegPriority, quint16(priority));
     m.setRegister(datamap::kRegAcSystem, quint16(acSystem));
     m.setRegister(datamap::kRegAbnormal1Delay, quint16(a1));
@@ -195,14 +158,14 @@ void TestParameterExchange::setParameterRegisters(int priority, int acSystem, in
 
 void TestParameterExchange::readAppliesAllSevenFields()
 {
-    const ScreenState factory{1, 1, kFactoryDisplays, kFactoryBars};
+    const ParameterState factory{1, 1, kFactoryDisplays, kFactoryBars};
     QCOMPARE(state(), factory);
     setParameterRegisters(2, 0, 12, 34, 45, 250, 180);
-    Lamp *rxd = m_rig->form->testScreen().RXD_Lamp();
+    Lamp *rxd = m_rig->form().testScreen().RXD_Lamp();
     rxd->setColor(Qt::white);
 
     QList<QList<bool>> buttonsWhileAsked;
-    connect(m_rig->port, &SimulatedPort::requestReceived, this,
+    connect(&m_rig->port(), &SimulatedPort::requestReceived, this,
             [&](const QByteArray &, qint64) { buttonsWhileAsked << fiveButtonsEnabled(); });
     ModalAnswerer answerer;
     QElapsedTimer t;
@@ -211,9 +174,9 @@ void TestParameterExchange::readAppliesAllSevenFields()
     const qint64 ms = t.elapsed();
 
     QCOMPARE(answerer.ids(), QStringList());
-    QCOMPARE(state(), (ScreenState{2, 0, {"12", "34", "45", "250", "180"}, {12, 34, 45, 250, 180}}));
+    QCOMPARE(state(), (ParameterState{2, 0, {"12", "34", "45", "250", "180"}, {12, 34, 45, 250, 180}}));
     QCOMPARE(rxd->color(), QColor(0, 255, 0));
-    QCOMPARE(m_rig->requestBytes(), QList<QByteArray>{RequestFrame::blockRead(4).encode()});
+    QCOMPARE(requestBytes(m_rig->port()), QList<QByteArray>{RequestFrame::blockRead(4).encode()});
     // Only the read's own two buttons are disabled while it waits.
     QCOMPARE(buttonsWhileAsked, (QList<QList<bool>>{{false, false, true, true, true}}));
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));
@@ -241,16 +204,17 @@ void TestParameterExchange::readWithoutProperReply()
     QFETCH(bool, noReplyMessage);
     // What the controller holds differs from the screen in every field.
     setParameterRegisters(2, 0, 12, 34, 45, 250, 180);
-    m_rig->model->addFault(fault, Kind::Block4, 1);
-    Lamp *rxd = m_rig->form->testScreen().RXD_Lamp();
+    m_rig->model().addFault(fault, Kind::Block4, 1);
+    Lamp *rxd = m_rig->form().testScreen().RXD_Lamp();
     rxd->setColor(Qt::white);
-    const ScreenState before = state();
+    const ParameterState before = state();
 
-    ModalAnswerer answerer([this] { return m_rig->port->clockMs(); });
+    ModalAnswerer answerer;
+    answerer.setClock([this] { return m_rig->port().clockMs(); });
     if (noReplyMessage)
         answerer.answer(QStringLiteral("MsgNoReply"), Button::Ok);
     QList<bool> buttonsDuringMessage;
-    answerer.onShown = [&](const ModalAnswerer::Seen &) { buttonsDuringMessage = fiveButtonsEnabled(); };
+    answerer.onShown = [&](QMessageBox *) { buttonsDuringMessage = fiveButtonsEnabled(); };
     button(QStringLiteral("Read_Command"))->click();
 
     QCOMPARE(answerer.ids(), noReplyMessage ? QStringList{"MsgNoReply"} : QStringList());
@@ -266,7 +230,7 @@ void TestParameterExchange::readWithoutProperReply()
         QCOMPARE(seen.title, QStringLiteral("告警"));
         QCOMPARE(buttonsDuringMessage, (QList<bool>{false, false, true, true, true}));
         // Told once the 400 ms window is over, not before.
-        const qint64 sent = m_rig->port->requests().first().startMs;
+        const qint64 sent = m_rig->port().requests().first().startMs;
         QVERIFY2(seen.ms - sent >= 380 && seen.ms - sent < 1500, qPrintable(QString::number(seen.ms - sent)));
     }
 }
@@ -343,13 +307,13 @@ void TestParameterExchange::readStopsAtValueItsControlCannotTake()
     m_rig->find<QComboBox>(QStringLiteral("AC_Combo"))->setCurrentIndex(0);
     if (!typedAbnormal2.isEmpty())
         m_abnormal2->setText(typedAbnormal2);
-    m_rig->model->setReplyOverride(4, reply);
+    m_rig->model().setReplyOverride(4, reply);
 
     ModalAnswerer answerer;
     button(QStringLiteral("Read_Command"))->click();
 
     QCOMPARE(answerer.ids(), QStringList());
-    QCOMPARE(state(), (ScreenState{option, acSystem, displays, bars}));
+    QCOMPARE(state(), (ParameterState{option, acSystem, displays, bars}));
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));
 }
 
@@ -365,10 +329,10 @@ void TestParameterExchange::readWithoutPortSaysNoPort()
     QFETCH(bool, portOpen);
     setParameterRegisters(2, 0, 12, 34, 45, 250, 180);
     if (portOpen)
-        m_rig->model->addFault(Fault::Gone, Kind::Block4, 1);
+        m_rig->model().addFault(Fault::Gone, Kind::Block4, 1);
     else
-        m_rig->port->Close();
-    const ScreenState before = state();
+        m_rig->port().Close();
+    const ParameterState before = state();
 
     ModalAnswerer answerer;
     button(QStringLiteral("Read_Command"))->click();
@@ -377,7 +341,7 @@ void TestParameterExchange::readWithoutPortSaysNoPort()
     QCOMPARE(answerer.ids(), QStringList{"MsgNoPort"});
     QCOMPARE(state(), before);
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));
-    QCOMPARE(m_rig->port->requests().size(), portOpen ? 1 : 0);
+    QCOMPARE(m_rig->port().requests().size(), portOpen ? 1 : 0);
 }
 
 // --- write --------------------------------------------------------------------------------
@@ -392,8 +356,8 @@ void TestParameterExchange::writeCancelledSendsNothing()
     QCOMPARE(answerer.seen().first().text, QStringLiteral("确实要写入？"));
     QCOMPARE(answerer.seen().first().title, QStringLiteral("写入参数"));
     QTest::qWait(100);
-    QCOMPARE(m_rig->port->requests().size(), 0);
-    QVERIFY(m_rig->model->registerWrites().isEmpty());
+    QCOMPARE(m_rig->port().requests().size(), 0);
+    QVERIFY(m_rig->model().registerWrites().isEmpty());
     QVERIFY(m_progress->isHidden());
     QVERIFY(m_writeLabel->isHidden());
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));
@@ -418,7 +382,7 @@ void TestParameterExchange::writeSendsSevenRegistersInOrder()
     const QList<int> values{7, 8, 30, 250, 180};
     for (int i = 0; i < 5; ++i)
         m_rig->find<QScrollBar>(kBarNames[i])->setValue(values[i]);
-    const ScreenState before = state();
+    const ParameterState before = state();
 
     // What the user sees while each register is on its way to the controller.
     struct During
@@ -429,13 +393,13 @@ void TestParameterExchange::writeSendsSevenRegistersInOrder()
         QList<bool> buttons;
     };
     QList<During> during;
-    connect(m_rig->model, &ControllerModel::registerWritten, this, [&](quint16, quint16) {
+    connect(&m_rig->model(), &ControllerModel::registerWritten, this, [&](quint16, quint16) {
         during << During{m_progress->isVisible(), m_writeLabel->isVisible(), m_writeLabel->text(),
                          fiveButtonsEnabled()};
     });
     QSignalSpy progressValues(m_progress, &QProgressBar::valueChanged);
-    HideWatch progressHidden(m_progress, m_rig->port);
-    HideWatch labelHidden(m_writeLabel, m_rig->port);
+    HideWatch progressHidden(m_progress, &m_rig->port());
+    HideWatch labelHidden(m_writeLabel, &m_rig->port());
 
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
@@ -445,13 +409,13 @@ void TestParameterExchange::writeSendsSevenRegistersInOrder()
     const QList<QByteArray> expected{registerFrame(1012, 2), registerFrame(1011, 0), registerFrame(1006, 7),
                                      registerFrame(1007, 8), registerFrame(1008, 30), registerFrame(1009, 250),
                                      registerFrame(1010, 180)};
-    QCOMPARE(m_rig->requestBytes(), expected);
-    for (const QByteArray &frame : m_rig->requestBytes()) {
+    QCOMPARE(requestBytes(m_rig->port()), expected);
+    for (const QByteArray &frame : requestBytes(m_rig->port())) {
         QCOMPARE(quint8(frame[0]), quint8(0)); // register writes go to address 0
         QCOMPARE(quint8(frame[1]), quint8(6));
         QVERIFY(crc::replyGood(frame));
     }
-    QCOMPARE(m_rig->registersEchoed(), (QList<quint16>{1012, 1011, 1006, 1007, 1008, 1009, 1010}));
+    QCOMPARE(registersEchoed(m_rig->port()), (QList<quint16>{1012, 1011, 1006, 1007, 1008, 1009, 1010}));
 
     QList<int> values2;
     for (const QList<QVariant> &args : progressValues)
@@ -477,7 +441,7 @@ void TestParameterExchange::writeSendsSevenRegistersInOrder()
     // The 100 % state stays up for half a second after the last echo.
     QCOMPARE(progressHidden.hiddenAt.size(), 1);
     QCOMPARE(labelHidden.hiddenAt.size(), 1);
-    const qint64 held = progressHidden.hiddenAt.first() - m_rig->port->requests().last().ms;
+    const qint64 held = progressHidden.hiddenAt.first() - m_rig->port().requests().last().ms;
     QVERIFY2(held >= 480 && held < 1500, qPrintable(QString::number(held)));
     QVERIFY(m_progress->isHidden());
     QVERIFY(m_writeLabel->isHidden());
@@ -488,7 +452,7 @@ void TestParameterExchange::writeSendsSevenRegistersInOrder()
 void TestParameterExchange::writeTakesEachValueWhenItsStepBegins()
 {
     // The user moves HScroll7 before its step and HScroll8 during its step.
-    connect(m_rig->model, &ControllerModel::registerWritten, this, [&](quint16 reg, quint16) {
+    connect(&m_rig->model(), &ControllerModel::registerWritten, this, [&](quint16 reg, quint16) {
         if (reg == datamap::kRegPriority)
             m_rig->find<QScrollBar>(QStringLiteral("HScroll7"))->setValue(33);
         if (reg == datamap::kRegOverVoltage)
@@ -501,13 +465,13 @@ void TestParameterExchange::writeTakesEachValueWhenItsStepBegins()
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     const QList<ControllerModel::RegisterWrite> expected{{1012, 3}, {1011, 1}, {1006, 5}, {1007, 5},
                                                          {1008, 33}, {1009, 264}, {1010, 172}};
-    QCOMPARE(m_rig->model->registerWrites(), expected);
+    QCOMPARE(m_rig->model().registerWrites(), expected);
     QCOMPARE(m_rig->find<QLabel>(QStringLiteral("Over_Volt"))->text(), QStringLiteral("200"));
 }
 
 void TestParameterExchange::writeStopsWhenDelayBoxTurnsUnusable()
 {
-    connect(m_rig->model, &ControllerModel::registerWritten, this, [&](quint16 reg, quint16) {
+    connect(&m_rig->model(), &ControllerModel::registerWritten, this, [&](quint16 reg, quint16) {
         if (reg == datamap::kRegAcSystem)
             m_abnormal2->setText(QStringLiteral("abc"));
     });
@@ -516,7 +480,7 @@ void TestParameterExchange::writeStopsWhenDelayBoxTurnsUnusable()
     button(QStringLiteral("Write_Command"))->click();
 
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgBadValue"}));
-    QCOMPARE(m_rig->registersRequested(), (QList<quint16>{1012, 1011, 1006}));
+    QCOMPARE(registersOnLine(m_rig->port()), (QList<quint16>{1012, 1011, 1006}));
     QVERIFY(m_progress->isHidden());
     QVERIFY(m_writeLabel->isHidden());
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));
@@ -524,13 +488,15 @@ void TestParameterExchange::writeStopsWhenDelayBoxTurnsUnusable()
 
 void TestParameterExchange::writeGivenUpAtStopDelay()
 {
-    m_rig->silenceRegistersAfterEcho(datamap::kRegAbnormal2Delay);
-    HideWatch progressHidden(m_progress, m_rig->port);
-    ModalAnswerer answerer([this] { return m_rig->port->clockMs(); });
+    silenceRegistersAfterEcho(m_rig->port(), datamap::kRegAbnormal2Delay);
+    HideWatch progressHidden(m_progress, &m_rig->port());
+    ModalAnswerer answerer;
+    answerer.setClock([this] { return m_rig->port().clockMs(); });
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     int progressAtFail = -1;
     bool progressShownAtFail = false;
-    answerer.onShown = [&](const ModalAnswerer::Seen &seen) {
+    answerer.onShown = [&](QMessageBox *) {
+        const ModalAnswerer::Seen seen = answerer.seen().last();
         if (seen.id == QStringLiteral("MsgWriteFail")) {
             progressAtFail = m_progress->value();
             progressShownAtFail = m_progress->isVisible();
@@ -542,11 +508,11 @@ void TestParameterExchange::writeGivenUpAtStopDelay()
     const ModalAnswerer::Seen fail = answerer.seen().last();
     QCOMPARE(fail.text, QStringLiteral("通讯失败！"));
     QCOMPARE(fail.title, QStringLiteral("写入错误"));
-    QCOMPARE(m_rig->registersRequested(), (QList<quint16>{1012, 1011, 1006, 1007, 1008, 1008, 1008}));
-    QCOMPARE(m_rig->registersEchoed(), (QList<quint16>{1012, 1011, 1006, 1007}));
+    QCOMPARE(registersOnLine(m_rig->port()), (QList<quint16>{1012, 1011, 1006, 1007, 1008, 1008, 1008}));
+    QCOMPARE(registersEchoed(m_rig->port()), (QList<quint16>{1012, 1011, 1006, 1007}));
 
     // Three attempts about 500 ms apart, then the question.
-    const QList<SimulatedPort::Frame> frames = m_rig->registerRequests();
+    const QList<SimulatedPort::Frame> frames = registerWritesOnLine(m_rig->port());
     for (int i = 5; i < 7; ++i) {
         const qint64 gap = frames[i].startMs - frames[i - 1].startMs;
         QVERIFY2(gap >= 480 && gap < 1500, qPrintable(QString::number(gap)));
@@ -566,16 +532,16 @@ void TestParameterExchange::writeGivenUpAtStopDelay()
 
 void TestParameterExchange::writeRetriedAtStopDelayCarriesOn()
 {
-    m_rig->silenceRegistersAfterEcho(datamap::kRegAbnormal2Delay, 3);
+    silenceRegistersAfterEcho(m_rig->port(), datamap::kRegAbnormal2Delay, 3);
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgWriteFail"), Button::Retry);
     QSignalSpy progressValues(m_progress, &QProgressBar::valueChanged);
     button(QStringLiteral("Write_Command"))->click();
 
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgWriteFail"}));
-    QCOMPARE(m_rig->registersRequested(),
+    QCOMPARE(registersOnLine(m_rig->port()),
              (QList<quint16>{1012, 1011, 1006, 1007, 1008, 1008, 1008, 1008, 1009, 1010}));
-    QCOMPARE(m_rig->registersEchoed(), (QList<quint16>{1012, 1011, 1006, 1007, 1008, 1009, 1010}));
+    QCOMPARE(registersEchoed(m_rig->port()), (QList<quint16>{1012, 1011, 1006, 1007, 1008, 1009, 1010}));
     QCOMPARE(progressValues.last().first().toInt(), 100);
     QVERIFY(m_progress->isHidden());
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));
@@ -607,7 +573,7 @@ void TestParameterExchange::writeSendsTypedAbnormal2Delay()
     button(QStringLiteral("Write_Command"))->click();
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
-    const QList<ControllerModel::RegisterWrite> writes = m_rig->model->registerWrites();
+    const QList<ControllerModel::RegisterWrite> writes = m_rig->model().registerWrites();
     QCOMPARE(writes.size(), 7);
     QCOMPARE(writes[3], (ControllerModel::RegisterWrite{1007, quint16(sent)}));
     QCOMPARE(hscroll2->value(), bar);
@@ -640,7 +606,7 @@ void TestParameterExchange::writeRefusesBadAbnormal2Delay()
 
     QCOMPARE(answerer.ids(), QStringList{"MsgBadValue"});
     QTest::qWait(50);
-    QCOMPARE(m_rig->port->requests().size(), 0);
+    QCOMPARE(m_rig->port().requests().size(), 0);
     QVERIFY(m_progress->isHidden());
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));
     QCOMPARE(m_abnormal2->text(), typed);
@@ -648,13 +614,13 @@ void TestParameterExchange::writeRefusesBadAbnormal2Delay()
 
 void TestParameterExchange::writeWithoutPortEndsLikeCancel()
 {
-    m_rig->port->Close();
+    m_rig->port().Close();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgNoPort"), Button::Ok);
     button(QStringLiteral("Write_Command"))->click();
 
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgNoPort"}));
-    QCOMPARE(m_rig->port->requests().size(), 0);
+    QCOMPARE(m_rig->port().requests().size(), 0);
     QVERIFY(m_progress->isHidden());
     QVERIFY(m_writeLabel->isHidden());
     QCOMPARE(fiveButtonsEnabled(), (QList<bool>{true, true, true, true, true}));

@@ -63,6 +63,14 @@ QString withChar(const QString &before, char16_t c, const QString &after = QStri
     return before + QChar(c) + after;
 }
 
+// The window's port for tests that time nothing: the simulator's fast line.
+std::unique_ptr<SerialPort> fastPort()
+{
+    auto port = std::make_unique<SimulatedPort>();
+    port->setFast(true);
+    return port;
+}
+
 } // namespace
 
 // The start form: the language of the run and the service access code, and
@@ -308,7 +316,7 @@ void TestStartForm::continueOpensMainWindow()
     startup::Main(
         [&] {
             ++portsMade;
-            return std::make_unique<SimulatedPort>();
+            return fastPort();
         },
         [&](MainForm *w) { windows << w; }, [] { qFatal("the main window ended the program"); });
     QPointer<FrmLanguage> f = startForm();
@@ -348,7 +356,7 @@ void TestStartForm::exitEndsProgram()
     startup::Main(
         [&] {
             portMade = true;
-            return std::make_unique<SimulatedPort>();
+            return fastPort();
         },
         [&](MainForm *) { windowMade = true; });
     QPointer<FrmLanguage> f = startForm();

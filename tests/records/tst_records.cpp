@@ -1,7 +1,9 @@
-#include "../operations/mainformrig.h"
-#include "../operations/modalanswerer.h"
+#include "toolrig.h"
+#include "modalanswerer.h"
 
 #include "controllermodel.h"
+#include "language.h"
+#include "requestframe.h"
 #include "pollcycle.h"
 #include "parameterscreen.h"
 #include "records.h"
@@ -49,7 +51,7 @@ private:
     bool waitForTicks(int ticks, int timeoutMs = 15000);
     static QStringList readLines(const QString &path);
 
-    std::unique_ptr<MainFormRig> m_rig;
+    std::unique_ptr<ToolRig> m_rig;
     std::unique_ptr<QTemporaryDir> m_dir;
     int m_ticks = 0;
 };
@@ -62,11 +64,14 @@ void TestRecords::initTestCase()
 void TestRecords::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_rig = std::make_unique<MainFormRig>(language::kChinese, true);
-    m_rig->form->records().session().setEnabled(true);
-    m_rig->form->records().session().setBaseFolder(m_dir->path());
+    ToolRig::Options options;
+    options.serviceMode = true;
+    options.fastLine = true; // nothing here is timed
+    m_rig = std::make_unique<ToolRig>(options);
+    m_rig->form().records().session().setEnabled(true);
+    m_rig->form().records().session().setBaseFolder(m_dir->path());
     m_ticks = 0;
-    connect(&m_rig->form->pollCycle(), &PollCycle::readingTaken, this, [this] { ++m_ticks; });
+    connect(&m_rig->form().pollCycle(), &PollCycle::readingTaken, this, [this] { ++m_ticks; });
 }
 
 void TestRecords::cleanup()
@@ -80,7 +85,7 @@ void TestRecords::cleanup()
 QList<EventEntry> TestRecords::eventsSince(int first) const
 {
     QList<EventEntry> out;
-    const EventLog &log = m_rig->form->records().events();
+    const EventLog &log = m_rig->form().records().events();
     for (int i = first; i < log.count(); ++i)
         out << log.entry(i);
     return out;
@@ -109,12 +114,12 @@ void TestRecords::sessionRowsEqualServedValues()
     // What the controller last served of each live block when a tick's reads
     // are over is what that tick's row must hold; the values move each tick.
     QMap<int, QByteArray> served;
-    connect(m_rig->port, &SimulatedPort::replySent, this, [&](const QByteArray &bytes, qint64) {
+    connect(&m_rig->port(), &SimulatedPort::replySent, this, [&](const QByteArray &bytes, qint64) {
         served[int(bytes.size())] = bytes;
     });
     QStringList expected;
     int step = 0;
-    connect(&m_rig->form->pollCycle(), &PollCycle::readingTaken, this, [&](const PollReading &) {
+    connect(&m_rig->form().pollCycle(), &PollCycle::readingTaken, this, [&](const PollReading &) {
         PollReading r;
         r.measurementGood = r.delayGood = r.statusGood = true;
         r.measurement = datamap::decodeMeasurement(served.value(datamap::kMeasurementBlock.replyLength));
@@ -122,7 +127,7 @@ void TestRecords::sessionRowsEqualServedValues()
         r.status = datamap::decodeStatus(served.value(datamap::kStatusBlock.replyLength));
         expected << SessionRecords::sessionRow(QDateTime::currentDateTime(), r).section(QLatin1Char(','), 1);
         ++step;
-        ControllerModel &m = *m_rig->model;
+        ControllerModel &m = m_rig->model();
         m.setVoltage(datamap::MeasurementBlock::Ua1, quint16(200 + step));
         m.setVoltage(datamap::MeasurementBlock::Uc2, quint16(240 - step));
         m.setSourceState(2, quint8(step % 3));
@@ -132,7 +137,7 @@ void TestRecords::sessionRowsEqualServedValues()
     });
     QVERIFY(waitForTicks(4));
 
-    const QString folder = m_rig->form->records().session().currentSessionFolder();
+    const QString folder = m_rig->form().records().session().currentSessionFolder();
     QVERIFY(QFileInfo(folder).fileName().contains(
         QRegularExpression(QStringLiteral("^session-\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d"))));
     const QStringList lines = readLines(QDir(folder).filePath(QStringLiteral("session.csv")));
@@ -170,7 +175,7 @@ void TestRecords::stateChangeEvents()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, text);
-    ControllerModel &m = *m_rig->model;
+    ControllerModel &m = m_rig->model();
     // A known state first: both sources normal, both switches closed,
     // automatic, source I main, generator off.
     m.setSourceState(1, 1);
@@ -181,7 +186,7 @@ void TestRecords::stateChangeEvents()
     m.setRegister(datamap::kRegPriority, 3);
     m.setGeneratorStart(0);
     QVERIFY(waitForTicks(2));
-    const int before = m_rig->form->records().events().count();
+    const int before = m_rig->form().records().events().count();
     switch (change) {
     case 0: m.setSourceState(1, 2); break;
     case 1: m.setSourceState(2, 0); break;
@@ -200,7 +205,7 @@ void TestRecords::stateChangeEvents()
 
     // The same line in events.csv.
     const QStringList lines = readLines(
-        QDir(m_rig->form->records().session().currentSessionFolder()).filePath(QStringLiteral("events.csv")));
+        QDir(m_rig->form().records().session().currentSessionFolder()).filePath(QStringLiteral("events.csv")));
     QCOMPARE(lines.value(0), SessionRecords::eventHeader());
     QVERIFY(lines.last().contains(QStringLiteral(",%1,,%2,,%3").arg(key, value, text)));
 }
@@ -208,7 +213,7 @@ void TestRecords::stateChangeEvents()
 void TestRecords::userActionEvents()
 {
     QVERIFY(waitForTicks(1));
-    MainForm &form = *m_rig->form;
+    MainForm &form = m_rig->form();
     const auto last = [&] { return eventsSince(form.records().events().count() - 1).value(0); };
     int before = form.records().events().count();
 
@@ -217,7 +222,7 @@ void TestRecords::userActionEvents()
     QCOMPARE(last().key, QStringLiteral("switch_command"));
     QCOMPARE(last().item, QStringLiteral("close_source_2"));
     QCOMPARE(last().outcome, QStringLiteral("ok"));
-    m_rig->model->addFault(Fault::Silent, Kind::Coil, 1);
+    m_rig->model().addFault(Fault::Silent, Kind::Coil, 1);
     {
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("MsgNoReply"), Button::Ok);
@@ -246,7 +251,7 @@ void TestRecords::userActionEvents()
 
     // Parameter read and write on the parameter screen.
     form.Menu_Set_Para->trigger();
-    m_rig->model->setRegister(datamap::kRegOverVoltage, 265);
+    m_rig->model().setRegister(datamap::kRegOverVoltage, 265);
     m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
     QCOMPARE(last().key, QStringLiteral("parameter_read"));
     QCOMPARE(last().outcome, QStringLiteral("ok"));
@@ -302,17 +307,17 @@ void TestRecords::userActionEvents()
 void TestRecords::lineLostAndBack()
 {
     QVERIFY(waitForTicks(1));
-    const int before = m_rig->form->records().events().count();
-    m_rig->model->addFault(Fault::Silent, Kind::Any);
+    const int before = m_rig->form().records().events().count();
+    m_rig->model().addFault(Fault::Silent, Kind::Any);
     QTRY_VERIFY_WITH_TIMEOUT(!eventsSince(before).isEmpty(), 15000);
     QCOMPARE(eventsSince(before).first().key, QStringLiteral("line_lost"));
     QCOMPARE(eventsSince(before).first().outcome, QStringLiteral("no_reply"));
-    m_rig->model->clearFaults();
+    m_rig->model().clearFaults();
     QTRY_COMPARE_WITH_TIMEOUT(eventsSince(before).size(), 2, 15000);
     QCOMPARE(eventsSince(before).last().key, QStringLiteral("line_back"));
 
     // A port that fails is a line lost at once.
-    m_rig->port->unplug();
+    m_rig->port().unplug();
     QCOMPARE(eventsSince(before).last().key, QStringLiteral("line_lost"));
     QCOMPARE(eventsSince(before).last().outcome, QStringLiteral("port_failed"));
 }
@@ -328,7 +333,7 @@ void TestRecords::badFiles_data()
 void TestRecords::badFiles()
 {
     QFETCH(QString, situation);
-    MainForm &form = *m_rig->form;
+    MainForm &form = m_rig->form();
     SessionRecords &session = form.records().session();
     QSignalSpy stopped(&session, &SessionRecords::stopped);
     QString sessionCsv;
@@ -358,7 +363,7 @@ void TestRecords::badFiles()
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->objectName(), QStringLiteral("RecordsNotice"));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    m_rig->model->setVoltage(datamap::MeasurementBlock::Ua1, 199);
+    m_rig->model().setVoltage(datamap::MeasurementBlock::Ua1, 199);
     QVERIFY(waitForTicks(3));
     QCOMPARE(m_rig->find<QLabel>(QStringLiteral("Us1_Label_0"))->text(), QStringLiteral("199"));
     QCOMPARE(stopped.size(), 1);

@@ -1,5 +1,5 @@
-#include "../operations/mainformrig.h"
-#include "../operations/modalanswerer.h"
+#include "toolrig.h"
+#include "modalanswerer.h"
 
 #include "comparewindow.h"
 #include "configfile.h"
@@ -28,6 +28,15 @@
 using Button = QMessageBox::StandardButton;
 using Fields = QList<int>;
 
+// The whole tool in service mode in the given language.
+static ToolRig::Options serviceRig(quint8 language)
+{
+    ToolRig::Options o;
+    o.language = language;
+    o.serviceMode = true;
+    return o;
+}
+
 // As found and as left against the simulated controller, the files they are
 // kept in, Compare, and the transfer timeline of a scripted outage.
 class TestServiceRecord : public QObject
@@ -46,16 +55,16 @@ private slots:
     void transferTimelineOfScriptedOutage();
 
 private:
-    ServiceRecord &record() { return m_rig->form->records().service(); }
-    ParameterScreen &screen() { return m_rig->form->parameterScreen(); }
-    QLineEdit *correctionBox(int i) { return m_rig->form->testScreen().correctionBox(i); }
+    ServiceRecord &record() { return m_rig->form().records().service(); }
+    ParameterScreen &screen() { return m_rig->form().parameterScreen(); }
+    QLineEdit *correctionBox(int i) { return m_rig->form().testScreen().correctionBox(i); }
     void setControllerValues();
     void loadCorrections();
     void readParameters();
     void writeParameters();
     static QByteArray fileBytes(const QString &path);
 
-    std::unique_ptr<MainFormRig> m_rig;
+    std::unique_ptr<ToolRig> m_rig;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -72,9 +81,9 @@ void TestServiceRecord::initTestCase()
 void TestServiceRecord::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_rig = std::make_unique<MainFormRig>(language::kChinese, true);
-    m_rig->form->records().session().setEnabled(true);
-    m_rig->form->records().session().setBaseFolder(m_dir->filePath(QStringLiteral("sessions")));
+    m_rig = std::make_unique<ToolRig>(serviceRig(language::kChinese));
+    m_rig->form().records().session().setEnabled(true);
+    m_rig->form().records().session().setBaseFolder(m_dir->filePath(QStringLiteral("sessions")));
 }
 
 void TestServiceRecord::cleanup()
@@ -85,7 +94,7 @@ void TestServiceRecord::cleanup()
 
 void TestServiceRecord::setControllerValues()
 {
-    ControllerModel &m = *m_rig->model;
+    ControllerModel &m = m_rig->model();
     for (int i = 0; i < 6; ++i)
         m.setRegister(quint16(datamap::kRegCorr1A + i), quint16(201 + i));
     m.setRegister(datamap::kRegPriority, 2); // source II main: option 2
@@ -101,7 +110,7 @@ void TestServiceRecord::setControllerValues()
 // second later.
 void TestServiceRecord::loadCorrections()
 {
-    PollCycle &poll = m_rig->form->pollCycle();
+    PollCycle &poll = m_rig->form().pollCycle();
     if (poll.CorrectionsLoaded == 0 && !poll.tickRunning())
         poll.tick();
     QTRY_COMPARE_WITH_TIMEOUT(poll.CorrectionsLoaded, quint8(1), 5000);
@@ -109,7 +118,7 @@ void TestServiceRecord::loadCorrections()
 
 void TestServiceRecord::readParameters()
 {
-    m_rig->form->Menu_Set_Para->trigger();
+    m_rig->form().Menu_Set_Para->trigger();
     ModalAnswerer answerer;
     m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
     QCOMPARE(answerer.ids(), QStringList());
@@ -117,7 +126,7 @@ void TestServiceRecord::readParameters()
 
 void TestServiceRecord::writeParameters()
 {
-    m_rig->form->Menu_Set_Para->trigger();
+    m_rig->form().Menu_Set_Para->trigger();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     m_rig->find<QPushButton>(QStringLiteral("Write_Command"))->click();
@@ -139,11 +148,11 @@ void TestServiceRecord::asFoundAndAsLeftKeptAndSaved()
     QVERIFY(record().asFound().values.correctionsKnown());
     QVERIFY(record().asFoundPath().isEmpty());
 
-    const int requestsBefore = int(m_rig->port->requests().size());
+    const int requestsBefore = int(m_rig->port().requests().size());
     readParameters();
     // Nothing but the read itself went over the line.
-    QCOMPARE(m_rig->port->requests().size(), requestsBefore + 1);
-    const QString folder = m_rig->form->records().session().currentSessionFolder();
+    QCOMPARE(m_rig->port().requests().size(), requestsBefore + 1);
+    const QString folder = m_rig->form().records().session().currentSessionFolder();
     const QString asFoundPath = QDir(folder).filePath(QStringLiteral("as-found.Qcf"));
     QCOMPARE(record().asFoundPath(), asFoundPath);
     QCOMPARE(fileBytes(asFoundPath), kControllerLine);
@@ -151,7 +160,7 @@ void TestServiceRecord::asFoundAndAsLeftKeptAndSaved()
     QCOMPARE(record().asLeft().parametersMs, -1);
 
     // A later read is the controller as last read; as found stays.
-    m_rig->model->setRegister(datamap::kRegStopDelay, 50);
+    m_rig->model().setRegister(datamap::kRegStopDelay, 50);
     readParameters();
     QCOMPARE(record().lastRead().values.value[configfile::StopDelay], std::optional<qint64>(50));
     QCOMPARE(record().asFound().values.value[configfile::StopDelay], std::optional<qint64>(45));
@@ -170,7 +179,7 @@ void TestServiceRecord::asFoundAndAsLeftKeptAndSaved()
     QCOMPARE(fileBytes(asFoundPath), kControllerLine);
 
     // A correction write too; the poll reads the corrections back.
-    m_rig->form->Menu_Graph_Test1->trigger();
+    m_rig->form().Menu_Graph_Test1->trigger();
     correctionBox(0)->setText(QStringLiteral("230"));
     {
         ModalAnswerer answerer;
@@ -245,8 +254,8 @@ void TestServiceRecord::compareMarksDifferingFields()
         screen().hScroll9()->setValue(170);
         writeParameters();
     }
-    m_rig->form->tools().openCompare();
-    CompareWindow *w = m_rig->form->tools().compareWindow();
+    m_rig->form().tools().openCompare();
+    CompareWindow *w = m_rig->form().tools().compareWindow();
     QVERIFY(w && w->isVisible());
     if (change == QLatin1String("file")) {
         QByteArray line = kControllerLine;
@@ -278,8 +287,8 @@ void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()
 void TestServiceRecord::compareRefusesForeignOrDamagedFile()
 {
     QFETCH(QByteArray, content);
-    m_rig->form->tools().openCompare();
-    CompareWindow *w = m_rig->form->tools().compareWindow();
+    m_rig->form().tools().openCompare();
+    CompareWindow *w = m_rig->form().tools().compareWindow();
     const QString good = m_dir->filePath(QStringLiteral("good.Qcf"));
     QFile g(good);
     QVERIFY(g.open(QIODevice::WriteOnly));
@@ -309,15 +318,15 @@ void TestServiceRecord::transferTimelineOfScriptedOutage()
 {
     // Source II stands for the generator: dead until the controller starts
     // it. Source I is the main source.
-    ControllerModel &m = *m_rig->model;
+    ControllerModel &m = m_rig->model();
     m.setRegister(datamap::kRegPriority, 3);
     m.setRegister(datamap::kRegAbnormal1Delay, 2);
     m.setRegister(datamap::kRegStopDelay, 90);
-    m_rig->port->setFast(true);
+    m_rig->port().setFast(true);
     m.setSourceLevel(2, 0);
     m.setFrozen(false);
     readParameters(); // the delays the timeline is held against
-    m_rig->form->Menu_Graph_Test1->trigger();
+    m_rig->form().Menu_Graph_Test1->trigger();
 
     // What the controller did, looked at every 100 ms.
     std::array<std::optional<qint64>, transfertimeline::StepCount> truth{};
@@ -351,7 +360,7 @@ void TestServiceRecord::transferTimelineOfScriptedOutage()
     QTest::qWait(3000); // the poll sees it too
     watch.stop();
 
-    const QList<transfertimeline::Test> tests = transfertimeline::fromLog(m_rig->form->records().events());
+    const QList<transfertimeline::Test> tests = transfertimeline::fromLog(m_rig->form().records().events());
     QCOMPARE(tests.size(), 1);
     const transfertimeline::Test &t = tests.first();
     qint64 previous = 0;

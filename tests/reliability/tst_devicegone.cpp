@@ -1,4 +1,6 @@
-#include "reliabilityrig.h"
+#include "lineframes.h"
+#include "modalanswerer.h"
+#include "toolrig.h"
 
 #include "controllerlink.h"
 #include "lamp.h"
@@ -191,7 +193,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
             if (how == How::Killed && frameKind(bytes) == waitingOn && first->state() != QProcess::NotRunning)
                 ::kill(pid_t(first->processId()), SIGKILL); // the device is gone while the tool waits
         });
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
 

@@ -1,4 +1,7 @@
-#include "reliabilityrig.h"
+#include "lineframes.h"
+#include "modalanswerer.h"
+#include "parameterstate.h"
+#include "toolrig.h"
 
 #include "controllerlink.h"
 #include "datamap.h"
@@ -64,19 +67,6 @@ QString describe(const QList<ControllerModel::RegisterWrite> &writes)
     return out.join(u' ');
 }
 
-QStringList texts(ToolRig &rig, const QStringList &names)
-{
-    QStringList out;
-    for (const QString &name : names) {
-        QWidget *w = rig.find(name);
-        if (auto *label = qobject_cast<QLabel *>(w))
-            out << label->text();
-        else if (auto *edit = qobject_cast<QLineEdit *>(w))
-            out << edit->text();
-    }
-    return out;
-}
-
 QList<QColor> statusLampColours(ToolRig &rig)
 {
     QList<QColor> out;
@@ -112,7 +102,7 @@ public:
 
 // After the port went away: the user plugs the controller back in and
 // chooses the port again in Com_Combo.
-void replugAndReselect(ToolRig &rig, BoxAnswerer &answerer)
+void replugAndReselect(ToolRig &rig, ModalAnswerer &answerer)
 {
     QVERIFY(!rig.port().IsOpen());
     rig.port().replug();
@@ -282,22 +272,22 @@ void TestFaultMatrix::pollBlock(Fault fault, bool rxdGreen, bool spoilsNext, boo
 {
     ToolRig rig;
     setLiveValues(rig.model());
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     ReceiveLampWatch rxd(rig);
     rig.model().addFault(fault, Kind::Block0, 1);
 
     rig.tickNow();
     QVERIFY(answerer.ids().isEmpty());
-    QCOMPARE(texts(rig, kVoltageLabels), QStringList(8, QStringLiteral("0")));
+    QCOMPARE(rig.texts(kVoltageLabels), QStringList(8, QStringLiteral("0")));
     QCOMPARE(rxd.greenFor.contains(QStringLiteral("block0")), rxdGreen);
     if (tickGoesOn) {
         QCOMPARE(kindsOnLine(rig.port()), (QStringList{"block0", "block2", "block3", "block1"}));
-        QCOMPARE(texts(rig, kDelayBoxes), spoilsNext ? (QStringList{"10", "10", "60"}) : kLiveDelays);
+        QCOMPARE(rig.texts(kDelayBoxes), spoilsNext ? (QStringList{"10", "10", "60"}) : kLiveDelays);
         QCOMPARE(rig.find<QLabel>(QStringLiteral("Label68"))->text(), QStringLiteral("1.5"));
     } else {
         // The failure ends the tick where it happened, quietly.
         QCOMPARE(kindsOnLine(rig.port()), QStringList{"block0"});
-        QCOMPARE(texts(rig, kDelayBoxes), (QStringList{"10", "10", "60"}));
+        QCOMPARE(rig.texts(kDelayBoxes), (QStringList{"10", "10", "60"}));
         QCOMPARE(rig.find<QLabel>(QStringLiteral("Label68"))->text(), QStringLiteral("1.0"));
         // Later ticks on the missing port send nothing and say nothing.
         for (int i = 0; i < 3; ++i)
@@ -309,7 +299,7 @@ void TestFaultMatrix::pollBlock(Fault fault, bool rxdGreen, bool spoilsNext, boo
     QVERIFY(rig.waitLineQuiet(settleFor(fault)));
 
     rig.tickNow();
-    QCOMPARE(texts(rig, kVoltageLabels), kLiveVoltages);
+    QCOMPARE(rig.texts(kVoltageLabels), kLiveVoltages);
     QVERIFY(answerer.ids().isEmpty());
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
@@ -319,7 +309,7 @@ void TestFaultMatrix::pollStatus(Fault fault, bool rxdGreen, bool tickGoesOn)
 {
     ToolRig rig;
     setLiveValues(rig.model());
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     ReceiveLampWatch rxd(rig);
     const QList<QColor> startLamps = statusLampColours(rig);
     rig.model().addFault(fault, Kind::Block1, 1);
@@ -328,8 +318,8 @@ void TestFaultMatrix::pollStatus(Fault fault, bool rxdGreen, bool tickGoesOn)
     QVERIFY(answerer.ids().isEmpty());
     // The blocks before the status block were shown; the status was not.
     QCOMPARE(kindsOnLine(rig.port()), (QStringList{"block0", "block2", "block3", "block1"}));
-    QCOMPARE(texts(rig, kVoltageLabels), kLiveVoltages);
-    QCOMPARE(texts(rig, kDelayBoxes), kLiveDelays);
+    QCOMPARE(rig.texts(kVoltageLabels), kLiveVoltages);
+    QCOMPARE(rig.texts(kDelayBoxes), kLiveDelays);
     QCOMPARE(rig.find<QLabel>(QStringLiteral("Label68"))->text(), QStringLiteral("1.0"));
     QCOMPARE(statusLampColours(rig), startLamps);
     QCOMPARE(rxd.greenFor.contains(QStringLiteral("block1")), rxdGreen);
@@ -366,7 +356,7 @@ void TestFaultMatrix::parameterRead(Fault fault, const QStringList &boxes, bool 
     const ParameterState before = parameterState(screen);
     Lamp *rxdLamp = rig.form().testScreen().RXD_Lamp();
     QCOMPARE(rxdLamp->color(), QColor(255, 255, 255));
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     model.addFault(fault, Kind::Block4, 1);
 
     rig.find<QPushButton>(QStringLiteral("Read_Command"))->click();
@@ -392,7 +382,7 @@ void TestFaultMatrix::coilCommand(Fault fault, const QStringList &boxes)
 {
     ToolRig rig;
     TestScreen &screen = rig.form().testScreen();
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     bool pollingAtBox = true;
     answerer.onShown = [&](QMessageBox *) {
         pollingAtBox = rig.form().pollCycle().Graph_Sample_Timer().isActive();
@@ -437,7 +427,7 @@ void TestFaultMatrix::registerWrite(Fault fault, const QStringList &boxes, int a
     poll.CorrectionsLoaded = 1;
     auto *box = rig.find<QLineEdit>(QStringLiteral("volt1a_corr"));
     box->setText(QStringLiteral("231"));
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     const QMetaObject::Connection hook = faultRegister(rig.port(), datamap::kRegCorr1A, fault, 3);
@@ -496,7 +486,7 @@ void TestFaultMatrix::writeSeries(Fault fault, const QStringList &boxes, int att
     screen.hScroll9()->setValue(180);
     screen.abnormal2Delay()->setText(QStringLiteral("12")); // typed: HScroll2 keeps 5
     const ParameterState before = parameterState(screen);
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     int progressAtBox = -1;
@@ -560,7 +550,7 @@ void TestFaultMatrix::surplusEchoByteInSeries()
     rig.form().Menu_Set_Para->trigger();
     ParameterScreen &screen = rig.form().parameterScreen();
     screen.hScroll4()->setValue(8);
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     faultRegister(rig.port(), datamap::kRegAbnormal1Delay, Fault::Long, 1);

@@ -1,4 +1,6 @@
-#include "reliabilityrig.h"
+#include "lineframes.h"
+#include "modalanswerer.h"
+#include "toolrig.h"
 
 #include "controllerlink.h"
 #include "datamap.h"
@@ -85,7 +87,7 @@ void TestInterleaving::parameterScreenChosenDuringCommand()
         rig.model().addFault(Fault::Silent);
     if (slowFirst)
         rig.model().addFault(Fault::Silent, Kind::Register, 1);
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     later(switchAtMs, [&] { rig.form().Menu_Set_Para->trigger(); });
@@ -122,7 +124,7 @@ void TestInterleaving::testScreenChosenDuringParameterExchange()
     rig.form().Menu_Set_Para->trigger();
     if (silent)
         rig.model().addFault(Fault::Silent, Kind::Register);
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     // Retry once (the poll timer falls due meanwhile), then give up.
     int prompts = 0;
@@ -155,7 +157,7 @@ void TestInterleaving::testScreenChosenDuringParameterExchange()
 void TestInterleaving::switchCommandDuringPollTick()
 {
     ToolRig rig;
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     const QList<QByteArray> coil{QByteArray::fromHex("010507D2000147AD")};
     QPushButton *automatic = rig.find<QPushButton>(QStringLiteral("auto_manu_0"));
     connect(&rig.form().link(), &ControllerLink::requestWritten, this, [&](const QByteArray &bytes) {
@@ -186,7 +188,7 @@ void TestInterleaving::singleWriteInsideWriteOfAllSix()
     rig.form().pollCycle().CorrectionsLoaded = 1;
     for (int i = 0; i < 6; ++i)
         screen.correctionBox(i)->setText(QString::number(201 + i));
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     bool lost = false;
     connect(&rig.port(), &SimulatedPort::requestReceived, this, [&](const QByteArray &bytes, qint64) {
@@ -230,7 +232,7 @@ void TestInterleaving::switchCommandInsideCorrectionWrite()
     ToolRig rig(options);
     rig.form().pollCycle().CorrectionsLoaded = 1;
     rig.model().addFault(Fault::Silent, Kind::Register);
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     bool clicked = false;
@@ -268,7 +270,7 @@ void TestInterleaving::requestCutShort()
     ToolRig rig(options);
     rig.form().pollCycle().CorrectionsLoaded = 1;
     rig.form().pollCycle().stop();
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     bool armed = true;
@@ -305,7 +307,7 @@ void TestInterleaving::clickHandledInSendPass()
     ToolRig rig;
     rig.form().pollCycle().stop();
     ControllerLink &link = rig.form().link();
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     bool inPass = false;
     QTimer::singleShot(0, this, [&] {
@@ -352,7 +354,7 @@ void TestInterleaving::writeWhileLineBusy()
     rig.form().pollCycle().CorrectionsLoaded = 1;
     TestScreen &screen = rig.form().testScreen();
     screen.correctionBox(0)->setText(QStringLiteral("221"));
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     bool armed = true;

@@ -1,4 +1,4 @@
-#include "reliabilityrig.h"
+#include "modalanswerer.h"
 
 #include "controllerlink.h"
 #include "lamp.h"
@@ -162,7 +162,7 @@ void TestLineRecovery::lostLineTakenBack()
     QVERIFY2(!startSimulator().isEmpty(), "the simulator did not start");
     makeForm(false, language);
     QVERIFY(m_form->port().IsOpen());
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     TestScreen &screen = m_form->testScreen();
     StaleMarks &marks = m_form->staleMarks();
     QLabel *voltage = screen.voltageLabel(0);
@@ -262,7 +262,7 @@ void TestLineRecovery::operationsOnMissingPort()
     QFETCH(bool, afterLoss);
     QFETCH(QStringList, boxes);
 
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     if (afterLoss) {
         QVERIFY2(!startSimulator().isEmpty(), "the simulator did not start");
@@ -305,7 +305,7 @@ void TestLineRecovery::userChoiceWins()
     // user's back when the device returns.
     QVERIFY2(!startSimulator().isEmpty(), "the simulator did not start");
     makeForm();
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     QVERIFY(lineControl(SIGUSR1, "DROPPED"));
     QTRY_VERIFY_WITH_TIMEOUT(m_form->lineRecovery().lost(), 5000);
     QComboBox *combo = m_form->parameterScreen().comCombo();
@@ -370,7 +370,7 @@ void TestLineRecovery::portHeldByAnother()
     }
     }
 
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     makeForm();
     QComboBox *combo = m_form->parameterScreen().comCombo();
     QCOMPARE(m_form->port().IsOpen(), usable);

@@ -1,4 +1,5 @@
-#include "reliabilityrig.h"
+#include "modalanswerer.h"
+#include "toolrig.h"
 
 #include "controllerlink.h"
 #include "parameterscreen.h"
@@ -477,12 +478,13 @@ void TestMonkey::roughHandling()
     ToolRig::Options options;
     options.serviceMode = true; // every control of the tool is in play
     options.frozen = false;
+    options.answerBoxes = false; // the monkey answers, then `settle` below
     ToolRig rig(options);
     Monkey monkey(rig, seed, actions, dir.path());
     // Once the monkey has done its actions, the user answers whatever is
     // still open or comes up (giving up writes) and lets the running
     // operations end. Until then the monkey answers the boxes itself.
-    BoxAnswerer settle(24 * 60 * 60 * 1000);
+    ModalAnswerer settle(std::chrono::hours{24});
     settle.setChooser([&](QMessageBox *box) {
         if (!monkey.actionsDone())
             return QMessageBox::NoButton;

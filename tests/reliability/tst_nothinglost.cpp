@@ -1,4 +1,7 @@
-#include "reliabilityrig.h"
+#include "lineframes.h"
+#include "modalanswerer.h"
+#include "parameterstate.h"
+#include "toolrig.h"
 
 #include "configfile.h"
 #include "datamap.h"
@@ -128,7 +131,7 @@ void TestNothingLost::parameterWriteInterrupted()
     const ParameterState before = parameterState(screen);
     QCOMPARE(before.displays.at(1), QStringLiteral("17"));
     QCOMPARE(before.bars.at(1), 5);
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     faultRegister(rig.port(), quint16(reg), fault, 3);
@@ -176,7 +179,7 @@ void TestNothingLost::correctionSeriesInterrupted()
         screen.correctionBox(i)->selectAll();
         QTest::keyClicks(screen.correctionBox(i), typed.at(i));
     }
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     faultRegister(rig.port(), quint16(reg), fault, 3);
@@ -235,7 +238,7 @@ void TestNothingLost::failedSaveKeepsPreviousFile()
 
     setUserValues(screen);
     const ParameterState before = parameterState(screen);
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     if (how == QStringLiteral("full")) {
         FileSizeLimit limit(16);
         QVERIFY(limit.active());
@@ -289,7 +292,7 @@ void TestNothingLost::failedLoadKeepsScreen()
     setUserValues(screen);
     const ParameterState before = parameterState(screen);
     screen.setFileChooser([&](ParameterScreen::FileAction) { return path; });
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     screen.loadProtectCommand()->click();
     QTest::qWait(50);
     QCOMPARE(answerer.ids(), boxes);
@@ -313,7 +316,7 @@ void TestNothingLost::typedTextSurvivesFaults()
     QLineEdit *delay = parameters.abnormal2Delay();
     delay->selectAll();
     QTest::keyClicks(delay, QStringLiteral("33"));
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
 
     // A switch command without an answer, then polling that goes on.
     rig.model().addFault(Fault::Silent, Kind::Coil, 1);

@@ -1,4 +1,7 @@
 #include "configfile.h"
+#include "englishtexts.h"
+#include "modalanswerer.h"
+#include "parameterstate.h"
 #include "parameterscreen.h"
 
 #include <QApplication>
@@ -19,13 +22,13 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QDir>
 #include <QtTest>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -65,20 +68,8 @@ struct Fixture
     }
 
     QScrollBar *bar(const QString &name) const { return screen.findChild<QScrollBar *>(name); }
-    QList<int> bars() const
-    {
-        QList<int> values;
-        for (int i = 0; i < ParameterScreen::kParameterCount; ++i)
-            values << screen.bar(Parameter(i))->value();
-        return values;
-    }
-    QStringList displays() const
-    {
-        QStringList texts;
-        for (int i = 0; i < ParameterScreen::kParameterCount; ++i)
-            texts << screen.displayText(Parameter(i));
-        return texts;
-    }
+    QList<int> bars() const { return parameterState(screen).bars; }
+    QStringList displays() const { return parameterState(screen).displays; }
     QStringList delayTexts() const
     {
         return {delayBoxes[0].text(), delayBoxes[1].text(), delayBoxes[2].text()};
@@ -126,69 +117,6 @@ void clickBarPart(QScrollBar *bar, QStyle::SubControl part)
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, r.center());
 }
 
-// Looks every 10 ms for a modal widget it has not seen yet and hands it to the
-// handler (which must close it); stops at the deadline. A one-shot timer
-// could fire before the modal widget exists.
-class ModalAnswerer : public QObject
-{
-public:
-    using Handler = std::function<void(QWidget *)>;
-
-    explicit ModalAnswerer(Handler handler = {}, int timeoutMs = 30000) : m_handler(std::move(handler))
-    {
-        m_deadline.setRemainingTime(timeoutMs);
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-        m_timer.start();
-    }
-
-    // objectName of every modal widget met, in order.
-    QStringList seen;
-
-    // Closes any modal widget without a handler: OK/Cancel for boxes, reject
-    // for other dialogs.
-    static void dismiss(QWidget *w)
-    {
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->reject();
-        } else if (auto *dialog = qobject_cast<QDialog *>(w)) {
-            dialog->reject();
-        } else {
-            w->close();
-        }
-    }
-
-private:
-    void tick()
-    {
-        if (m_deadline.hasExpired()) {
-            m_timer.stop();
-            return;
-        }
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w)
-            return;
-        for (const QPointer<QWidget> &old : m_handled) {
-            if (old == w)
-                return;
-        }
-        m_handled << w;
-        seen << w->objectName();
-        if (m_handler && seen.size() == 1)
-            m_handler(w);
-        else
-            dismiss(w);
-    }
-
-    Handler m_handler;
-    QTimer m_timer;
-    QDeadlineTimer m_deadline;
-    QList<QPointer<QWidget>> m_handled;
-};
-
 // The configuration line from its 13 fields, as the file keeps it.
 QString fileLine(const QStringList &fields)
 {
@@ -221,22 +149,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
-
-// English captions from the caption table, keyed by Chinese source and
-// disambiguation, for the ParameterScreen context.
-class CaptionTranslator : public QTranslator
-{
-public:
-    QHash<QPair<QString, QString>, QString> english;
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *sourceText, const char *disambiguation,
-                      int) const override
-    {
-        if (qstrcmp(context, "ParameterScreen") != 0)
-            return QString();
-        return english.value({QString::fromUtf8(sourceText), QString::fromUtf8(disambiguation)});
-    }
-};
 
 struct Caption
 {
@@ -283,13 +195,6 @@ const Caption kCaptions[] = {
     {"Label33", "常开输出", "", "open"},
     {"Label41", "常闭输出", "", "close"},
 };
-// Other texts of the class that follow the language.
-const Caption kOtherTexts[] = {
-    {"AC_Combo 0", "单相2线", "", "Single phase,2 wire"},
-    {"AC_Combo 1", "3相4线", "", "3 phase,4 wire"},
-    {"progress", "写入已完成 ", "", "finishing "},
-};
-
 QString captionOf(const QWidget *w)
 {
     if (auto *label = qobject_cast<const QLabel *>(w))
@@ -742,7 +647,7 @@ void TestParameterScreen::saveFactoryDefaults()
     QTest::mouseClick(f->screen.saveProtectCommand(), Qt::LeftButton);
     QCOMPARE(readAll(path),
              QByteArrayLiteral("KSW560M00000220002200022000220002200022000005000050009000264001720000100001\r\n"));
-    QCOMPARE(watch.seen, QStringList());
+    QCOMPARE(watch.ids(), QStringList());
     QCOMPARE(f->screen.SaveConfigVal2(),
              QStringLiteral("KSW560M00000220002200022000220002200022000005000050009000264001720000100001"));
 }
@@ -861,7 +766,7 @@ void TestParameterScreen::loadFile()
 
     ModalAnswerer watch;
     QTest::mouseClick(s.loadProtectCommand(), Qt::LeftButton);
-    QCOMPARE(watch.seen, QStringList());
+    QCOMPARE(watch.ids(), QStringList());
     QCOMPARE(f->bars(), bars);
     QCOMPARE(f->displays(), displays);
     QCOMPARE(s.acCombo()->currentIndex(), acIndex);
@@ -893,18 +798,15 @@ void TestParameterScreen::foreignFile()
 
     QString text, title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    ModalAnswerer answer([&](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        if (box) {
-            text = box->text();
-            title = box->windowTitle();
-            icon = box->icon();
-        }
-        ModalAnswerer::dismiss(w);
-    });
+    ModalAnswerer answer;
+    answer.onShown = [&](QMessageBox *box) {
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+    };
     QTest::mouseClick(s.loadProtectCommand(), Qt::LeftButton);
 
-    QCOMPARE(answer.seen, QStringList{"MsgBadFile"});
+    QCOMPARE(answer.ids(), QStringList{"MsgBadFile"});
     QCOMPARE(text, QString::fromUtf8("载入错误的文件！        "));
     QCOMPARE(title, QString::fromUtf8("错误"));
     QCOMPARE(icon, QMessageBox::Information);
@@ -932,7 +834,7 @@ void TestParameterScreen::loadFailsQuietly()
 
     ModalAnswerer watch;
     QTest::mouseClick(f->screen.loadProtectCommand(), Qt::LeftButton);
-    QCOMPARE(watch.seen, QStringList());
+    QCOMPARE(watch.ids(), QStringList());
     QCOMPARE(f->bars(), kFactory);
     QCOMPARE(f->displays(), (QStringList{"5", "abc", "90", "264", "172"}));
     QCOMPARE(f->screen.priorityOptionNumber(), 1);
@@ -974,7 +876,7 @@ void TestParameterScreen::roundTrip()
 
     ModalAnswerer watch;
     QTest::mouseClick(s.loadProtectCommand(), Qt::LeftButton);
-    QCOMPARE(watch.seen, QStringList());
+    QCOMPARE(watch.ids(), QStringList());
     QCOMPARE(f->bars(), bars);
     QCOMPARE(f->displays(), numbers(bars));
     QCOMPARE(s.acCombo()->currentIndex(), acIndex);
@@ -1026,7 +928,7 @@ void TestParameterScreen::failingSaveKeepsFile()
     }
 #endif
     // The user is told; the file is not touched.
-    QCOMPARE(watch.seen, QStringList{"MsgSaveFail"});
+    QCOMPARE(watch.ids(), QStringList{"MsgSaveFail"});
     QCOMPARE(readAll(dir.filePath(existing)), before);
     // No temporary file is left behind.
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
@@ -1059,16 +961,14 @@ void TestParameterScreen::saveFailureIsSaid()
     f->screen.setFileChooser([&](ParameterScreen::FileAction) { return path; });
     QString shownTitle, shownText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    ModalAnswerer watch([&](QWidget *w) {
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            shownTitle = box->windowTitle();
-            shownText = box->text();
-            icon = box->icon();
-        }
-        ModalAnswerer::dismiss(w);
-    });
+    ModalAnswerer watch;
+    watch.onShown = [&](QMessageBox *box) {
+        shownTitle = box->windowTitle();
+        shownText = box->text();
+        icon = box->icon();
+    };
     QTest::mouseClick(f->screen.saveProtectCommand(), Qt::LeftButton);
-    QCOMPARE(watch.seen, QStringList{"MsgSaveFail"});
+    QCOMPARE(watch.ids(), QStringList{"MsgSaveFail"});
     QCOMPARE(shownTitle, title);
     QCOMPARE(shownText, sentence + QLatin1Char('\n') + QDir::toNativeSeparators(path));
     QCOMPARE(icon, QMessageBox::Warning);
@@ -1134,7 +1034,7 @@ void TestParameterScreen::saveInPlace()
     f->screen.setFileChooser([&](ParameterScreen::FileAction) { return path; });
     ModalAnswerer watch;
     QTest::mouseClick(f->screen.saveProtectCommand(), Qt::LeftButton);
-    QCOMPARE(watch.seen, QStringList());
+    QCOMPARE(watch.ids(), QStringList());
     const QByteArray expected = f->screen.SaveConfigVal2().toLatin1() + QByteArrayLiteral("\r\n");
     QCOMPARE(readAll(path), expected);
     if (exists) {
@@ -1267,10 +1167,11 @@ void TestParameterScreen::realFileDialog()
     QString suffix = QStringLiteral("?");
     bool nonNative = false, readOnly = true, noOverwriteQuestion = false;
     QString dialogName;
-    ModalAnswerer answer([&](QWidget *w) {
+    ModalAnswerer answer;
+    answer.onOtherModal = [&](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         if (!dialog) {
-            ModalAnswerer::dismiss(w);
+            w->close();
             return;
         }
         dialogName = dialog->objectName();
@@ -1297,10 +1198,10 @@ void TestParameterScreen::realFileDialog()
             ok->click();
         else
             dialog->reject();
-    });
+    };
     QTest::mouseClick(save ? s.saveProtectCommand() : s.loadProtectCommand(), Qt::LeftButton);
 
-    QCOMPARE(answer.seen, QStringList{"CommonDialog1"});
+    QCOMPARE(answer.ids(), QStringList{"CommonDialog1"});
     QCOMPARE(dialogName, QStringLiteral("CommonDialog1"));
     QCOMPARE(mode, save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     QCOMPARE(fileMode, QFileDialog::AnyFile);
@@ -1327,8 +1228,8 @@ void TestParameterScreen::realFileDialog()
 
 // --- texts and look --------------------------------------------------------------------------
 
-// Every caption in Chinese by default and in English through a translator
-// keyed as the .ts file keys them; nothing Chinese is left in English.
+// Every caption in Chinese by default and in English through the program's
+// own translation; nothing Chinese is left in English.
 void TestParameterScreen::captions()
 {
     ParameterScreen &s = f->screen;
@@ -1341,15 +1242,7 @@ void TestParameterScreen::captions()
     QCOMPARE(s.acCombo()->itemText(1), QString::fromUtf8("3相4线"));
     QCOMPARE(ParameterScreen::writeCompletedText(), QString::fromUtf8("写入已完成 "));
 
-    CaptionTranslator translator;
-    for (const Caption &c : kCaptions)
-        translator.english.insert({QString::fromUtf8(c.chinese), QString::fromUtf8(c.disambiguation)},
-                                  QString::fromUtf8(c.english));
-    for (const Caption &c : kOtherTexts)
-        translator.english.insert({QString::fromUtf8(c.chinese), QString::fromUtf8(c.disambiguation)},
-                                  QString::fromUtf8(c.english));
-    QVERIFY(QCoreApplication::installTranslator(&translator));
-    const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    const EnglishTexts englishTexts;
     ParameterScreen english;
     english.fillAcCombo();
     english.retranslate();
@@ -1376,16 +1269,9 @@ void TestParameterScreen::layoutFits_data()
 void TestParameterScreen::layoutFits()
 {
     QFETCH(bool, english);
-    CaptionTranslator translator;
-    for (const Caption &c : kCaptions)
-        translator.english.insert({QString::fromUtf8(c.chinese), QString::fromUtf8(c.disambiguation)},
-                                  QString::fromUtf8(c.english));
-    for (const Caption &c : kOtherTexts)
-        translator.english.insert({QString::fromUtf8(c.chinese), QString::fromUtf8(c.disambiguation)},
-                                  QString::fromUtf8(c.english));
+    std::optional<EnglishTexts> englishTexts;
     if (english)
-        QCoreApplication::installTranslator(&translator);
-    const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        englishTexts.emplace();
     Fixture fx;
     ParameterScreen &s = fx.screen;
     s.show();

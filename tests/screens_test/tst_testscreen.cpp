@@ -1,3 +1,4 @@
+#include "englishtexts.h"
 #include "lamp.h"
 #include "testscreen.h"
 
@@ -8,7 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTranslator>
 #include <QtTest>
 
 #include <algorithm>
@@ -72,82 +72,6 @@ const QColor S{128, 128, 128};   // start grey
 // The thirteen status lamps in the order of the status-lamp rule.
 const QStringList kStatusLamps{"Shape5",  "Shape6",  "Shape7", "Shape8",  "Shape13", "Shape14", "Shape2",
                                "Shape20", "Shape21", "Shape3", "Load1_0", "Load2_1", "Shape19"};
-
-// English captions as the translation of the program gives them, keyed by
-// Chinese source text and disambiguation.
-class EnglishCaptions : public QTranslator
-{
-public:
-    EnglishCaptions()
-    {
-        const struct
-        {
-            const char *source, *disambiguation, *english;
-        } rows[] = {
-            {"I路正常", "", "1# Normal"},
-            {"II路正常", "", "2# Normal"},
-            {"I路接通", "", "1# Shut"},
-            {"II路接通", "", "2# Shut"},
-            {"1#合闸", "", "1# Shut"},
-            {"2#合闸", "", "2# Shut"},
-            {"自动", "", "Auto"},
-            {"手动", "", "Manu"},
-            {"I路主用", "mimic lamp caption", "1# main"},
-            {"II路主用", "mimic lamp caption", "2# main "},
-            {"电参量", "", "Electric quantity"},
-            {"I路电源", "", "1# Power"},
-            {"II路电源", "", "2# Power"},
-            {"合闸电压", "", "Close"},
-            {"延时参数", "", "delay parameters"},
-            {"Ⅰ路电压正常延时", "", "1# normal delay"},
-            {"Ⅱ路电压正常延时", "", "2# normal delay"},
-            {"发电机组开机延时", "", "gens start delay "},
-            {"I路状态量", "", "1# Alarms"},
-            {"电压过高", "", "over volt"},
-            {"电压过低", "", "under volt"},
-            {"II路状态量", "", "2# Alarms"},
-            {"其它", "", "Other"},
-            {"发电机组起动", "", "gens start"},
-            {"Ⅰ路电压修正值", "", "1# Correct value"},
-            {"Ⅰ路A相电压修正值", "", "1# A Correction"},
-            {"Ⅰ路B相电压修正值", "", "1# B Correction"},
-            {"Ⅰ路C相电压修正值", "", "1# C Correction"},
-            {"写入1A", "", "write"},
-            {"写入1B", "", "write"},
-            {"写入1C", "", "write"},
-            {"Ⅱ路电压修正值", "", "2# Correct value"},
-            {"Ⅱ路A相电压修正值", "", "2# A Correction"},
-            {"Ⅱ路B相电压修正值", "", "2# B Correction"},
-            {"Ⅱ路C相电压修正值", "", "2# C Correction"},
-            {"写入2A", "", "write"},
-            {"写入2B", "", "write"},
-            {"写入2C", "", "write"},
-            {"写入所有修正值", "", "write correction"},
-            {"模块地址", "", "Address"},
-            {"通信参数:9600,8,N,2", "", "Baud rate:9600,8,N,2"},
-            {"发送", "", "Txd"},
-            {"接收", "", "Rxd"},
-            {"控制器软件版本", "", "Control soft"},
-        };
-        for (const auto &r : rows)
-            m_table.insert(key(r.source, r.disambiguation), QString::fromUtf8(r.english));
-    }
-
-    QString translate(const char *context, const char *source, const char *disambiguation, int) const override
-    {
-        if (qstrcmp(context, "TestScreen") != 0)
-            return {};
-        return m_table.value(key(source, disambiguation));
-    }
-    bool isEmpty() const override { return false; }
-
-private:
-    static QString key(const char *source, const char *disambiguation)
-    {
-        return QString::fromUtf8(source) + QChar(0) + QString::fromUtf8(disambiguation ? disambiguation : "");
-    }
-    QHash<QString, QString> m_table;
-};
 
 } // namespace
 
@@ -676,10 +600,10 @@ void TestTestScreen::captions()
     QVERIFY(w);
     QCOMPARE(captionOf(w), chinese);
 
-    EnglishCaptions translator;
-    QCoreApplication::installTranslator(&translator);
-    m_screen->retranslate();
-    QCoreApplication::removeTranslator(&translator);
+    {
+        const EnglishTexts english;
+        m_screen->retranslate();
+    }
     QCOMPARE(captionOf(w), english);
     QCOMPARE(find<QLabel>("Test_Addr_Label")->toolTip(), QStringLiteral("当前地址"));
 }
@@ -712,10 +636,10 @@ void TestTestScreen::captionsFitInBothLanguages()
     };
     checkFit("Chinese");
 
-    EnglishCaptions translator;
-    QCoreApplication::installTranslator(&translator);
-    m_screen->retranslate();
-    QCoreApplication::removeTranslator(&translator);
+    {
+        const EnglishTexts english;
+        m_screen->retranslate();
+    }
     checkFit("English");
     saveShot(QStringLiteral("testscreen_en.png"));
 }

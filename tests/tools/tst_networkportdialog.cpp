@@ -8,7 +8,7 @@
 #include "networkserialport.h"
 #include "parameterscreen.h"
 #include "portselection.h"
-#include "reliabilityrig.h"
+#include "modalanswerer.h"
 #include "routedport.h"
 #include "simulatedport.h"
 #include "toolsmenu.h"
@@ -264,7 +264,7 @@ void TestNetworkPortDialog::rememberedPortsAtStart()
                   QStringList{QStringLiteral("tcp://127.0.0.1:%1").arg(port), QStringLiteral("tcp://10.0.0.256:1"),
                               QStringLiteral("rfc2217://127.0.0.1:%1").arg(port), QStringLiteral("garbage"),
                               QStringLiteral("tcp://127.0.0.1:%1").arg(port), QStringLiteral("ssh://x:22")});
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     makeForm(localPorts);
     QStringList expected;
     for (int n : localPorts)

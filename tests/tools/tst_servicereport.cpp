@@ -1,5 +1,5 @@
-#include "../operations/mainformrig.h"
-#include "../operations/modalanswerer.h"
+#include "toolrig.h"
+#include "modalanswerer.h"
 
 #include "configfile.h"
 #include "parameterscreen.h"
@@ -26,6 +26,15 @@
 #include <sys/resource.h>
 
 using Button = QMessageBox::StandardButton;
+
+// The whole tool in service mode in the given language.
+static ToolRig::Options serviceRig(quint8 language)
+{
+    ToolRig::Options o;
+    o.language = language;
+    o.serviceMode = true;
+    return o;
+}
 
 // The service report as the engineer writes it: a real PDF from the main
 // window on the simulated controller, read back with pdftotext.
@@ -59,7 +68,7 @@ private:
         return text.remove(QRegularExpression(QStringLiteral("[\\s-]+")));
     }
 
-    std::unique_ptr<MainFormRig> m_rig;
+    std::unique_ptr<ToolRig> m_rig;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -86,32 +95,32 @@ void TestServiceReport::cleanup()
 
 void TestServiceReport::makeRig(quint8 language)
 {
-    m_rig = std::make_unique<MainFormRig>(language, true);
-    m_rig->form->records().session().setEnabled(true);
-    m_rig->form->records().session().setBaseFolder(m_dir->filePath(QStringLiteral("sessions")));
+    m_rig = std::make_unique<ToolRig>(serviceRig(language));
+    m_rig->form().records().session().setEnabled(true);
+    m_rig->form().records().session().setBaseFolder(m_dir->filePath(QStringLiteral("sessions")));
 }
 
 // A short visit: the poll's first tick, a parameter read, one changed
 // parameter written, a switch command.
 void TestServiceReport::visit()
 {
-    PollCycle &poll = m_rig->form->pollCycle();
-    QTRY_VERIFY_WITH_TIMEOUT(m_rig->form->records().lastReading().has_value(), 10000);
+    PollCycle &poll = m_rig->form().pollCycle();
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig->form().records().lastReading().has_value(), 10000);
     QCOMPARE(poll.CorrectionsLoaded, quint8(1));
-    m_rig->form->Menu_Set_Para->trigger();
+    m_rig->form().Menu_Set_Para->trigger();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
-    m_rig->form->parameterScreen().hScroll8()->setValue(260);
+    m_rig->form().parameterScreen().hScroll8()->setValue(260);
     m_rig->find<QPushButton>(QStringLiteral("Write_Command"))->click();
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
-    m_rig->form->Menu_Graph_Test1->trigger();
+    m_rig->form().Menu_Graph_Test1->trigger();
 }
 
 ServiceReportWindow *TestServiceReport::openReport()
 {
-    m_rig->form->tools().openReport();
-    ServiceReportWindow *w = m_rig->form->tools().reportWindow();
+    m_rig->form().tools().openReport();
+    ServiceReportWindow *w = m_rig->form().tools().reportWindow();
     return w && w->isVisible() ? w : nullptr;
 }
 
@@ -163,13 +172,13 @@ void TestServiceReport::reportHoldsTheVisit()
                          ServiceRecord::valueText(configfile::OverVoltage, 260),
                          changed};
     // Every parameter and correction with its value as found and as left.
-    const ServiceRecord &service = m_rig->form->records().service();
+    const ServiceRecord &service = m_rig->form().records().service();
     for (int field = 0; field < configfile::kFieldCount; ++field)
         expected << ServiceRecord::fieldName(field)
                  << ServiceRecord::valueText(field, service.asFound().values.value[size_t(field)])
                  << ServiceRecord::valueText(field, service.asLeft().values.value[size_t(field)]);
     // Every event of the session.
-    const EventLog &log = m_rig->form->records().events();
+    const EventLog &log = m_rig->form().records().events();
     QVERIFY(log.count() > 10);
     for (int i = 0; i < log.count(); ++i)
         expected << log.entry(i).text;

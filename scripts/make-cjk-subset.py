@@ -226,7 +226,7 @@ def licence_text():
             f"Noto Sans CJK: {copyright_line}\n"
             f"Noto is a trademark of Google Inc.\n\n")
     # The licence as Debian states it, one word put plainly; its terms are unchanged.
-    text = "\n".join(body).strip("\n").replace("names specified as such", "names declared as such")
+    text = re.sub(r"\bnames \w+ as such after", "names declared as such after", "\n".join(body).strip("\n"))
     return head + text + "\n"
 
 

@@ -150,56 +150,46 @@ void EventLog::portChosen(const QString &entry, bool opened)
         opened ? tr("端口改为 %1").arg(entry) : tr("端口 %1 无法打开").arg(entry));
 }
 
+namespace {
+// Each outcome of an exchange: its key in events.csv and its words in the log.
+struct OutcomeName
+{
+    ControllerLink::Outcome outcome;
+    const char *key;
+    const char *text;
+};
+using O = ControllerLink::Outcome;
+const OutcomeName kOutcomes[] = {
+    {O::Good, "ok", QT_TRANSLATE_NOOP("EventLog", "成功")},
+    {O::NoReply, "no_reply", QT_TRANSLATE_NOOP("EventLog", "无应答")},
+    {O::BadCrc, "bad_crc", QT_TRANSLATE_NOOP("EventLog", "CRC 错误")},
+    {O::WrongEcho, "wrong_echo", QT_TRANSLATE_NOOP("EventLog", "回送不符")},
+    {O::PortFailed, "port_failed", QT_TRANSLATE_NOOP("EventLog", "端口故障")},
+    {O::NotOpen, "port_not_open", QT_TRANSLATE_NOOP("EventLog", "端口未打开")},
+    {O::Busy, "busy", QT_TRANSLATE_NOOP("EventLog", "线路忙")},
+    {O::Cancelled, "cancelled", QT_TRANSLATE_NOOP("EventLog", "已取消")},
+    {O::OutOfRange, "out_of_range", QT_TRANSLATE_NOOP("EventLog", "数值超出范围")},
+};
+
+const OutcomeName *outcomeName(ControllerLink::Outcome outcome)
+{
+    for (const OutcomeName &n : kOutcomes)
+        if (n.outcome == outcome)
+            return &n;
+    return nullptr;
+}
+} // namespace
+
 QString EventLog::outcomeKey(ControllerLink::Outcome outcome)
 {
-    using O = ControllerLink::Outcome;
-    switch (outcome) {
-    case O::Good:
-        return QStringLiteral("ok");
-    case O::NoReply:
-        return QStringLiteral("no_reply");
-    case O::BadCrc:
-        return QStringLiteral("bad_crc");
-    case O::WrongEcho:
-        return QStringLiteral("wrong_echo");
-    case O::PortFailed:
-        return QStringLiteral("port_failed");
-    case O::NotOpen:
-        return QStringLiteral("port_not_open");
-    case O::Busy:
-        return QStringLiteral("busy");
-    case O::Cancelled:
-        return QStringLiteral("cancelled");
-    case O::OutOfRange:
-        return QStringLiteral("out_of_range");
-    }
-    return QString();
+    const OutcomeName *n = outcomeName(outcome);
+    return n ? QString::fromLatin1(n->key) : QString();
 }
 
 QString EventLog::outcomeText(ControllerLink::Outcome outcome)
 {
-    using O = ControllerLink::Outcome;
-    switch (outcome) {
-    case O::Good:
-        return tr("成功");
-    case O::NoReply:
-        return tr("无应答");
-    case O::BadCrc:
-        return tr("CRC 错误");
-    case O::WrongEcho:
-        return tr("回送不符");
-    case O::PortFailed:
-        return tr("端口故障");
-    case O::NotOpen:
-        return tr("端口未打开");
-    case O::Busy:
-        return tr("线路忙");
-    case O::Cancelled:
-        return tr("已取消");
-    case O::OutOfRange:
-        return tr("数值超出范围");
-    }
-    return QString();
+    const OutcomeName *n = outcomeName(outcome);
+    return n ? tr(n->text) : QString();
 }
 
 QString EventLog::registerKey(quint16 reg)

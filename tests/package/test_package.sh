@@ -63,7 +63,9 @@ echo "installed demo ran and saved $n screenshots"
 # simulator over raw TCP on loopback.
 "$root/bin/ksw560m-sim" --tcp 0 --trace >"$scratch/sim.out" &
 sim=$!
-trap 'kill "$sim" 2>/dev/null; rm -rf "$scratch"' EXIT
+# The trap must not fail: once the simulator is stopped and reaped, a second
+# kill finds no process, and under set -e that would end the test as failed.
+trap 'kill "$sim" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 for _ in $(seq 50); do grep -q '^PORT ' "$scratch/sim.out" && break; sleep 0.1; done
 url=$(sed -n 's/^PORT //p' "$scratch/sim.out")
 # The demo's screenshots run on that port polls it in each of its passes.
@@ -71,4 +73,5 @@ QT_QPA_PLATFORM=offscreen timeout 240 "$root/bin/ksw560m-demo" --port "$url" --s
   >/dev/null || { echo "the installed demo's run over raw TCP failed"; exit 1; }
 grep -q ' RX 01 03 00 00 00 00 CA 45' "$scratch/sim.out" || { echo "the installed tool did not poll over TCP"; exit 1; }
 kill "$sim"
+wait "$sim" 2>/dev/null || true
 echo "installed demo polled over raw TCP ($url)"

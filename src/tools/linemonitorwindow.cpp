@@ -4,6 +4,7 @@
 #include "requestframe.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,137 @@ protected:
 
 private:
     int m_filter = LineMonitorWindow::AllFrames;
+};
+
+// A table of frames: it grows at its end, and once the ring is full it loses
+// as many rows at its top. QTableView answers any change of its row count by
+// laying out and repainting every row on screen, however few rows came; this
+// table, for rows that came at the end and rows that went at the top (all of
+// one height), keeps what is on screen where it is, sets the scroll bar's
+// range and paints the new rows only where they are already in sight. The
+// window then follows the newest frame by scrolling, which moves what is on
+// screen and paints only the rows that scrolled in. Any other change (a
+// reset, the filter, rows elsewhere, another model) takes QTableView's own
+// full layout.
+class FrameTable : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        if (model != this->model()) {
+            for (const QMetaObject::Connection &c : m_modelConnections)
+                disconnect(c);
+            m_modelConnections.clear();
+            if (model) {
+                // Changes that do not come through the slots below.
+                const auto full = [this] { needFullLayout(); };
+                m_modelConnections = {connect(model, &QAbstractItemModel::layoutChanged, this, full),
+                                      connect(model, &QAbstractItemModel::columnsInserted, this, full),
+                                      connect(model, &QAbstractItemModel::columnsRemoved, this, full),
+                                      connect(model, &QAbstractItemModel::rowsMoved, this, full)};
+            }
+        }
+        needFullLayout();
+        QTableView::setModel(model);
+    }
+
+    void reset() override
+    {
+        needFullLayout();
+        QTableView::reset();
+    }
+
+    void doItemsLayout() override
+    {
+        const bool cheap = m_pending == Pending::AtTheEnds && layoutAtTheEnds();
+        m_pending = Pending::Nothing;
+        m_newRows = 0;
+        m_goneRows = 0;
+        if (!cheap)
+            QTableView::doItemsLayout();
+    }
+
+protected:
+    void rowsInserted(const QModelIndex &parent, int start, int end) override
+    {
+        if (m_pending != Pending::Full && !parent.isValid() && model()
+            && end == model()->rowCount() - 1) {
+            m_pending = Pending::AtTheEnds;
+            m_newRows += end - start + 1;
+        } else {
+            needFullLayout();
+        }
+        QTableView::rowsInserted(parent, start, end);
+    }
+
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override
+    {
+        // Rows that go at the top, none of them one that came since the last layout.
+        if (m_pending != Pending::Full && !parent.isValid() && model() && start == 0
+            && end < model()->rowCount() - m_newRows) {
+            m_pending = Pending::AtTheEnds;
+            m_goneRows += end + 1;
+        } else {
+            needFullLayout();
+        }
+        QTableView::rowsAboutToBeRemoved(parent, start, end);
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::LayoutDirectionChange)
+            needFullLayout();
+        QTableView::changeEvent(event);
+    }
+
+private:
+    enum class Pending { Nothing, AtTheEnds, Full };
+
+    void needFullLayout() { m_pending = Pending::Full; }
+
+    // The layout for rows that came at the end and went at the top; false
+    // when it cannot keep the screen as it is (then the full layout runs).
+    bool layoutAtTheEnds()
+    {
+        QHeaderView *rows = verticalHeader();
+        const int height = rows->defaultSectionSize();
+        if (rows->count() > 0 && rows->length() != rows->count() * height)
+            return false; // rows of more than one height
+        QScrollBar *bar = verticalScrollBar();
+        if (m_goneRows > 0) {
+            // The rows on screen moved up in the model by the rows that went:
+            // the same offset less their height keeps them on screen as they
+            // are, and the scroll bar's value goes with them.
+            const int offset = rows->offset() - m_goneRows * height;
+            const int value = verticalScrollMode() == ScrollPerItem ? bar->value() - m_goneRows : offset;
+            if (offset < 0 || value < 0)
+                return false; // rows on screen went
+            rows->setOffset(offset);
+            bar->setValue(value);
+        }
+        if (!rows->updatesEnabled())
+            rows->setUpdatesEnabled(true);
+        // With the new range the rows' offset follows the scroll bar's value
+        // (the last row flush with the bottom, or the top row with the top):
+        // what is on screen moves with it.
+        const int offset = rows->offset();
+        updateGeometries();
+        if (rows->offset() != offset)
+            viewport()->scroll(0, offset - rows->offset());
+        if (m_newRows > 0 && model()) {
+            const int first = model()->rowCount() - m_newRows;
+            viewport()->update(QRect(0, rowViewportPosition(first), viewport()->width(), m_newRows * height));
+        }
+        return true;
+    }
+
+    Pending m_pending = Pending::Nothing;
+    int m_newRows = 0;  // the last rows of the model, come since the last layout
+    int m_goneRows = 0; // rows gone at the top since the last layout
+    std::vector<QMetaObject::Connection> m_modelConnections;
 };
 
 } // namespace
@@ -118,7 +251,7 @@ void LineMonitorWindow::refresh()
 
 QTableView *LineMonitorWindow::makeFrameTable(const QString &objectName, QWidget *parent)
 {
-    auto *table = new QTableView(parent);
+    auto *table = new FrameTable(parent);
     table->setObjectName(objectName);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();

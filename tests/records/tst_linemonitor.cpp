@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -39,6 +41,8 @@ private slots:
     void ringKeepsTheLastFrames_data();
     void ringKeepsTheLastFrames();
     void openMonitorShowsEachSecondsFrames();
+    void tableFollowsOrStaysPut_data();
+    void tableFollowsOrStaysPut();
     void pauseKeepsCountingAndResetClears();
     void savesWhatTheFilterShows();
 
@@ -228,6 +232,88 @@ void TestLineMonitor::openMonitorShowsEachSecondsFrames()
     window.close();
     m_link->readBlock(datamap::kMeasurementBlock);
     QCOMPARE(m_model->rowCount(), 8);
+}
+
+void TestLineMonitor::tableFollowsOrStaysPut_data()
+{
+    QTest::addColumn<int>("before");    // frames in the ring when the window opens
+    QTest::addColumn<int>("pagesUp");   // pages the user scrolls up, 0 following
+    QTest::newRow("following") << 200 << 0;
+    QTest::newRow("scrolled away") << 200 << 2;
+    QTest::newRow("fewer than a screen") << 3 << 0;
+    // The ring drops as many frames at the top as come at the end.
+    QTest::newRow("full ring, following") << LineRecordModel::kCapacity << 0;
+    QTest::newRow("full ring, scrolled away") << LineRecordModel::kCapacity << 2;
+}
+
+// New frames: the table shows the newest when it follows, keeps the same
+// frames on screen when the user scrolled up, and what is on screen (moved,
+// not repainted) is what a full repaint would show.
+void TestLineMonitor::tableFollowsOrStaysPut()
+{
+    QFETCH(int, before);
+    QFETCH(int, pagesUp);
+    LineEvent e;
+    e.type = LineEvent::Type::RequestGoingOut;
+    int n = 0;
+    const auto addFrames = [&](int count) {
+        for (int i = 0; i < count; ++i, ++n) {
+            e.bytes = QByteArray::number(n);
+            m_model->add(e);
+        }
+    };
+    addFrames(before);
+    LineMonitorWindow window(*m_model, nullptr);
+    window.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView *table = window.table();
+    QScrollBar *bar = table->verticalScrollBar();
+    for (int i = 0; i < pagesUp; ++i)
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QTest::qWait(50);
+    const auto frameAt = [table](int y) {
+        return table->indexAt(QPoint(1, y)).siblingAtColumn(LineRecordModel::BytesColumn).data().toString();
+    };
+    const QString topBefore = frameAt(1);
+    // What is in the window's backing store (moved pixels included) against a fresh paint of it.
+    const auto screenIsFresh = [&window, table] {
+        const QRect area(table->viewport()->mapTo(&window, QPoint(0, 0)), table->viewport()->size());
+        const QImage onScreen = window.screen()->grabWindow(window.winId()).toImage().copy(area);
+        const QImage fresh = window.grab().toImage().copy(area);
+        return onScreen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32);
+    };
+
+    for (int second = 0; second < 3; ++second) {
+        addFrames(3);
+        m_model->flush();
+        QTest::qWait(50);
+        QVERIFY(screenIsFresh());
+    }
+    const QString newest = LineRecordModel::hex(QByteArray::number(n - 1));
+    const int lastVisible = table->rowAt(table->viewport()->height() - 1);
+    if (pagesUp == 0) {
+        QCOMPARE(frameAt(table->rowViewportPosition(table->model()->rowCount() - 1) + 1), newest);
+        QVERIFY(lastVisible == -1 || lastVisible == table->model()->rowCount() - 1);
+    } else {
+        QCOMPARE(frameAt(1), topBefore);
+        QVERIFY(bar->value() < bar->maximum());
+    }
+    // The filter and a reset still show what they should.
+    auto *filter = window.findChild<QComboBox *>(QStringLiteral("Monitor_Filter"));
+    filter->setCurrentIndex(LineMonitorWindow::Problems);
+    emit filter->activated(LineMonitorWindow::Problems);
+    QCOMPARE(table->model()->rowCount(), 0);
+    filter->setCurrentIndex(LineMonitorWindow::Requests);
+    emit filter->activated(LineMonitorWindow::Requests);
+    QCOMPARE(table->model()->rowCount(), m_model->rowCount());
+    QTest::qWait(50);
+    QVERIFY(screenIsFresh());
+    m_model->reset();
+    addFrames(2);
+    m_model->flush();
+    QCOMPARE(table->model()->rowCount(), 2);
+    QTest::qWait(50);
+    QVERIFY(screenIsFresh());
 }
 
 void TestLineMonitor::pauseKeepsCountingAndResetClears()

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -59,6 +61,72 @@ private:
     int m_filter = LineMonitorWindow::AllFrames;
 };
 
+// The frame table's scroll bar. A scroll bar repaints whenever its range or
+// value changes, and the table's changes each second as frames come; this one
+// repaints only when what it shows changed: its handle moved or grew (then only
+// where the handle was and is), or an end was reached or left. Following the
+// newest frame, with the handle at its least length at the bottom, that is
+// hardly ever.
+class FrameScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderOrientationChange) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // Once the changes of this turn of the event loop are all made.
+        if (!m_checkPosted) {
+            m_checkPosted = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_checkPosted = false;
+                    const Look now = look();
+                    if (now == m_painted)
+                        return;
+                    // Only where the handle was and is, when that is all
+                    // that changed: a short rectangle, not the whole bar.
+                    if (now.atStart == m_painted.atStart && now.atEnd == m_painted.atEnd && m_painted.handle.isValid())
+                        update(now.handle.united(m_painted.handle).adjusted(-2, -2, 2, 2));
+                    else
+                        update();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        m_painted = look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Look
+    {
+        QRect handle;
+        bool atStart = false;
+        bool atEnd = false;
+        bool operator==(const Look &o) const { return handle == o.handle && atStart == o.atStart && atEnd == o.atEnd; }
+    };
+
+    Look look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    Look m_painted;
+    bool m_checkPosted = false;
+};
+
 // A table of frames: it grows at its end, and once the ring is full it loses
 // as many rows at its top. QTableView answers any change of its row count by
 // laying out and repainting every row on screen, however few rows came; this
@@ -72,7 +140,11 @@ private:
 class FrameTable : public QTableView
 {
 public:
-    using QTableView::QTableView;
+    explicit FrameTable(QWidget *parent)
+        : QTableView(parent)
+    {
+        setVerticalScrollBar(new FrameScrollBar(Qt::Vertical, this));
+    }
 
     void setModel(QAbstractItemModel *model) override
     {

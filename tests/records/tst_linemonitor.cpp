@@ -275,9 +275,10 @@ void TestLineMonitor::tableFollowsOrStaysPut()
         return table->indexAt(QPoint(1, y)).siblingAtColumn(LineRecordModel::BytesColumn).data().toString();
     };
     const QString topBefore = frameAt(1);
-    // What is in the window's backing store (moved pixels included) against a fresh paint of it.
+    // What is in the window's backing store (moved pixels and the scroll bar's
+    // partial repaints included) against a fresh paint of the table.
     const auto screenIsFresh = [&window, table] {
-        const QRect area(table->viewport()->mapTo(&window, QPoint(0, 0)), table->viewport()->size());
+        const QRect area(table->mapTo(&window, QPoint(0, 0)), table->size());
         const QImage onScreen = window.screen()->grabWindow(window.winId()).toImage().copy(area);
         const QImage fresh = window.grab().toImage().copy(area);
         return onScreen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32);

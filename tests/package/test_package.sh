@@ -89,7 +89,9 @@ loaded_packages_ok() {
   closure=$(installed_closure $declared)
   for lib in $(awk '$6 ~ /\.so/ {print $6}' "/proc/$pid/maps" | sort -u); do
     case $lib in "$root"/*) continue ;; esac
-    pkg=$({ dpkg -S "$lib" 2>/dev/null || dpkg -S "$(readlink -f "$lib")" 2>/dev/null; } | head -n1 | cut -d: -f1)
+    # dpkg may know the file under /lib rather than /usr/lib (merged /usr).
+    pkg=$({ dpkg -S "$lib" 2>/dev/null || dpkg -S "${lib#/usr}" 2>/dev/null ||
+            dpkg -S "$(readlink -f "$lib")" 2>/dev/null; } | head -n1 | cut -d: -f1)
     if [ -z "$pkg" ]; then
       echo "$name loads $lib, which no package holds"; fault=1
     elif ! grep -qx "$pkg" <<<"$closure"; then
@@ -129,7 +131,7 @@ else
   loaded_packages_ok "$demo" ksw560m-demo || exit 1
   echo "every library the polling demo loads comes with Depends"
 fi
-kill "$demo"
+kill "$demo" 2>/dev/null || true
 wait "$demo" 2>/dev/null || true
 kill "$sim"
 echo "installed demo polled over raw TCP ($url)"

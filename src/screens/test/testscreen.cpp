@@ -208,11 +208,13 @@ TestScreen::TestScreen(QWidget *parent)
     buildCorrectionPanel();
     buildStatusStrip();
 
+    // clang-format off
     m_statusLamps = {child<Lamp>(this, "Shape5"),  child<Lamp>(this, "Shape6"),  m_shape7,
                      m_shape8,                     child<Lamp>(this, "Shape13"), child<Lamp>(this, "Shape14"),
                      child<Lamp>(this, "Shape2"),  child<Lamp>(this, "Shape20"), child<Lamp>(this, "Shape21"),
                      child<Lamp>(this, "Shape3"),  child<Lamp>(this, "Load1_0"), child<Lamp>(this, "Load2_1"),
                      child<Lamp>(this, "Shape19")};
+    // clang-format on
 
     retranslate();
 }
@@ -278,6 +280,7 @@ void TestScreen::buildMimic()
 
     // Captions stand transparent on the mimic, except Label10, which keeps an
     // ordinary label's opaque window-coloured background.
+    // clang-format off
     const struct
     {
         const char *name;
@@ -285,6 +288,7 @@ void TestScreen::buildMimic()
     } captions[] = {{"Label23", 525, 120},       {"Label2_0", 2520, 120},       {"Status_Label_0", 480, 2280},
                     {"Status_Label_1", 2520, 2280}, {"ATS_Left_Label", 4720, 400}, {"Label8", 4720, 880},
                     {"Label9", 4720, 1360},      {"Label10", 4725, 1845}};
+    // clang-format on
     for (const auto &c : captions) {
         QLabel *l = label(picture, QLatin1String(c.name));
         l->move(twipsPoint(c.x, c.y));
@@ -342,6 +346,7 @@ void TestScreen::buildVoltageGrid()
     keepSystemTextColour(closeCaption);
     m_autoSized << closeCaption;
 
+    // clang-format off
     const struct
     {
         const char *name;
@@ -351,6 +356,7 @@ void TestScreen::buildVoltageGrid()
                     {"Label6_3", "Ul1", 2160, 600}, {"Label6_13", "Ul2", 4410, 615}, {"Label6_5", "Ua", 1440, 1440},
                     {"Label6_6", "Ub", 2160, 1440}, {"Label6_7", "Uc", 2880, 1440}, {"Label6_15", "Ua", 3720, 1440},
                     {"Label6_16", "Ub", 4500, 1440}, {"Label6_17", "Uc", 5115, 1440}};
+    // clang-format on
     for (const auto &h : headings) {
         QLabel *l = label(frame5, QLatin1String(h.name), QLatin1String(h.text));
         l->setFont(headingFont);
@@ -360,6 +366,7 @@ void TestScreen::buildVoltageGrid()
     }
 
     // The eight values: black boxes with centred coloured digits.
+    // clang-format off
     const struct
     {
         const char *name;
@@ -371,6 +378,7 @@ void TestScreen::buildVoltageGrid()
         {"Us1_Label_2", 2760, 1800, 585, kRed},    {"Us2_Label_0", 3600, 1800, 600, kYellow},
         {"Us2_Label_1", 4335, 1800, 600, kGreen},  {"Us2_Label_2", 5040, 1800, 600, kRed},
     };
+    // clang-format on
     const QFont valueFont = cjkFont(14.25);
     for (const auto &v : values) {
         QLabel *l = label(frame5, QLatin1String(v.name), QStringLiteral("0"));
@@ -509,12 +517,14 @@ void TestScreen::buildStatusStrip()
     m_timeBox = boxLabel(this, QStringLiteral("Hint_Label_8"), twipsRect(9240, 6240, 1320, 420));
     boxLabel(this, QStringLiteral("Hint_Label_1"), twipsRect(10800, 6240, 2400, 420));
 
+    // clang-format off
     const struct
     {
         const char *name;
         int x, y;
     } fields[] = {{"Label2_1", 720, 6390}, {"Hint_Label_0", 3120, 6390}, {"Label5_0", 5640, 6390},
                   {"Label5_1", 6840, 6390}};
+    // clang-format on
     for (const auto &f : fields) {
         QLabel *l = label(this, QLatin1String(f.name));
         l->move(twipsPoint(f.x, f.y));

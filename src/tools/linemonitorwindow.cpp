@@ -91,7 +91,8 @@ protected:
                         return;
                     // Only where the handle was and is, when that is all
                     // that changed: a short rectangle, not the whole bar.
-                    if (now.atStart == m_painted.atStart && now.atEnd == m_painted.atEnd && m_painted.handle.isValid())
+                    if (now.atStart == m_painted.atStart && now.atEnd == m_painted.atEnd
+                        && m_painted.handle.isValid())
                         update(now.handle.united(m_painted.handle).adjusted(-2, -2, 2, 2));
                     else
                         update();
@@ -112,7 +113,10 @@ private:
         QRect handle;
         bool atStart = false;
         bool atEnd = false;
-        bool operator==(const Look &o) const { return handle == o.handle && atStart == o.atStart && atEnd == o.atEnd; }
+        bool operator==(const Look &o) const
+        {
+            return handle == o.handle && atStart == o.atStart && atEnd == o.atEnd;
+        }
     };
 
     Look look() const
@@ -184,8 +188,7 @@ public:
 protected:
     void rowsInserted(const QModelIndex &parent, int start, int end) override
     {
-        if (m_pending != Pending::Full && !parent.isValid() && model()
-            && end == model()->rowCount() - 1) {
+        if (m_pending != Pending::Full && !parent.isValid() && model() && end == model()->rowCount() - 1) {
             m_pending = Pending::AtTheEnds;
             m_newRows += end - start + 1;
         } else {
@@ -338,8 +341,8 @@ QTableView *LineMonitorWindow::makeFrameTable(const QString &objectName, QWidget
 
 void LineMonitorWindow::fitFrameColumns(QTableView *table, const LineRecordModel &model)
 {
-    table->setColumnWidth(LineRecordModel::TimeColumn, table->fontMetrics().horizontalAdvance(
-                                                           QStringLiteral("0000-00-00 00:00:00.000  ")));
+    table->setColumnWidth(LineRecordModel::TimeColumn,
+                          table->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000  ")));
     const QFontMetrics fm = table->fontMetrics();
     const auto headerWidth = [table, &model](int column) {
         return table->horizontalHeader()->fontMetrics().horizontalAdvance(
@@ -347,9 +350,9 @@ void LineMonitorWindow::fitFrameColumns(QTableView *table, const LineRecordModel
                + 16;
     };
     table->setColumnWidth(LineRecordModel::SinceRequestColumn, headerWidth(LineRecordModel::SinceRequestColumn));
-    table->setColumnWidth(LineRecordModel::DirectionColumn,
-                          std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
-                                   headerWidth(LineRecordModel::DirectionColumn)));
+    table->setColumnWidth(
+        LineRecordModel::DirectionColumn,
+        std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16, headerWidth(LineRecordModel::DirectionColumn)));
     table->setColumnWidth(LineRecordModel::LengthColumn, std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
                                                                   headerWidth(LineRecordModel::LengthColumn)));
     // Wide enough for the longest verdict in the chosen language.
@@ -392,11 +395,8 @@ void LineMonitorWindow::hideEvent(QHideEvent *event)
 void LineMonitorWindow::updateCounters()
 {
     const LineRecordModel::Counters c = m_model.counters();
-    m_counters->setText(tr("请求 %1　良好 %2　错误 %3　无应答 %4")
-                            .arg(c.requests)
-                            .arg(c.good)
-                            .arg(c.bad)
-                            .arg(c.silent));
+    m_counters->setText(
+        tr("请求 %1　良好 %2　错误 %3　无应答 %4").arg(c.requests).arg(c.good).arg(c.bad).arg(c.silent));
 }
 
 bool LineMonitorWindow::saveTo(const QString &path) const

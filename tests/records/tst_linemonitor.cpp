@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTableView>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,7 +76,7 @@ void TestLineMonitor::verdicts_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<V>("verdict");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("length");   // length column of the answer's row
+    QTest::addColumn<int>("length");    // length column of the answer's row
     QTest::addColumn<bool>("hasBytes"); // the answer's bytes are in its row
 
     QTest::newRow("block good") << false << Fault::None << V::Good << "良好" << 24 << true;
@@ -220,7 +220,9 @@ void TestLineMonitor::openMonitorShowsEachSecondsFrames()
 
     QAbstractItemModel *shown = window.table()->model();
     QTRY_COMPARE_WITH_TIMEOUT(shown->rowCount(), 6, 3000);
-    const QStringList verdicts{QStringLiteral("读数据块 0"), QStringLiteral("良好"), QStringLiteral("读数据块 2"),
+    const QStringList verdicts{QStringLiteral("读数据块 0"),
+                               QStringLiteral("良好"),
+                               QStringLiteral("读数据块 2"),
                                QStringLiteral("窗口内无数据"),
                                LineRecordModel::describeRequest(m_port->requests().last().bytes),
                                QStringLiteral("已确认")};
@@ -236,8 +238,8 @@ void TestLineMonitor::openMonitorShowsEachSecondsFrames()
 
 void TestLineMonitor::tableFollowsOrStaysPut_data()
 {
-    QTest::addColumn<int>("before");    // frames in the ring when the window opens
-    QTest::addColumn<int>("pagesUp");   // pages the user scrolls up, 0 following
+    QTest::addColumn<int>("before");  // frames in the ring when the window opens
+    QTest::addColumn<int>("pagesUp"); // pages the user scrolls up, 0 following
     QTest::newRow("following") << 200 << 0;
     QTest::newRow("scrolled away") << 200 << 2;
     QTest::newRow("fewer than a screen") << 3 << 0;

@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs every test through CTest: first
 # the dev build, then the same tests built with AddressSanitizer and UBSan
 # (the asan preset; its test preset points LeakSanitizer at
-# tests/sanitizer/lsan.supp). Any failure stops the script with a non-zero exit.
+# tests/sanitizer/lsan.supp); last, the C++ sources are checked against
+# .clang-format (scripts/format.sh --check). Any failure stops the script with
+# a non-zero exit.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,3 +17,5 @@ QT_QPA_PLATFORM=offscreen ctest --preset dev -j2
 cmake --preset asan
 cmake --build --preset asan -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --preset asan -j2
+
+scripts/format.sh --check

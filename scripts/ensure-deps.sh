@@ -11,6 +11,8 @@ packages=(
   libgl-dev
   fonts-noto-cjk
   dpkg-dev desktop-file-utils
+  # The formatting check (scripts/format.sh --check in ./test.sh).
+  clang-format
   ser2net
   # The desktop tests: an X server with a real window manager (xprop tells
   # when it is up), and the Chinese and US English regional settings the

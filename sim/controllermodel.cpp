@@ -26,6 +26,7 @@ struct NamedFault
     const char *name;
     ControllerModel::Fault fault;
 };
+// clang-format off
 constexpr NamedFault kFaultNames[] = {
     {"silent", ControllerModel::Fault::Silent},   {"bad-crc", ControllerModel::Fault::BadCrc},
     {"swapped-crc", ControllerModel::Fault::SwappedCrc}, {"short", ControllerModel::Fault::Short},
@@ -34,18 +35,21 @@ constexpr NamedFault kFaultNames[] = {
     {"gone", ControllerModel::Fault::Gone},       {"echo", ControllerModel::Fault::Echo},
     {"wrong-speed", ControllerModel::Fault::WrongSpeed}, {"noise", ControllerModel::Fault::Noise},
 };
+// clang-format on
 
 struct NamedKind
 {
     const char *name;
     ControllerModel::RequestKind kind;
 };
+// clang-format off
 constexpr NamedKind kKindNames[] = {
     {"block0", ControllerModel::RequestKind::Block0}, {"block1", ControllerModel::RequestKind::Block1},
     {"block2", ControllerModel::RequestKind::Block2}, {"block3", ControllerModel::RequestKind::Block3},
     {"block4", ControllerModel::RequestKind::Block4}, {"coil", ControllerModel::RequestKind::Coil},
     {"register", ControllerModel::RequestKind::Register}, {"any", ControllerModel::RequestKind::Any},
 };
+// clang-format on
 
 quint16 u16(const QByteArray &b, int k) { return quint16(quint8(b.at(k)) << 8 | quint8(b.at(k + 1))); }
 

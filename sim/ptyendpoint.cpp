@@ -137,9 +137,11 @@ QString PtyEndpoint::lineSettings() const
         speed_t code;
         int baud;
     };
+    // clang-format off
     static const Speed speeds[] = {{B300, 300},     {B600, 600},     {B1200, 1200},   {B2400, 2400},
                                    {B4800, 4800},   {B9600, 9600},   {B19200, 19200}, {B38400, 38400},
                                    {B57600, 57600}, {B115200, 115200}};
+    // clang-format on
     int baud = 0;
     for (const Speed &s : speeds) {
         if (::cfgetospeed(&t) == s.code)

@@ -194,9 +194,11 @@ QString EventLog::outcomeText(ControllerLink::Outcome outcome)
 
 QString EventLog::registerKey(quint16 reg)
 {
+    // clang-format off
     static const char *const keys[] = {"correction_1a", "correction_1b", "correction_1c", "correction_2a",
                                        "correction_2b", "correction_2c", "abnormal_1_delay", "abnormal_2_delay",
                                        "stop_delay", "over_voltage", "under_voltage", "ac_system", "priority"};
+    // clang-format on
     if (reg >= datamap::kRegCorr1A && reg <= datamap::kRegPriority)
         return QString::fromLatin1(keys[reg - datamap::kRegCorr1A]);
     return QString::number(reg);

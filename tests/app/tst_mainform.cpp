@@ -24,12 +24,14 @@ using namespace std::chrono_literals;
 namespace {
 
 // The 27 controls of the correction panel that only service mode unlocks.
+// clang-format off
 const QStringList kLockedControls{
     "Frame8",      "Frame1",      "write_correct", "write_correct_1A", "write_correct_1B", "write_correct_1C",
     "write_correct_2A", "write_correct_2B", "write_correct_2C", "Label42", "Label46", "Label47",
     "Label49",     "Label50",     "Label54",     "volt1a_corr", "volt1b_corr", "volt1c_corr",
     "volt2a_corr", "volt2b_corr", "volt2c_corr", "Label4",      "Label13",     "Label14",
     "Label15",     "Label16",     "Label66"};
+// clang-format on
 
 const QStringList kCorrectionBoxes{"volt1a_corr", "volt1b_corr", "volt1c_corr",
                                    "volt2a_corr", "volt2b_corr", "volt2c_corr"};
@@ -501,6 +503,7 @@ void TestMainForm::clockTimeFormat_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("format");
+    // clang-format off
     QTest::newRow("zh_CN") << "zh_CN" << "HH:mm:ss";
     QTest::newRow("en_US") << "en_US" << "h:mm:ss AP";
     QTest::newRow("de_DE") << "de_DE" << "HH:mm:ss";
@@ -508,6 +511,7 @@ void TestMainForm::clockTimeFormat_data()
     QTest::newRow("fa_IR, zone in brackets") << "fa_IR" << "H:mm:ss";
     QTest::newRow("bg_BG, quoted text kept") << "bg_BG" << "H:mm:ss 'ч'.";
     QTest::newRow("C") << "C" << "HH:mm:ss";
+    // clang-format on
 }
 
 void TestMainForm::clockTimeFormat()
@@ -524,8 +528,10 @@ void TestMainForm::clockInLocale_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("shape");
+    // clang-format off
     QTest::newRow("zh_CN") << "zh_CN" << "^\\d{2}:\\d{2}:\\d{2}$";
     QTest::newRow("en_US") << "en_US" << "^\\d{1,2}:\\d{2}:\\d{2}\\s(AM|PM)$";
+    // clang-format on
 }
 
 void TestMainForm::clockInLocale()

@@ -73,6 +73,7 @@ void TestSwitchCommands::commandSent_data()
     QTest::addColumn<int>("coil");
     QTest::addColumn<QColor>("shape7");
     QTest::addColumn<QColor>("shape8");
+    // clang-format off
     QTest::newRow("Shut_Button_0") << "Shut_Button_0" << QByteArray::fromHex("010507D00001870C") << 2000
                                    << kUntouched << kUntouched;
     QTest::newRow("Shut_Button_1") << "Shut_Button_1" << QByteArray::fromHex("010507D10001475D") << 2001
@@ -81,6 +82,7 @@ void TestSwitchCommands::commandSent_data()
                                  << kLampWhite;
     QTest::newRow("auto_manu_1") << "auto_manu_1" << QByteArray::fromHex("010507D3000187FC") << 2003 << kLampWhite
                                  << kLampGreen;
+    // clang-format on
 }
 
 void TestSwitchCommands::commandSent()
@@ -204,6 +206,7 @@ void TestSwitchCommands::commandFails_data()
     QTest::addColumn<QColor>("shape7");
     QTest::addColumn<QColor>("shape8");
     const quint8 zh = language::kChinese;
+    // clang-format off
     QTest::newRow("silent") << "Shut_Button_0" << Fault::Silent << zh << 2000 << kUntouched << kUntouched;
     QTest::newRow("echo with last byte changed") << "Shut_Button_1" << Fault::WrongEcho << zh << 1500 << kUntouched
                                                  << kUntouched;
@@ -215,6 +218,7 @@ void TestSwitchCommands::commandFails_data()
                                             << kLampGreen;
     QTest::newRow("English") << "auto_manu_0" << Fault::Silent << language::kEnglish << 0 << kLampGreen
                              << kLampWhite;
+    // clang-format on
 }
 
 void TestSwitchCommands::commandFails()

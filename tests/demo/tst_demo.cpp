@@ -1,11 +1,10 @@
+#include "childprogram.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 // ksw560m-demo --screenshots on a real serial line: the pty of ksw560m-sim
 // given with --port. Every pass of the run opens the same device, so each
@@ -20,36 +19,12 @@ private slots:
     void screenshotsOnPort();
 
 private:
-    QString startSimulator();
-    std::unique_ptr<QProcess> m_sim;
+    ChildProgram m_sim;
 };
 
 void TestDemo::cleanup()
 {
-    if (m_sim && m_sim->state() != QProcess::NotRunning) {
-        m_sim->terminate();
-        if (!m_sim->waitForFinished(5000))
-            m_sim->kill();
-        m_sim->waitForFinished(5000);
-    }
-    m_sim.reset();
-}
-
-QString TestDemo::startSimulator()
-{
-    m_sim = std::make_unique<QProcess>();
-    m_sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_sim->start(QStringLiteral(KSW560M_SIM_PATH), {QStringLiteral("--pty")});
-    QByteArray out;
-    QElapsedTimer t;
-    t.start();
-    while (!out.contains('\n') && t.elapsed() < 10000) {
-        if (!m_sim->waitForReadyRead(100) && m_sim->state() == QProcess::NotRunning)
-            break;
-        out += m_sim->readAllStandardOutput();
-    }
-    const QString first = QString::fromLatin1(out).section(u'\n', 0, 0).trimmed();
-    return first.startsWith(QStringLiteral("PORT /")) ? first.mid(5) : QString();
+    m_sim.stop();
 }
 
 void TestDemo::screenshotsOnPort_data()
@@ -75,7 +50,7 @@ void TestDemo::screenshotsOnPort()
     QVERIFY(scratch.isValid());
     QString device = scratch.filePath(QStringLiteral("no-such-device"));
     if (live) {
-        device = startSimulator();
+        device = m_sim.startSimulator({QStringLiteral("--pty")});
         QVERIFY2(!device.isEmpty(), "the simulator did not start");
     }
     const QString shots = scratch.filePath(QStringLiteral("shots"));

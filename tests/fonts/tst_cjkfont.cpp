@@ -203,6 +203,7 @@ void TestCjkFont::literalsFound_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("literals");
+    // clang-format off
     QTest::newRow("string and tr()") << u"tr(\"参数\") + QStringLiteral(\"读取\")"_qs << QStringList{u"参数"_qs, u"读取"_qs};
     QTest::newRow("comments skipped") << u"// 注释 \"不\"\n/* \"也不\" */ f(\"是\");"_qs << QStringList{u"是"_qs};
     QTest::newRow("escaped quote") << u"\"他说\\\"好\\\"\""_qs << QStringList{u"他说\"好\""_qs};
@@ -210,6 +211,7 @@ void TestCjkFont::literalsFound_data()
     QTest::newRow("character literals") << u"c == u'：' || c == '\\''"_qs << QStringList{u"："_qs, u"'"_qs};
     QTest::newRow("digit separator") << u"int n = 1'000; f(\"千\");"_qs << QStringList{u"千"_qs};
     QTest::newRow("raw string") << u"R\"x(路 \"甲\")x\""_qs << QStringList{u"路 \"甲\""_qs};
+    // clang-format on
 }
 
 void TestCjkFont::literalsFound()

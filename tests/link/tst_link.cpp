@@ -330,6 +330,7 @@ void TestLink::admissionTable_data()
     // Idle: everything starts; a closed port refuses what uses the line.
     for (Ex e : {Ex::BlockRead, Ex::CoilCommand, Ex::RegisterWrite, Ex::Pause, Ex::EchoRest, Ex::DiscardOutput})
         QTest::addRow("idle, %d", int(e)) << idle << true << int(e) << int(Adm::Start);
+    // clang-format off
     QTest::newRow("closed, read") << idle << false << int(Ex::BlockRead) << int(Adm::Refuse);
     QTest::newRow("closed, coil") << idle << false << int(Ex::CoilCommand) << int(Adm::Refuse);
     QTest::newRow("closed, write") << idle << false << int(Ex::RegisterWrite) << int(Adm::Refuse);
@@ -360,6 +361,7 @@ void TestLink::admissionTable_data()
         << int(Ex::RegisterWrite) << int(Adm::Refuse);
     QTest::newRow("write echo, coil") << run({{Ex::RegisterWrite, State::AwaitingEcho}}) << true
                                       << int(Ex::CoilCommand) << int(Adm::Nest);
+    // clang-format on
 }
 
 void TestLink::admissionTable()

@@ -3,6 +3,7 @@
 // of ksw560m-sim on a pty. What the tool sends is checked against what the
 // simulator traced; faults of the connection end the exchanges as a failing
 // serial port ends them.
+#include "childprogram.h"
 #include "controllerlink.h"
 #include "correctionwrites.h"
 #include "language.h"
@@ -29,7 +30,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 
 using Button = QMessageBox::StandardButton;
 using Kind = NetworkPortAddress::Kind;
@@ -43,47 +43,6 @@ quint16 freePort()
     s.listen(QHostAddress::LocalHost);
     return s.serverPort();
 }
-
-// A program this test starts and stops (by its own process id).
-class Program
-{
-public:
-    ~Program() { stop(); }
-    bool start(const QString &program, const QStringList &args)
-    {
-        m_out.clear();
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(),
-                         [this] { m_out += m_process->readAllStandardOutput(); });
-        m_process->start(program, args);
-        return m_process->waitForStarted(5000);
-    }
-    // The first line of standard output, once there.
-    QString firstLine()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!m_out.contains('\n') && t.elapsed() < 10000 && running())
-            QTest::qWait(10);
-        return QString::fromLatin1(m_out).section(u'\n', 0, 0).trimmed();
-    }
-    QStringList lines() const { return QString::fromLatin1(m_out).split(u'\n', Qt::SkipEmptyParts); }
-    bool running() const { return m_process && m_process->state() != QProcess::NotRunning; }
-    void stop()
-    {
-        if (running()) {
-            ::kill(pid_t(m_process->processId()), SIGTERM);
-            if (!m_process->waitForFinished(5000))
-                m_process->kill();
-        }
-        m_process.reset();
-    }
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    QByteArray m_out;
-};
 
 QString hexOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
 } // namespace
@@ -119,8 +78,8 @@ private:
     void checkTraced(int from);
 
     QTemporaryDir m_dir;
-    Program m_sim;
-    Program m_ser2net;
+    ChildProgram m_sim;
+    ChildProgram m_ser2net;
     std::unique_ptr<MainForm> m_form;
     QList<QByteArray> m_requests;
 };
@@ -142,18 +101,12 @@ void TestNetworkLine::cleanup()
 QString TestNetworkLine::serve(Kind kind, const QStringList &simArgs, quint16 tcpPort)
 {
     const QStringList common{QStringLiteral("--frozen"), QStringLiteral("--trace")};
-    if (kind == Kind::RawTcp) {
-        if (!m_sim.start(QStringLiteral(KSW560M_SIM_PATH),
-                         QStringList{QStringLiteral("--tcp"), QString::number(tcpPort)} + common + simArgs))
-            return {};
-        const QString first = m_sim.firstLine();
-        return first.startsWith(QStringLiteral("PORT tcp://127.0.0.1:")) ? first.mid(5) : QString();
-    }
-    if (!m_sim.start(QStringLiteral(KSW560M_SIM_PATH),
-                     QStringList{QStringLiteral("--pty"), QStringLiteral("--trace-line")} + common + simArgs))
-        return {};
-    const QString first = m_sim.firstLine();
-    if (!first.startsWith(QStringLiteral("PORT /")))
+    if (kind == Kind::RawTcp)
+        return m_sim.startSimulator(QStringList{QStringLiteral("--tcp"), QString::number(tcpPort)} + common + simArgs,
+                                    QStringLiteral("tcp://127.0.0.1:"));
+    const QString pty =
+        m_sim.startSimulator(QStringList{QStringLiteral("--pty"), QStringLiteral("--trace-line")} + common + simArgs);
+    if (pty.isEmpty())
         return {};
     // ser2net opens the pty with settings of its own, far from the
     // controller's; the tool must set 9600 8N2 through RFC 2217. (A Linux pty
@@ -172,7 +125,7 @@ QString TestNetworkLine::serve(Kind kind, const QStringList &simArgs, quint16 tc
                               "    options:\n"
                               "      kickolduser: true\n")
                    .arg(port)
-                   .arg(first.mid(5))
+                   .arg(pty)
                    .toUtf8());
     file.close();
     const QString ser2net = QStandardPaths::findExecutable(QStringLiteral("ser2net"), {"/usr/sbin", "/usr/bin", "/sbin"});
@@ -210,7 +163,7 @@ void TestNetworkLine::makeForm(const QString &url, quint8 language, bool service
 
 void TestNetworkLine::checkTraced(int from)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim.lines().size() > 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.lines().isEmpty(), 2000); // a line after the PORT line
     const QStringList trace = m_sim.lines();
     int at = 0;
     for (int i = from; i < m_requests.size(); ++i) {

@@ -181,12 +181,14 @@ void TestNetworkPort::rfc2217Refusals_data()
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<QString>("refused");
     QTest::addColumn<int>("minMs");
+    // clang-format off
     QTest::newRow("server sets 1 stop bit") << int(Peer::Mode::Rfc2217) << Failure::SettingRefused
                                             << QStringLiteral("stop bits 2 (the server set 1)") << 0;
     QTest::newRow("server refuses the option") << int(Peer::Mode::RefuseComPort) << Failure::NotRfc2217 << QString()
                                                << 0;
     QTest::newRow("server accepts and never answers")
         << int(Peer::Mode::Silent) << Failure::NotRfc2217 << QString() << 2800;
+    // clang-format on
 }
 
 void TestNetworkPort::rfc2217Refusals()

@@ -43,6 +43,7 @@ void TestTelnet::decode_data()
     QTest::addColumn<QList<Event>>("events");
 
     const QList<Event> none;
+    // clang-format off
     QTest::newRow("plain bytes") << pieces("0103180001") << true << hex("0103180001") << none;
     QTest::newRow("doubled IAC is one FF") << pieces("01ffff02") << true << hex("01ff02") << none;
     QTest::newRow("doubled IAC split across reads") << pieces("01ff|ff02") << true << hex("01ff02") << none;
@@ -78,6 +79,7 @@ void TestTelnet::decode_data()
     QTest::newRow("not binary: CR NUL split") << pieces("0d|0001") << false << hex("0d01") << none;
     QTest::newRow("not binary: CR LF stays") << pieces("0d0a") << false << hex("0d0a") << none;
     QTest::newRow("binary: CR NUL stays") << pieces("0d00") << true << hex("0d00") << none;
+    // clang-format on
 }
 
 void TestTelnet::decode()

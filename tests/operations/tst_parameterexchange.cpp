@@ -251,6 +251,7 @@ void TestParameterExchange::readStopsAtValueItsControlCannotTake_data()
     };
     const QStringList all{"12", "34", "45", "250", "180"};
     const QList<int> allBars{12, 34, 45, 250, 180};
+    // clang-format off
     QTest::newRow("all seven") << reply(12, 34, 45, 250, 180, 1, 2) << QString() << 2 << 1 << all << allBars;
     QTest::newRow("Priority 3 selects Option1") << reply(12, 34, 45, 250, 180, 1, 3) << QString() << 1 << 1 << all
                                                 << allBars;
@@ -292,6 +293,7 @@ void TestParameterExchange::readStopsAtValueItsControlCannotTake_data()
     QTest::newRow("typed delay kept when the read stops before it")
         << reply(61, 5, 45, 250, 180, 1, 2) << QStringLiteral("abc") << 2 << 1
         << QStringList{"61", "abc", "90", "264", "172"} << kFactoryBars;
+    // clang-format on
 }
 
 void TestParameterExchange::readStopsAtValueItsControlCannotTake()

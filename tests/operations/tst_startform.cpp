@@ -204,6 +204,7 @@ void TestStartForm::accessCodes_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("opens");
+    // clang-format off
     QTest::newRow("KOBAL") << "KOBAL" << true;
     QTest::newRow("lower case") << "kobal" << false;
     QTest::newRow("mixed case") << "Kobal" << false;
@@ -226,6 +227,7 @@ void TestStartForm::accessCodes_data()
     QTest::newRow("lone low surrogate") << withChar(QString(), 0xDC00, QStringLiteral("KOBAL")) << false;
     QTest::newRow("surrogate pair") << QStringLiteral("KOBAL\U0001F600") << false;
     QTest::newRow("control character") << withChar(QStringLiteral("KOBAL"), 0x0000) << false;
+    // clang-format on
 }
 
 void TestStartForm::accessCodes()
@@ -294,10 +296,12 @@ void TestStartForm::keyDerivation_data()
     QTest::addColumn<QByteArray>("salt");
     QTest::addColumn<int>("iterations");
     QTest::addColumn<QByteArray>("hex");
+    // clang-format off
     QTest::newRow("passwd, 1") << QStringLiteral("passwd") << QByteArray("salt") << 1
                                << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
     QTest::newRow("Password, 80000") << QStringLiteral("Password") << QByteArray("NaCl") << 80000
                                      << QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56");
+    // clang-format on
 }
 
 void TestStartForm::keyDerivation()

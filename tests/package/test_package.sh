@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree, unpacks it into a scratch
 # root and starts the installed demo headless: the package must hold the
-# three programs, the desktop entry and the icons, and run from them.
+# four programs, the desktop entry and the icons, and run from them; its
+# dependency list must name what the programs load, and nothing more.
 set -euo pipefail
 build_dir=$1
 scratch=$(mktemp -d)
@@ -17,7 +18,7 @@ dpkg -x "$deb" "$scratch/root"
 prefix=$(find "$scratch/root" -path '*/bin/ksw560m-demo' -printf '%h\n' | head -n1)
 [ -n "$prefix" ] || { echo "ksw560m-demo missing from the package"; exit 1; }
 root=$(dirname "$prefix")
-for f in bin/ksw560m bin/ksw560m-sim bin/ksw560m-demo share/applications/ksw560m.desktop \
+for f in bin/ksw560m bin/ksw560m-sim bin/ksw560m-demo bin/ksw560m-access-code share/applications/ksw560m.desktop \
          share/icons/hicolor/32x32/apps/ksw560m.png share/icons/hicolor/scalable/apps/ksw560m.svg \
          share/doc/ksw560m/LICENSE-OFL.txt; do
   [ -e "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }
@@ -50,6 +51,56 @@ fi
 grep -qx qt6-translations-l10n <<<"$declared" || { echo "Qt's translations missing from Depends"; exit 1; }
 echo "Depends: $depends"
 
+# Every library each packaged program needs is found on this system (whose
+# packages satisfy Depends), and the programs without windows load no GUI.
+for f in "$root"/bin/* $(find "$root" -name '*.so'); do
+  if ldd "$f" | grep -q 'not found'; then
+    echo "$(basename "$f") needs a library that is not found:"; ldd "$f" | grep 'not found'; exit 1
+  fi
+done
+for f in ksw560m-access-code ksw560m-sim; do
+  if objdump -p "$root/bin/$f" | awk '$1 == "NEEDED" {print $2}' | grep -E 'libQt6(Gui|Widgets)'; then
+    echo "$f loads the GUI libraries"; exit 1
+  fi
+done
+
+# The packages Depends names and, through their own dependencies, brings in.
+installed_closure() {
+  local -A seen=()
+  local queue=("$@") p d
+  while ((${#queue[@]})); do
+    p=${queue[0]%%:*}
+    queue=("${queue[@]:1}")
+    [ -n "$p" ] && [ -z "${seen[$p]:-}" ] || continue
+    seen[$p]=1
+    for d in $(dpkg-query -W -f='${Depends},${Pre-Depends}' "$p" 2>/dev/null | tr ',|' '\n\n' |
+               sed 's/(.*)//; s/ //g' | grep -v '^$'); do
+      queue+=("$d")
+    done
+  done
+  printf '%s\n' "${!seen[@]}"
+}
+# What a running program loads: its ELF dependencies, Qt's plugins, the
+# network module. Each shared library it has mapped must come from a package
+# in that closure (or from the package itself).
+loaded_packages_ok() {
+  local pid=$1 name=$2 lib pkg fault=0
+  local closure
+  closure=$(installed_closure $declared)
+  for lib in $(awk '$6 ~ /\.so/ {print $6}' "/proc/$pid/maps" | sort -u); do
+    case $lib in "$root"/*) continue ;; esac
+    # dpkg may know the file under /lib rather than /usr/lib (merged /usr).
+    pkg=$({ dpkg -S "$lib" 2>/dev/null || dpkg -S "${lib#/usr}" 2>/dev/null ||
+            dpkg -S "$(readlink -f "$lib")" 2>/dev/null; } | head -n1 | cut -d: -f1)
+    if [ -z "$pkg" ]; then
+      echo "$name loads $lib, which no package holds"; fault=1
+    elif ! grep -qx "$pkg" <<<"$closure"; then
+      echo "$name loads $lib from $pkg, which Depends does not bring in"; fault=1
+    fi
+  done
+  return $fault
+}
+
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/share/applications/ksw560m.desktop"
 fi
@@ -68,10 +119,22 @@ sim=$!
 trap 'kill "$sim" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 for _ in $(seq 50); do grep -q '^PORT ' "$scratch/sim.out" && break; sleep 0.1; done
 url=$(sed -n 's/^PORT //p' "$scratch/sim.out")
-# The demo's screenshots run on that port polls it in each of its passes.
+# The demo's screenshots run on that port polls it in each of its passes;
+# while it polls, the libraries it has loaded (the network module's among
+# them) are compared with the dependency list.
 QT_QPA_PLATFORM=offscreen timeout 240 "$root/bin/ksw560m-demo" --port "$url" --screenshots "$scratch/tcp-shots" \
-  >/dev/null || { echo "the installed demo's run over raw TCP failed"; exit 1; }
+  >/dev/null 2>&1 &
+demo=$!
+trap 'kill "$sim" "$demo" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+for _ in $(seq 100); do grep -q ' RX 01 03 00 00 00 00 CA 45' "$scratch/sim.out" && break; sleep 0.1; done
 grep -q ' RX 01 03 00 00 00 00 CA 45' "$scratch/sim.out" || { echo "the installed tool did not poll over TCP"; exit 1; }
+if grep -qE '^lib(asan|ubsan|tsan|lsan)[0-9]*$' <<<"$needed"; then
+  echo "sanitizer build: the loaded libraries are not compared with the package's dependency list"
+else
+  loaded_packages_ok "$demo" ksw560m-demo || exit 1
+  echo "every library the polling demo loads comes with Depends"
+fi
+wait "$demo" || { echo "the installed demo's run over raw TCP failed"; exit 1; }
 kill "$sim"
 wait "$sim" 2>/dev/null || true
 echo "installed demo polled over raw TCP ($url)"

@@ -64,6 +64,7 @@ void TestFrames::requests_data()
 {
     QTest::addColumn<RequestFrame>("frame");
     QTest::addColumn<QByteArray>("bytes");
+    // clang-format off
     QTest::newRow("read block 0") << RequestFrame::blockRead(0) << QByteArray::fromHex("010300000000CA45");
     QTest::newRow("read block 1") << RequestFrame::blockRead(1) << QByteArray::fromHex("0103000100000A14");
     QTest::newRow("read block 2") << RequestFrame::blockRead(2) << QByteArray::fromHex("0103000200000AE4");
@@ -77,6 +78,7 @@ void TestFrames::requests_data()
                                         << QByteArray::fromHex("000603F40003AC89");
     QTest::newRow("register 1000 <- 220") << RequestFrame::registerWrite(1000, 220)
                                           << QByteArray::fromHex("000603E800DCF209");
+    // clang-format on
 }
 
 void TestFrames::requests()

@@ -160,6 +160,7 @@ void TestRecords::stateChangeEvents_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("source I over") << 0 << "source_1" << "over_voltage" << "I路电源过压";
     QTest::newRow("source II under") << 1 << "source_2" << "under_voltage" << "II路电源欠压";
     QTest::newRow("switch I open") << 2 << "switch_1" << "open" << "I路开关分闸";
@@ -167,6 +168,7 @@ void TestRecords::stateChangeEvents_data()
     QTest::newRow("manual") << 4 << "mode" << "manual" << "手动方式";
     QTest::newRow("priority II") << 5 << "priority" << "source_2" << "II路为主电源";
     QTest::newRow("generator") << 6 << "generator_start" << "on" << "发电机启动";
+    // clang-format on
 }
 
 void TestRecords::stateChangeEvents()

@@ -28,15 +28,6 @@
 using Button = QMessageBox::StandardButton;
 using Fields = QList<int>;
 
-// The whole tool in service mode in the given language.
-static ToolRig::Options serviceRig(quint8 language)
-{
-    ToolRig::Options o;
-    o.language = language;
-    o.serviceMode = true;
-    return o;
-}
-
 // As found and as left against the simulated controller, the files they are
 // kept in, Compare, and the transfer timeline of a scripted outage.
 class TestServiceRecord : public QObject
@@ -81,7 +72,7 @@ void TestServiceRecord::initTestCase()
 void TestServiceRecord::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_rig = std::make_unique<ToolRig>(serviceRig(language::kChinese));
+    m_rig = std::make_unique<ToolRig>(ToolRig::inServiceMode(language::kChinese));
     m_rig->form().records().session().setEnabled(true);
     m_rig->form().records().session().setBaseFolder(m_dir->filePath(QStringLiteral("sessions")));
 }

@@ -1,3 +1,4 @@
+#include "childprogram.h"
 #include "datamap.h"
 #include "language.h"
 #include "mainform.h"
@@ -8,14 +9,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/types.h>
 
 // The session log of the whole tool on a real serial port, a pty served by
 // the ksw560m-sim program: every row holds values the program sent, as its
@@ -29,9 +26,8 @@ private slots:
     void rowsHoldWhatTheSimulatorSent();
 
 private:
-    std::unique_ptr<QProcess> m_sim;
+    ChildProgram m_sim;
     std::unique_ptr<MainForm> m_form;
-    QByteArray m_simOut;
     int m_endRequests = 0;
 };
 
@@ -43,28 +39,18 @@ void TestSessionOnPty::initTestCase()
 void TestSessionOnPty::cleanup()
 {
     m_form.reset();
-    if (m_sim && m_sim->state() != QProcess::NotRunning) {
-        // Only the process this test started, by its id.
-        ::kill(pid_t(m_sim->processId()), SIGTERM);
-        m_sim->waitForFinished(5000);
-    }
-    m_sim.reset();
+    m_sim.stop();
     QCOMPARE(m_endRequests, 0);
 }
 
 void TestSessionOnPty::rowsHoldWhatTheSimulatorSent()
 {
-    m_sim = std::make_unique<QProcess>();
-    m_sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(m_sim.get(), &QProcess::readyReadStandardOutput, this, [this] { m_simOut += m_sim->readAllStandardOutput(); });
-    m_sim->start(QStringLiteral(KSW560M_SIM_PATH), {QStringLiteral("--pty"), QStringLiteral("--trace")});
-    QTRY_VERIFY_WITH_TIMEOUT(m_simOut.contains('\n'), 10000);
-    const QString first = QString::fromLatin1(m_simOut).section(u'\n', 0, 0).trimmed();
-    QVERIFY2(first.startsWith(QStringLiteral("PORT /")), qPrintable(first));
+    const QString pty = m_sim.startSimulator({QStringLiteral("--pty"), QStringLiteral("--trace")});
+    QVERIFY2(!pty.isEmpty(), "the simulator did not start");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(QStringList{first.mid(5)}),
+    m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(QStringList{pty}),
                                         Session{language::kChinese, false, [this] { ++m_endRequests; }});
     SessionRecords &session = m_form->records().session();
     session.setEnabled(true);
@@ -88,7 +74,7 @@ void TestSessionOnPty::rowsHoldWhatTheSimulatorSent()
     // The replies the program sent, by length, in the order sent.
     QMap<int, QList<QByteArray>> sent;
     const QRegularExpression tx(QStringLiteral("^\\d+ TX ([0-9A-Fa-f ]+)$"));
-    for (const QString &line : QString::fromLatin1(m_simOut).split(u'\n')) {
+    for (const QString &line : QString::fromLatin1(m_sim.output()).split(u'\n')) {
         const QRegularExpressionMatch m = tx.match(line.trimmed());
         if (m.hasMatch()) {
             const QByteArray bytes = QByteArray::fromHex(m.captured(1).remove(u' ').toLatin1());

@@ -1,3 +1,4 @@
+#include "childprogram.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
 #include "toolrig.h"
@@ -86,7 +87,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_link;
-    std::unique_ptr<QProcess> m_sim;
+    ChildProgram m_sim;
     std::unique_ptr<MainForm> m_form;
     int m_endRequests = 0;
 };
@@ -100,34 +101,14 @@ void TestDeviceGone::initTestCase()
 void TestDeviceGone::cleanup()
 {
     m_form.reset();
-    if (m_sim && m_sim->state() != QProcess::NotRunning) {
-        // Only the process this test started, by its id.
-        ::kill(pid_t(m_sim->processId()), SIGTERM);
-        m_sim->waitForFinished(5000);
-    }
-    m_sim.reset();
+    m_sim.stop();
     QFile::remove(m_link);
     QCOMPARE(m_endRequests, 0);
 }
 
 QString TestDeviceGone::startSimulator(const QStringList &extra)
 {
-    m_sim = std::make_unique<QProcess>();
-    m_sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_sim->start(QStringLiteral(KSW560M_SIM_PATH),
-                 QStringList{QStringLiteral("--pty"), QStringLiteral("--frozen")} + extra);
-    QByteArray out;
-    QElapsedTimer t;
-    t.start();
-    while (!out.contains('\n') && t.elapsed() < 10000) {
-        if (!m_sim->waitForReadyRead(100) && m_sim->state() == QProcess::NotRunning)
-            break;
-        out += m_sim->readAllStandardOutput();
-    }
-    const QString first = QString::fromLatin1(out).section(u'\n', 0, 0).trimmed();
-    if (!first.startsWith(QStringLiteral("PORT /")))
-        return {};
-    return first.mid(5);
+    return m_sim.startSimulator(QStringList{QStringLiteral("--pty"), QStringLiteral("--frozen")} + extra);
 }
 
 void TestDeviceGone::pointLinkAt(const QString &pty)
@@ -186,7 +167,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     ParameterScreen &parameters = m_form->parameterScreen();
 
     int written = 0;
-    QProcess *first = m_sim.get();
+    QProcess *first = m_sim.process();
     const auto counter =
         connect(&link, &ControllerLink::requestWritten, this, [&, first](const QByteArray &bytes) {
             ++written;
@@ -234,7 +215,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
         break;
     }
     QCOMPARE(answerer.ids(), boxes);
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim->state(), QProcess::NotRunning, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.running(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_form->port().IsOpen(), 2000);
     // The device node goes with the device (a pty number is soon used again
     // by someone else).

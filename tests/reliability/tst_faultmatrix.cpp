@@ -177,11 +177,13 @@ void TestFaultMatrix::faultMatrix_data()
         const char *name;
         Fault fault;
     };
+    // clang-format off
     const Cell faults[] = {{"silent", Fault::Silent},          {"bad CRC", Fault::BadCrc},
                            {"CRC swapped", Fault::SwappedCrc}, {"one byte short", Fault::Short},
                            {"one byte long", Fault::Long},     {"wrong echo byte", Fault::WrongEcho},
                            {"after the window", Fault::Late},  {"trickling", Fault::Trickle},
                            {"line gone", Fault::Gone}};
+    // clang-format on
     const auto row = [](const char *exchange, const Cell &c) {
         return &QTest::newRow(
             qPrintable(QStringLiteral("%1 / %2").arg(QLatin1String(exchange), QLatin1String(c.name))));

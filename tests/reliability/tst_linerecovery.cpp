@@ -1,3 +1,4 @@
+#include "childprogram.h"
 #include "modalanswerer.h"
 
 #include "controllerlink.h"
@@ -71,8 +72,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_link;
-    std::unique_ptr<QProcess> m_sim;
-    QByteArray m_simOut;
+    ChildProgram m_sim;
     std::unique_ptr<QProcess> m_holder;
     std::unique_ptr<MainForm> m_form;
 };
@@ -89,50 +89,29 @@ void TestLineRecovery::cleanup()
 {
     m_form.reset();
     language::apply(language::kChinese);
-    for (auto *p : {&m_sim, &m_holder}) {
-        if (*p && (*p)->state() != QProcess::NotRunning) {
-            // Only the processes this test started, by their ids.
-            ::kill(pid_t((*p)->processId()), SIGTERM);
-            (*p)->waitForFinished(5000);
-        }
-        p->reset();
+    m_sim.stop();
+    if (m_holder && m_holder->state() != QProcess::NotRunning) {
+        // Only the process this test started, by its id.
+        ::kill(pid_t(m_holder->processId()), SIGTERM);
+        m_holder->waitForFinished(5000);
     }
+    m_holder.reset();
     for (const QString &f : QDir(m_dir.path()).entryList(QDir::Files | QDir::System))
         QFile::remove(m_dir.filePath(f));
 }
 
 QString TestLineRecovery::startSimulator()
 {
-    m_sim = std::make_unique<QProcess>();
-    m_sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_sim->start(QStringLiteral(KSW560M_SIM_PATH),
-                 {QStringLiteral("--pty"), QStringLiteral("--frozen"), QStringLiteral("--link"), m_link});
-    m_simOut.clear();
-    QElapsedTimer t;
-    t.start();
-    while (!m_simOut.contains('\n') && t.elapsed() < 10000) {
-        if (!m_sim->waitForReadyRead(100) && m_sim->state() == QProcess::NotRunning)
-            break;
-        m_simOut += m_sim->readAllStandardOutput();
-    }
-    const QString first = QString::fromLatin1(m_simOut).section(u'\n', 0, 0).trimmed();
-    m_simOut = m_simOut.mid(m_simOut.indexOf('\n') + 1);
-    return first.startsWith(QStringLiteral("PORT /")) ? first.mid(5) : QString();
+    return m_sim.startSimulator({QStringLiteral("--pty"), QStringLiteral("--frozen"), QStringLiteral("--link"), m_link});
 }
 
 // Sends the simulator a drop or restore signal and waits for its answer line,
 // handling the tool's events meanwhile.
 bool TestLineRecovery::lineControl(int signal, const QByteArray &answer)
 {
-    ::kill(pid_t(m_sim->processId()), signal);
-    QElapsedTimer t;
-    t.start();
-    while (!m_simOut.contains(answer) && t.elapsed() < 5000) {
-        QTest::qWait(20);
-        m_simOut += m_sim->readAllStandardOutput();
-    }
-    const bool seen = m_simOut.contains(answer);
-    m_simOut.clear();
+    m_sim.signal(signal);
+    const bool seen = m_sim.waitFor(answer, 5000);
+    m_sim.forget();
     return seen;
 }
 

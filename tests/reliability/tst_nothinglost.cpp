@@ -265,6 +265,7 @@ void TestNothingLost::failedLoadKeepsScreen_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no such file
     QTest::addColumn<QStringList>("boxes");
+    // clang-format off
     QTest::newRow("no such file") << QByteArray() << QStringList{};
     QTest::newRow("not a configuration file") << QByteArray("hello\r\n") << QStringList{"MsgBadFile"};
     // Abnormal1Delay 99999: beyond what any field may hold.
@@ -272,6 +273,7 @@ void TestNothingLost::failedLoadKeepsScreen_data()
                                   "00090" + "00264" + "00172" + "00001" + "00001" + "\r\n";
     QTest::newRow("value out of range") << outOfRange << QStringList{};
     QTest::newRow("empty file") << QByteArray("") << QStringList{"MsgBadFile"};
+    // clang-format on
 }
 
 void TestNothingLost::failedLoadKeepsScreen()

@@ -337,6 +337,7 @@ void TestParameterScreen::presetsAndSteps_data()
 
     const QList<int> start{17, 33, 45, 200, 100};
     const QStringList untouched{"7", "8", "9"};
+    // clang-format off
     QTest::newRow("Min_Command") << "Min_Command" << 0 << start << QList<int>{0, 0, 0, 50, 50} << 0 << 3
                                  << untouched;
     QTest::newRow("Max_Command") << "Max_Command" << 0 << start << QList<int>{60, 60, 90, 300, 300} << 0 << 3
@@ -364,6 +365,7 @@ void TestParameterScreen::presetsAndSteps_data()
                                           << 0 << 3 << untouched;
     QTest::newRow("HScroll2 arrow left") << "HScroll2" << left << start << QList<int>{17, 32, 45, 200, 100}
                                          << 0 << 3 << untouched;
+    // clang-format on
 }
 
 void TestParameterScreen::presetsAndSteps()
@@ -659,6 +661,7 @@ void TestParameterScreen::saveCorrectionTexts_data()
     QTest::addColumn<int>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
+    // clang-format off
     QTest::newRow("1A plain") << 0 << "231" << "00231";
     QTest::newRow("1B empty") << 1 << "" << "00000";
     QTest::newRow("1C five digits") << 2 << "99999" << "99999";
@@ -668,6 +671,7 @@ void TestParameterScreen::saveCorrectionTexts_data()
     QTest::newRow("1A half to even up") << 0 << "13.5" << "00014";
     QTest::newRow("1B leading number") << 1 << " 42V" << "00042";
     QTest::newRow("1C no number") << 2 << "abc" << "00000";
+    // clang-format on
 }
 
 void TestParameterScreen::saveCorrectionTexts()
@@ -700,6 +704,7 @@ void TestParameterScreen::loadFile_data()
     const QStringList all{"00100", "00101", "00102", "00103", "00104", "00105",
                           "00012", "00034", "00056", "00123", "00099", "00000", "00001"};
 
+    // clang-format off
     QTest::newRow("every field, corrections not applied")
         << bytes(all) << QList<int>{12, 34, 56, 123, 99} << QStringList{"12", "34", "56", "123", "99"} << 0 << 1;
     QTest::newRow("00030 at 56..60 stops after the delays")
@@ -745,6 +750,7 @@ void TestParameterScreen::loadFile_data()
     QTest::newRow("header rest not read")
         << QByteArray("KSW560MXYZ") + bytes(all).mid(10) << QList<int>{12, 34, 56, 123, 99}
         << QStringList{"12", "34", "56", "123", "99"} << 0 << 1;
+    // clang-format on
 }
 
 void TestParameterScreen::loadFile()
@@ -889,8 +895,10 @@ void TestParameterScreen::failingSaveKeepsFile_data()
     QTest::addColumn<QString>("target");   // relative to the temporary folder
     QTest::addColumn<QString>("existing"); // a file that must stay as it was
     QTest::addColumn<bool>("sizeLimit");   // writes beyond a few bytes fail
+    // clang-format off
     QTest::newRow("folder part is a regular file") << "plain.txt/config.Qcf" << "plain.txt" << false;
     QTest::newRow("file size limit reached") << "kept.Qcf" << "kept.Qcf" << true;
+    // clang-format on
 }
 
 void TestParameterScreen::failingSaveKeepsFile()
@@ -941,9 +949,11 @@ void TestParameterScreen::saveFailureIsSaid_data()
     QTest::addColumn<quint8>("language");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("sentence");
+    // clang-format off
     QTest::newRow("Chinese") << language::kChinese << QStringLiteral("保存配置") << QStringLiteral("配置文件没有保存：");
     QTest::newRow("English") << language::kEnglish << QStringLiteral("Save config")
                              << QStringLiteral("The configuration file was not saved:");
+    // clang-format on
 }
 
 void TestParameterScreen::saveFailureIsSaid()

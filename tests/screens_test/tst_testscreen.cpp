@@ -108,6 +108,7 @@ void TestTestScreen::showStatusLamps_data()
     // Shape5, Shape6, Shape7, Shape8, Shape13, Shape14, Shape2, Shape20, Shape21, Shape3, Load1(0), Load2(1), Shape19
     QTest::addColumn<QList<QColor>>("expected");
 
+    // clang-format off
     QTest::newRow("all zero") << 0 << 0 << 0 << 0 << 0 << 0 << 0
                               << QList<QColor>{W, W, G, W, W, R, D, W, R, D, G, G, W};
     QTest::newRow("priority 3, source I main")
@@ -140,6 +141,7 @@ void TestTestScreen::showStatusLamps_data()
         << 3 << 0 << 1 << 1 << 0 << 0 << 2 << QList<QColor>{G, W, G, W, W, W, G, W, W, G, G, G, W};
     QTest::newRow("every field 255") << 255 << 255 << 255 << 255 << 255 << 255 << 255
                                      << QList<QColor>{W, W, W, G, W, W, D, W, W, D, D, D, W};
+    // clang-format on
 }
 
 void TestTestScreen::showStatusLamps()
@@ -235,6 +237,7 @@ void TestTestScreen::startUpState()
     QCOMPARE(label10->palette().color(QPalette::Window), window);
     QVERIFY(find<QWidget>("Shape12")->geometry().contains(label10->geometry()));
 
+    // clang-format off
     const struct
     {
         const char *name;
@@ -247,6 +250,7 @@ void TestTestScreen::startUpState()
                   {"Us2_Label_0", QColor(255, 255, 0)},
                   {"Us2_Label_1", G},
                   {"Us2_Label_2", R}};
+    // clang-format on
     for (const auto &v : values) {
         QLabel *l = find<QLabel>(v.name);
         QVERIFY2(l, v.name);

@@ -85,11 +85,14 @@ void TestSimulatorProgram::options_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("mentions");
+    // clang-format off
     const QStringList everyOption{"--pty",   "--device", "--trace",       "--fast",     "--frozen",
                                   "--fault", "--fault-on", "--fault-count", "silent",   "bad-crc",
                                   "swapped-crc", "short", "long",          "wrong-echo", "late",
                                   "trickle", "gone",     "echo",          "wrong-speed", "noise",  "block0",        "block4",     "coil",
                                   "register", "any",     "RX|TX"};
+    // clang-format on
+    // clang-format off
     QTest::newRow("help") << QStringList{"--help"} << 0 << everyOption;
     QTest::newRow("no line") << QStringList{"--trace"} << 2 << QStringList{"--pty"};
     QTest::newRow("both lines") << QStringList{"--pty", "--device", "/dev/null"} << 2 << QStringList{};
@@ -99,6 +102,7 @@ void TestSimulatorProgram::options_data()
     QTest::newRow("fault-on without fault") << QStringList{"--pty", "--fault-on", "coil"} << 2 << QStringList{};
     QTest::newRow("bad count") << QStringList{"--pty", "--fault", "late", "--fault-count", "0"} << 2
                                << QStringList{};
+    // clang-format on
 }
 
 void TestSimulatorProgram::options()

@@ -76,6 +76,14 @@ public:
         o.fastLine = true;
         return o;
     }
+    // The whole tool in service mode in the given language.
+    static Options inServiceMode(quint8 language)
+    {
+        Options o;
+        o.language = language;
+        o.serviceMode = true;
+        return o;
+    }
 
     ToolRig();
     explicit ToolRig(const Options &options);

@@ -2,6 +2,7 @@
 // on pseudo-terminals imitating each cause: the sentence for each, the scan
 // over the port list (a held port left alone, one click to choose the port
 // that answered), and the poll taken up again after a diagnosis.
+#include "childprogram.h"
 #include "controllerlink.h"
 #include "diagnosewindow.h"
 #include "language.h"
@@ -33,60 +34,15 @@ Q_DECLARE_METATYPE(Cause)
 
 namespace {
 
-// One ksw560m-sim on a pty of its own, stopped by its process id.
-class Simulator
+// One ksw560m-sim on a pty of its own, tracing what it receives.
+class Simulator : public ChildProgram
 {
 public:
-    ~Simulator() { stop(); }
     QString start(const QStringList &extra)
     {
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(QStringLiteral(KSW560M_SIM_PATH),
-                         QStringList{QStringLiteral("--pty"), QStringLiteral("--frozen"), QStringLiteral("--trace")}
-                             + extra);
-        QElapsedTimer t;
-        t.start();
-        while (!m_out.contains('\n') && t.elapsed() < 10000) {
-            if (!m_process->waitForReadyRead(100) && m_process->state() == QProcess::NotRunning)
-                break;
-            m_out += m_process->readAllStandardOutput();
-        }
-        const QString first = QString::fromLatin1(m_out).section(u'\n', 0, 0).trimmed();
-        m_out = m_out.mid(m_out.indexOf('\n') + 1);
-        return first.startsWith(QStringLiteral("PORT /")) ? first.mid(5) : QString();
+        return startSimulator(QStringList{QStringLiteral("--pty"), QStringLiteral("--frozen"), QStringLiteral("--trace")}
+                              + extra);
     }
-    // The requests it received since it started or since forget(), as hex.
-    QStringList received()
-    {
-        if (m_process)
-            m_out += m_process->readAllStandardOutput();
-        QStringList rx;
-        // Whole lines only: the last one may still be coming.
-        for (const QByteArray &line : m_out.left(m_out.lastIndexOf('\n') + 1).split('\n')) {
-            const QList<QByteArray> f = line.simplified().split(' ');
-            if (f.size() > 2 && f[1] == "RX")
-                rx << QString::fromLatin1(f.mid(2).join(""));
-        }
-        return rx;
-    }
-    void forget()
-    {
-        received();
-        m_out = m_out.mid(m_out.lastIndexOf('\n') + 1); // a line still coming stays
-    }
-    void stop()
-    {
-        if (m_process && m_process->state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process->processId()), SIGTERM);
-            m_process->waitForFinished(5000);
-        }
-        m_process.reset();
-    }
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    QByteArray m_out;
 };
 
 QString hexRequest(int block)

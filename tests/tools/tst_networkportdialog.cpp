@@ -245,10 +245,12 @@ void TestNetworkPortDialog::rememberedPortsAtStart_data()
     QTest::addColumn<QList<int>>("localPorts");
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<QStringList>("boxes");
+    // clang-format off
     QTest::newRow("a local port: it is opened") << QList<int>{2} << true << QStringList{};
     QTest::newRow("no local port: the network port is opened") << QList<int>{} << true << QStringList{};
     QTest::newRow("no local port, server away: no-port message")
         << QList<int>{} << false << QStringList{"MsgNoPort"};
+    // clang-format on
 }
 
 void TestNetworkPortDialog::rememberedPortsAtStart()

@@ -27,15 +27,6 @@
 
 using Button = QMessageBox::StandardButton;
 
-// The whole tool in service mode in the given language.
-static ToolRig::Options serviceRig(quint8 language)
-{
-    ToolRig::Options o;
-    o.language = language;
-    o.serviceMode = true;
-    return o;
-}
-
 // The service report as the engineer writes it: a real PDF from the main
 // window on the simulated controller, read back with pdftotext.
 class TestServiceReport : public QObject
@@ -95,7 +86,7 @@ void TestServiceReport::cleanup()
 
 void TestServiceReport::makeRig(quint8 language)
 {
-    m_rig = std::make_unique<ToolRig>(serviceRig(language));
+    m_rig = std::make_unique<ToolRig>(ToolRig::inServiceMode(language));
     m_rig->form().records().session().setEnabled(true);
     m_rig->form().records().session().setBaseFolder(m_dir->filePath(QStringLiteral("sessions")));
 }

@@ -18,8 +18,8 @@
 #include <QShowEvent>
 
 FrmLanguage::FrmLanguage(std::function<void(const Session &)> createMainWindow, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowSystemMenuHint)
     , m_createMainWindow(std::move(createMainWindow))
 {
     setObjectName(QStringLiteral("FrmLanguage"));
@@ -30,6 +30,7 @@ FrmLanguage::FrmLanguage(std::function<void(const Session &)> createMainWindow, 
     using namespace formbuilder;
     enum Look { Plain, Red, Password };
     // Twips; the frame's controls relative to the frame.
+    // clang-format off
     static const Control kLayout[] = {
         // kind    name           parent    x     y     w     h     caption                 font  align look
         {Frame,   "Frame1",      nullptr,  240,  240, 2415, 1815, QT_TR_NOOP("请选择")},
@@ -42,6 +43,7 @@ FrmLanguage::FrmLanguage(std::function<void(const Session &)> createMainWindow, 
         {Label,   "Label3",      nullptr,  240, 2400, 1800,  375, QT_TR_NOOP("口令输入:"), 0, {}, Red},
         {TextBox, "txtPassword", nullptr, 2040, 2280, 2415,  495, {},                    0, {}, Password},
     };
+    // clang-format on
     m_form = Form(this, staticMetaObject.className(), kLayout, {}, [](QWidget *w, const Control &c) {
         if (c.look == Red) {
             w->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));

@@ -21,15 +21,24 @@ namespace {
 QWidget *make(int kind, QWidget *parent)
 {
     switch (kind) {
-    case Frame: return new QGroupBox(parent);
-    case Panel: return new QFrame(parent);
-    case Label: return new QLabel(parent);
-    case Button: return new QPushButton(parent);
-    case Option: return new QRadioButton(parent);
-    case TextBox: return new QLineEdit(parent);
-    case List: return new QComboBox(parent);
-    case HScroll: return new QScrollBar(Qt::Horizontal, parent);
-    case Progress: return new QProgressBar(parent);
+    case Frame:
+        return new QGroupBox(parent);
+    case Panel:
+        return new QFrame(parent);
+    case Label:
+        return new QLabel(parent);
+    case Button:
+        return new QPushButton(parent);
+    case Option:
+        return new QRadioButton(parent);
+    case TextBox:
+        return new QLineEdit(parent);
+    case List:
+        return new QComboBox(parent);
+    case HScroll:
+        return new QScrollBar(Qt::Horizontal, parent);
+    case Progress:
+        return new QProgressBar(parent);
     }
     return nullptr;
 }

@@ -35,8 +35,15 @@ enum Kind : int {
 struct Text
 {
     constexpr Text() = default;
-    constexpr Text(const char *source) : source(source) {}
-    constexpr Text(const char *source, const char *comment) : source(source), comment(comment) {}
+    constexpr Text(const char *source)
+        : source(source)
+    {
+    }
+    constexpr Text(const char *source, const char *comment)
+        : source(source)
+        , comment(comment)
+    {
+    }
     const char *source = nullptr;
     const char *comment = nullptr;
     bool translated = true;
@@ -51,14 +58,14 @@ constexpr Text fixed(const char *text)
 
 struct Control
 {
-    int kind;               // Kind, or one of the form's own
-    const char *name;       // object name (UTF-8)
-    const char *parent;     // the container's object name; nullptr: the form
-    int x, y, w, h;         // twips in the container; w and h 0: sized to the caption
+    int kind;           // Kind, or one of the form's own
+    const char *name;   // object name (UTF-8)
+    const char *parent; // the container's object name; nullptr: the form
+    int x, y, w, h;     // twips in the container; w and h 0: sized to the caption
     Text caption = {};
-    qreal points = 0;       // 宋体 of this size; 0: the container's font
+    qreal points = 0;         // 宋体 of this size; 0: the container's font
     Qt::Alignment align = {}; // 0: the control's own
-    int look = 0;           // the form's own class of colours, frame or pen (0: none)
+    int look = 0;             // the form's own class of colours, frame or pen (0: none)
 };
 
 // The controls of one form, made from its table.
@@ -75,8 +82,7 @@ public:
     Form() = default;
     // `context` is the tr() context of the captions: the form's class name.
     template <std::size_t N>
-    Form(QWidget *form, const char *context, const Control (&rows)[N], const Make &make = {},
-         const Dress &dress = {})
+    Form(QWidget *form, const char *context, const Control (&rows)[N], const Make &make = {}, const Dress &dress = {})
         : Form(form, context, rows, N, make, dress)
     {
     }

@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleFactory>
 
@@ -95,9 +95,15 @@ std::array<int, ParameterScreen::kParameterCount> rowValues(int RowInfo::*member
     return values;
 }
 
-int rowIndex(Parameter p) { return int(p); }
+int rowIndex(Parameter p)
+{
+    return int(p);
+}
 
-QString fromUtf16(const char16_t *text) { return QString::fromUtf16(text); }
+QString fromUtf16(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
 
 // The Chinese captions are designed in 宋体; any installed CJK font will do.
 QFont screenFont()
@@ -118,7 +124,8 @@ constexpr int kScreenHeight = 5250;
 
 } // namespace
 
-ParameterScreen::ParameterScreen(QWidget *parent) : QWidget(parent)
+ParameterScreen::ParameterScreen(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("Set_Para_Frame"));
     setFont(screenFont());
@@ -130,6 +137,7 @@ ParameterScreen::ParameterScreen(QWidget *parent) : QWidget(parent)
 
     // Twips (whole pixels), relative to the container. Made in this order: the
     // later lie over the earlier.
+    // clang-format off
     static const Control kLayout[] = {
         // kind     name                    parent     x      y      w     h     caption                    font align look
         // The five parameter rows: title, display, unit, minimum, bar, maximum.
@@ -213,6 +221,7 @@ ParameterScreen::ParameterScreen(QWidget *parent) : QWidget(parent)
         {Button,  "Save_Protect_Command", nullptr,  6870, 3750, 2010,  540, QT_TR_NOOP("保存配置")},
         {Button,  "Load_Protect_Command", nullptr,  6870, 4470, 2010,  540, QT_TR_NOOP("载入配置")},
     };
+    // clang-format on
     m_form = Form(this, staticMetaObject.className(), kLayout, {}, [this](QWidget *w, const Control &c) {
         if (c.look == Display) {
             // Orange digits, centred, on a white bordered field.
@@ -364,8 +373,7 @@ void ParameterScreen::ApplyFactoryDefaults()
     m_option1->setChecked(true);
 }
 
-void ParameterScreen::setTestScreenDelayBoxes(QLineEdit *normal1Delay, QLineEdit *normal2Delay,
-                                              QLineEdit *startDelay)
+void ParameterScreen::setTestScreenDelayBoxes(QLineEdit *normal1Delay, QLineEdit *normal2Delay, QLineEdit *startDelay)
 {
     m_testScreenDelayBoxes = {normal1Delay, normal2Delay, startDelay};
 }
@@ -386,11 +394,16 @@ QScrollBar *ParameterScreen::bar(Parameter p) const
 QWidget *ParameterScreen::display(Parameter p) const
 {
     switch (p) {
-    case Parameter::Abnormal1Delay: return m_abnormal1Delay;
-    case Parameter::Abnormal2Delay: return m_abnormal2Delay;
-    case Parameter::StopDelay: return m_stopDelay;
-    case Parameter::OverVoltage: return m_overVolt;
-    case Parameter::UnderVoltage: return m_belowVolt;
+    case Parameter::Abnormal1Delay:
+        return m_abnormal1Delay;
+    case Parameter::Abnormal2Delay:
+        return m_abnormal2Delay;
+    case Parameter::StopDelay:
+        return m_stopDelay;
+    case Parameter::OverVoltage:
+        return m_overVolt;
+    case Parameter::UnderVoltage:
+        return m_belowVolt;
     }
     return nullptr;
 }
@@ -430,10 +443,14 @@ bool ParameterScreen::selectAcSystem(int index)
 int ParameterScreen::priorityCode() const
 {
     switch (priorityOptionNumber()) {
-    case 1: return 3;
-    case 2: return 2;
-    case 3: return 1;
-    default: return 0;
+    case 1:
+        return 3;
+    case 2:
+        return 2;
+    case 3:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -451,20 +468,34 @@ int ParameterScreen::priorityOptionNumber() const
 void ParameterScreen::selectPriorityCode(int code)
 {
     switch (code) {
-    case 3: m_option1->setChecked(true); break;
-    case 2: m_option2->setChecked(true); break;
-    case 1: m_option3->setChecked(true); break;
-    default: break;
+    case 3:
+        m_option1->setChecked(true);
+        break;
+    case 2:
+        m_option2->setChecked(true);
+        break;
+    case 1:
+        m_option3->setChecked(true);
+        break;
+    default:
+        break;
     }
 }
 
 void ParameterScreen::selectPriorityOptionNumber(int number)
 {
     switch (number) {
-    case 1: m_option1->setChecked(true); break;
-    case 2: m_option2->setChecked(true); break;
-    case 3: m_option3->setChecked(true); break;
-    default: break;
+    case 1:
+        m_option1->setChecked(true);
+        break;
+    case 2:
+        m_option2->setChecked(true);
+        break;
+    case 3:
+        m_option3->setChecked(true);
+        break;
+    default:
+        break;
     }
 }
 

@@ -45,7 +45,10 @@ QPalette screenPalette(const QWidget *w)
 
 // A frame's caption colour would pass on to everything inside it; the
 // captions inside keep the system's text colour.
-void keepSystemTextColour(QWidget *w) { setTextColour(w, screenPalette(w).color(QPalette::WindowText)); }
+void keepSystemTextColour(QWidget *w)
+{
+    setTextColour(w, screenPalette(w).color(QPalette::WindowText));
+}
 
 // Contrast of two colours as the accessibility guidelines measure it: 1 (the
 // same) to 21 (black on white).
@@ -115,6 +118,7 @@ TestScreen::TestScreen(QWidget *parent)
     setFont(cjkFont(9));
 
     // The screen's own controls: a line's x, y, w, h are its ends x1, y1, x2, y2.
+    // clang-format off
     enum : int { Line = Own, CircleLamp, RectLamp, PlateBox };
     enum Look {
         Plain,
@@ -125,9 +129,11 @@ TestScreen::TestScreen(QWidget *parent)
         ValueGreen, ValueYellow, ValueRed,            // coloured digits on black
         StatusBox                                     // the empty border of a status field
     };
+    // clang-format on
     const Qt::Alignment C = Qt::AlignCenter, LV = Qt::AlignLeft | Qt::AlignVCenter;
 
     // Twips, relative to the container. Made in this order: the later lie over the earlier.
+    // clang-format off
     static const Control kLayout[] = {
         // kind        name              parent           x      y      w      h     caption                       font   align look
         // The frame lines of the middle and right columns lie under everything else.
@@ -299,13 +305,17 @@ TestScreen::TestScreen(QWidget *parent)
         {Label,      "Label67",         nullptr,      10920,  6360,  1335,   255, QT_TR_NOOP("控制器软件版本"), 0, C},
         {Label,      "Label68",         nullptr,      12360,  6360,   735,   255, fixed("1.0"), 0, C},
     };
+    // clang-format on
 
     const auto make = [](const Control &c, QWidget *parent) -> QWidget * {
         const QString name = QString::fromUtf8(c.name);
         if (c.kind == Line) {
             const QColor &colour = c.look == FrameLine ? kBlue : c.look == GridLine ? kLightBlue : kRed;
-            const int width = c.look == FrameLine ? 1 : c.look == GridLine ? 2 : c.look == Mimic3 ? 3
-                              : c.look == Mimic6 ? 6 : 5;
+            const int width = c.look == FrameLine  ? 1
+                              : c.look == GridLine ? 2
+                              : c.look == Mimic3   ? 3
+                              : c.look == Mimic6   ? 6
+                                                   : 5;
             const Qt::PenStyle style = c.look == Mimic5Dashed ? Qt::DashLine : Qt::SolidLine;
             return new MimicLine(twipsPoint(c.x, c.y), twipsPoint(c.w, c.h), width, colour, style, name, parent);
         }
@@ -336,8 +346,12 @@ TestScreen::TestScreen(QWidget *parent)
             w->setPalette(bg);
             break;
         }
-        case SystemText: keepSystemTextColour(w); break;
-        case RedText: setTextColour(w, kRed); break;
+        case SystemText:
+            keepSystemTextColour(w);
+            break;
+        case RedText:
+            setTextColour(w, kRed);
+            break;
         case Digits:
             static_cast<QLineEdit *>(w)->setTextMargins(0, 0, 0, 0);
             setTextColour(w, kOrange);
@@ -384,15 +398,17 @@ TestScreen::TestScreen(QWidget *parent)
     m_statusLabels = {m_form.get<QLabel>("Status_Label_0"), m_form.get<QLabel>("Status_Label_1")};
     m_shutButtons = {m_form.get<QPushButton>("Shut_Button_0"), m_form.get<QPushButton>("Shut_Button_1")};
     m_autoManu = {m_form.get<QPushButton>("auto_manu_0"), m_form.get<QPushButton>("auto_manu_1")};
+    // clang-format off
     m_statusLamps = {m_form.get<Lamp>("Shape5"),  m_form.get<Lamp>("Shape6"),  m_shape7,
                      m_shape8,                    m_form.get<Lamp>("Shape13"), m_form.get<Lamp>("Shape14"),
                      m_form.get<Lamp>("Shape2"),  m_form.get<Lamp>("Shape20"), m_form.get<Lamp>("Shape21"),
                      m_form.get<Lamp>("Shape3"),  m_form.get<Lamp>("Load1_0"), m_form.get<Lamp>("Load2_1"),
                      m_form.get<Lamp>("Shape19")};
+    // clang-format on
 
     // Voltages and delays.
-    for (const char *name : {"Ut1_Label_1", "Ut2_Label_1", "Us1_Label_0", "Us1_Label_1", "Us1_Label_2",
-                             "Us2_Label_0", "Us2_Label_1", "Us2_Label_2"})
+    for (const char *name : {"Ut1_Label_1", "Ut2_Label_1", "Us1_Label_0", "Us1_Label_1", "Us1_Label_2", "Us2_Label_0",
+                             "Us2_Label_1", "Us2_Label_2"})
         m_voltageLabels << m_form.get<QLabel>(name);
     m_normal1Delay = m_form.get<QLineEdit>("Normal1_Delay");
     m_normal2Delay = m_form.get<QLineEdit>("Normal2_Delay");
@@ -407,9 +423,12 @@ TestScreen::TestScreen(QWidget *parent)
     {
         const char *caption, *box, *unit, *button;
     } corrections[] = {
-        {"Label42", "volt1a_corr", "Label4", "write_correct_1A"},  {"Label46", "volt1b_corr", "Label13", "write_correct_1B"},
-        {"Label47", "volt1c_corr", "Label14", "write_correct_1C"}, {"Label49", "volt2a_corr", "Label15", "write_correct_2A"},
-        {"Label50", "volt2b_corr", "Label16", "write_correct_2B"}, {"Label54", "volt2c_corr", "Label66", "write_correct_2C"},
+        {"Label42", "volt1a_corr", "Label4", "write_correct_1A"},
+        {"Label46", "volt1b_corr", "Label13", "write_correct_1B"},
+        {"Label47", "volt1c_corr", "Label14", "write_correct_1C"},
+        {"Label49", "volt2a_corr", "Label15", "write_correct_2A"},
+        {"Label50", "volt2b_corr", "Label16", "write_correct_2B"},
+        {"Label54", "volt2c_corr", "Label66", "write_correct_2C"},
     };
     for (const auto &c : corrections) {
         m_corrCaptions << m_form.get<QLabel>(c.caption);
@@ -487,19 +506,19 @@ void TestScreen::retranslate()
 void TestScreen::ShowStatusLamps(const datamap::StatusBlock &status)
 {
     const auto lamp = [this](int order) { return m_statusLamps.at(order - 1); };
-    lamp(1)->setColor(status.Priority == 3 ? kGreen : kWhite);           // Shape5: source I main
-    lamp(2)->setColor(status.Priority == 2 ? kGreen : kWhite);           // Shape6: source II main
-    lamp(3)->setColor(status.ManualMode == 0 ? kGreen : kWhite);         // Shape7: automatic
-    lamp(4)->setColor(status.ManualMode != 0 ? kGreen : kWhite);         // Shape8: manual
-    lamp(5)->setColor(status.Source1State == 2 ? kRed : kWhite);         // Shape13: over-voltage I
-    lamp(6)->setColor(status.Source1State == 0 ? kRed : kWhite);         // Shape14: under-voltage I
-    lamp(7)->setColor(status.Source1State == 1 ? kGreen : kDarkGrey);    // Shape2: source I normal
-    lamp(8)->setColor(status.Source2State == 2 ? kRed : kWhite);         // Shape20: over-voltage II
-    lamp(9)->setColor(status.Source2State == 0 ? kRed : kWhite);         // Shape21: under-voltage II
-    lamp(10)->setColor(status.Source2State == 1 ? kGreen : kDarkGrey);   // Shape3: source II normal
-    lamp(11)->setColor(status.Switch1State == 0 ? kGreen : kDarkGrey);   // Load1(0): switch I closed
-    lamp(12)->setColor(status.Switch2State == 0 ? kGreen : kDarkGrey);   // Load2(1): switch II closed
-    lamp(13)->setColor(status.GeneratorStart == 1 ? kGreen : kWhite);    // Shape19: generator start
+    lamp(1)->setColor(status.Priority == 3 ? kGreen : kWhite);         // Shape5: source I main
+    lamp(2)->setColor(status.Priority == 2 ? kGreen : kWhite);         // Shape6: source II main
+    lamp(3)->setColor(status.ManualMode == 0 ? kGreen : kWhite);       // Shape7: automatic
+    lamp(4)->setColor(status.ManualMode != 0 ? kGreen : kWhite);       // Shape8: manual
+    lamp(5)->setColor(status.Source1State == 2 ? kRed : kWhite);       // Shape13: over-voltage I
+    lamp(6)->setColor(status.Source1State == 0 ? kRed : kWhite);       // Shape14: under-voltage I
+    lamp(7)->setColor(status.Source1State == 1 ? kGreen : kDarkGrey);  // Shape2: source I normal
+    lamp(8)->setColor(status.Source2State == 2 ? kRed : kWhite);       // Shape20: over-voltage II
+    lamp(9)->setColor(status.Source2State == 0 ? kRed : kWhite);       // Shape21: under-voltage II
+    lamp(10)->setColor(status.Source2State == 1 ? kGreen : kDarkGrey); // Shape3: source II normal
+    lamp(11)->setColor(status.Switch1State == 0 ? kGreen : kDarkGrey); // Load1(0): switch I closed
+    lamp(12)->setColor(status.Switch2State == 0 ? kGreen : kDarkGrey); // Load2(1): switch II closed
+    lamp(13)->setColor(status.GeneratorStart == 1 ? kGreen : kWhite);  // Shape19: generator start
 }
 
 QList<QWidget *> TestScreen::serviceLockControls() const

@@ -5,6 +5,7 @@
 #include "commandlineports.h"
 #include "startup.h"
 
+#include "appicon.h"
 #include "controllerlink.h"
 #include "diagnosewindow.h"
 #include "frmlanguage.h"
@@ -12,16 +13,15 @@
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "records.h"
-#include "sessionrecords.h"
 #include "serialport.h"
-#include "toolsmenu.h"
+#include "sessionrecords.h"
 #include "testscreen.h"
-#include "appicon.h"
+#include "toolsmenu.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QCommandLineParser>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,8 +45,7 @@ namespace bench {
 
 qint64 monotonicNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -64,7 +63,8 @@ void onFirstExpose(QWidget *widget, std::function<void()> then)
     {
     public:
         Watch(QWindow *window, std::function<void()> then)
-            : QObject(window), m_then(std::move(then))
+            : QObject(window)
+            , m_then(std::move(then))
         {
             window->installEventFilter(this);
         }
@@ -160,10 +160,10 @@ private:
 
 struct Options
 {
-    QString start;        // "zh" or "en": pick it on the start form and press Continue
-    QString code;         // typed into the access-code box first
-    QString screen;       // "parameters": show the parameter screen once the window is up
-    QString write;        // "parameters", "corrections" or "race": run that write `writes` times
+    QString start;  // "zh" or "en": pick it on the start form and press Continue
+    QString code;   // typed into the access-code box first
+    QString screen; // "parameters": show the parameter screen once the window is up
+    QString write;  // "parameters", "corrections" or "race": run that write `writes` times
     int writes = 1;
     bool traceLink = false; // a mark for every request and every tick of Rxd_Timer
     QString records;        // "on" or "off": write the session records or not
@@ -184,22 +184,22 @@ void runDiagnoses(MainForm *window, const Options &o, int done = 0)
     // Between two poll ticks, as a click most often comes: the run starts at
     // once and the click returns when it is over.
     auto *connection = new QMetaObject::Connection;
-    *connection = QObject::connect(&window->pollCycle(), &PollCycle::tickFinished, window, [window, o, done,
-                                                                                            connection] {
-        QObject::disconnect(*connection);
-        delete connection;
-        QTimer::singleShot(0, window, [window, o, done] {
-            window->tools().openDiagnosis();
-            DiagnoseWindow *diagnosis = window->tools().diagnoseWindow();
-            mark(QStringLiteral("diagnose-begin %1").arg(o.diagnose));
-            if (o.diagnose == u"scan")
-                diagnosis->findController();
-            else
-                diagnosis->diagnose();
-            mark(QStringLiteral("diagnose-end %1 %2").arg(o.diagnose).arg(diagnosis->sentenceLabel()->text()));
-            QTimer::singleShot(1000, window, [window, o, done] { runDiagnoses(window, o, done + 1); });
+    *connection =
+        QObject::connect(&window->pollCycle(), &PollCycle::tickFinished, window, [window, o, done, connection] {
+            QObject::disconnect(*connection);
+            delete connection;
+            QTimer::singleShot(0, window, [window, o, done] {
+                window->tools().openDiagnosis();
+                DiagnoseWindow *diagnosis = window->tools().diagnoseWindow();
+                mark(QStringLiteral("diagnose-begin %1").arg(o.diagnose));
+                if (o.diagnose == u"scan")
+                    diagnosis->findController();
+                else
+                    diagnosis->diagnose();
+                mark(QStringLiteral("diagnose-end %1 %2").arg(o.diagnose).arg(diagnosis->sentenceLabel()->text()));
+                QTimer::singleShot(1000, window, [window, o, done] { runDiagnoses(window, o, done + 1); });
+            });
         });
-    });
 }
 
 // Correction writes of the first box started at random moments soon after a
@@ -219,18 +219,19 @@ void runRaceWrites(MainForm *window, const Options &o, int done = 0)
     auto *connection = new QMetaObject::Connection;
     *connection = QObject::connect(&window->link(), &ControllerLink::requestWritten, window,
                                    [window, o, done, skip, delayMs, connection](const QByteArray &bytes) {
-        if (bytes.size() < 2 || bytes[1] != 3 || (*skip)-- > 0)
-            return; // not a poll request, or not this one
-        QObject::disconnect(*connection);
-        delete connection;
-        delete skip;
-        QTimer::singleShot(delayMs, window, [window, o, done, delayMs] {
-            mark(QStringLiteral("write-begin race %1").arg(delayMs));
-            window->testScreen().correctionButton(0)->click();
-            mark(QStringLiteral("write-end race"));
-            QTimer::singleShot(0, window, [window, o, done] { runRaceWrites(window, o, done + 1); });
-        });
-    });
+                                       if (bytes.size() < 2 || bytes[1] != 3 || (*skip)-- > 0)
+                                           return; // not a poll request, or not this one
+                                       QObject::disconnect(*connection);
+                                       delete connection;
+                                       delete skip;
+                                       QTimer::singleShot(delayMs, window, [window, o, done, delayMs] {
+                                           mark(QStringLiteral("write-begin race %1").arg(delayMs));
+                                           window->testScreen().correctionButton(0)->click();
+                                           mark(QStringLiteral("write-end race"));
+                                           QTimer::singleShot(
+                                               0, window, [window, o, done] { runRaceWrites(window, o, done + 1); });
+                                       });
+                                   });
 }
 
 // The writes of a run, one after the other, then the program ends.
@@ -246,8 +247,8 @@ void runWrites(MainForm *window, const Options &o, int done = 0)
         std::_Exit(0);
     }
     const bool corrections = o.write == u"corrections";
-    QPushButton *button = corrections ? window->testScreen().write_correct()
-                                      : window->parameterScreen().writeCommand();
+    QPushButton *button =
+        corrections ? window->testScreen().write_correct() : window->parameterScreen().writeCommand();
     const auto go = [window, o, done, button] {
         mark(QStringLiteral("write-begin %1").arg(o.write));
         button->click(); // the whole write runs inside; the box answerer says OK
@@ -352,21 +353,21 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption portOption = commandlineports::option();
     const QCommandLineOption startOption(
-        QStringLiteral("start"), QStringLiteral("Choose zh (the default) or en on the start form and press Continue."),
-        QStringLiteral("lang"), QStringLiteral("zh"));
-    const QCommandLineOption codeOption(QStringLiteral("code"),
-                                        QStringLiteral("Type <text> as the access code first."),
-                                        QStringLiteral("text"));
-    const QCommandLineOption screenOption(
-        QStringLiteral("screen"), QStringLiteral("Show the parameter screen once the window is up."),
-        QStringLiteral("parameters"));
+        QStringLiteral("start"),
+        QStringLiteral("Choose zh (the default) or en on the start form and press Continue."), QStringLiteral("lang"),
+        QStringLiteral("zh"));
+    const QCommandLineOption codeOption(
+        QStringLiteral("code"), QStringLiteral("Type <text> as the access code first."), QStringLiteral("text"));
+    const QCommandLineOption screenOption(QStringLiteral("screen"),
+                                          QStringLiteral("Show the parameter screen once the window is up."),
+                                          QStringLiteral("parameters"));
     const QCommandLineOption writeOption(
         QStringLiteral("write"),
         QStringLiteral("Run the write of the parameters, of all corrections, or of the first "
                        "correction soon after poll requests (race), answer OK, then exit."),
         QStringLiteral("parameters|corrections|race"));
-    const QCommandLineOption writesOption(QStringLiteral("writes"),
-                                          QStringLiteral("How many writes (default 1)."), QStringLiteral("n"));
+    const QCommandLineOption writesOption(QStringLiteral("writes"), QStringLiteral("How many writes (default 1)."),
+                                          QStringLiteral("n"));
     const QCommandLineOption traceLinkOption(QStringLiteral("trace-link"),
                                              QStringLiteral("Mark every request and every reply-timer tick."));
     const QCommandLineOption recordsOption(QStringLiteral("records"),
@@ -380,8 +381,8 @@ int main(int argc, char *argv[])
         QStringLiteral("line|scan"));
     const QCommandLineOption diagnoseRunsOption(QStringLiteral("diagnose-runs"),
                                                 QStringLiteral("How many of them (default 1)."), QStringLiteral("n"));
-    parser.addOptions({portOption, startOption, codeOption, screenOption, writeOption, writesOption,
-                       traceLinkOption, recordsOption, monitorOption, diagnoseOption, diagnoseRunsOption});
+    parser.addOptions({portOption, startOption, codeOption, screenOption, writeOption, writesOption, traceLinkOption,
+                       recordsOption, monitorOption, diagnoseOption, diagnoseRunsOption});
     parser.process(app);
 
     const QStringList devices = parser.values(portOption);

@@ -90,9 +90,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     cjkfont::install();
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("runs per case"), QStringLiteral("N"), QStringLiteral("5")});
+    parser.addOption(
+        {QStringLiteral("runs"), QStringLiteral("runs per case"), QStringLiteral("N"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("folder for the PDFs"), QStringLiteral("FOLDER")});
-    parser.addOption({QStringLiteral("language"), QStringLiteral("zh or en"), QStringLiteral("LANGUAGE"), QStringLiteral("zh")});
+    parser.addOption(
+        {QStringLiteral("language"), QStringLiteral("zh or en"), QStringLiteral("LANGUAGE"), QStringLiteral("zh")});
     parser.process(app);
     const bool english = parser.value(QStringLiteral("language")) == QLatin1String("en");
     language::apply(english ? language::kEnglish : language::kChinese);
@@ -100,8 +102,9 @@ int main(int argc, char **argv)
     QTemporaryDir temp;
     const QString out = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out")) : temp.path();
 
-    std::printf("session | events | collect ms (trend picture included), median of %d | writePdf ms, median of %d | PDF kB\n",
-                runs, runs);
+    std::printf(
+        "session | events | collect ms (trend picture included), median of %d | writePdf ms, median of %d | PDF kB\n",
+        runs, runs);
     for (double hours : {1.0, 8.0, 24.0}) {
         Records records;
         records.session().setEnabled(false);

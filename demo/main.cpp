@@ -5,9 +5,9 @@
 #include "screenshots.h"
 #include "startup.h"
 
+#include "appicon.h"
 #include <QApplication>
 #include <QCommandLineParser>
-#include "appicon.h"
 
 #include <cstdio>
 
@@ -19,9 +19,9 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(appIcon());
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "The KSW560M service tool with its serial ports given on the command line.\n"
-        "Without --port it runs a simulated controller of its own as COM1."));
+    parser.setApplicationDescription(
+        QStringLiteral("The KSW560M service tool with its serial ports given on the command line.\n"
+                       "Without --port it runs a simulated controller of its own as COM1."));
     parser.addHelpOption();
     const QCommandLineOption portOption = commandlineports::option();
     const QCommandLineOption shotsOption(

@@ -4,36 +4,36 @@
 #include "diagnosewindow.h"
 #include "eventswindow.h"
 #include "frmlanguage.h"
+#include "language.h"
 #include "linemonitorwindow.h"
+#include "mainform.h"
+#include "networkportdialog.h"
+#include "parameterscreen.h"
 #include "routedport.h"
 #include "simulatedport.h"
 #include "testscreen.h"
-#include "trendwindow.h"
-#include "language.h"
-#include "mainform.h"
-#include "networkportdialog.h"
 #include "toolsmenu.h"
-#include "parameterscreen.h"
+#include "trendwindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QImage>
-#include <QMessageBox>
-#include <QPainter>
-#include <QPalette>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 
 namespace demo {
 
@@ -260,7 +260,7 @@ bool diagnosisShots(MainForm *window, const QDir &dir, const QString &suffix)
     auto *routed = qobject_cast<RoutedPort *>(&window->port());
     auto *sim = routed ? qobject_cast<SimulatedPort *>(routed->backend(1)) : nullptr;
     if (!sim)
-        return true; // a real device: it shows what it shows
+        return true;     // a real device: it shows what it shows
     sim->setFast(false); // the round trip of the real line
     ControllerModel &model = sim->model();
     using Fault = ControllerModel::Fault;

@@ -7,7 +7,8 @@ namespace {
 fuzzchecks::ConfigLoadRig *rig = nullptr;
 }
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     // Lives for the whole run; libFuzzer leaves through exit(). Qt sees only
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
     failOn(rig->check(fuzzInput(data, size)));
     return 0;
 }

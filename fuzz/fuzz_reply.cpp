@@ -1,7 +1,8 @@
 #include "fuzzchecks.h"
 #include "fuzzmain.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
     failOn(fuzzchecks::checkReply(fuzzInput(data, size)));
     return 0;
 }

@@ -51,7 +51,10 @@ constexpr NamedKind kKindNames[] = {
 };
 // clang-format on
 
-quint16 u16(const QByteArray &b, int k) { return quint16(quint8(b.at(k)) << 8 | quint8(b.at(k + 1))); }
+quint16 u16(const QByteArray &b, int k)
+{
+    return quint16(quint8(b.at(k)) << 8 | quint8(b.at(k + 1)));
+}
 
 void putU16(QByteArray &b, int k, quint16 v)
 {
@@ -64,7 +67,10 @@ bool isBlock(ControllerModel::RequestKind kind)
     return kind >= ControllerModel::RequestKind::Block0 && kind <= ControllerModel::RequestKind::Block4;
 }
 
-int blockOf(ControllerModel::RequestKind kind) { return int(kind) - int(ControllerModel::RequestKind::Block0); }
+int blockOf(ControllerModel::RequestKind kind)
+{
+    return int(kind) - int(ControllerModel::RequestKind::Block0);
+}
 
 } // namespace
 
@@ -247,7 +253,10 @@ void ControllerModel::addFault(Fault fault, RequestKind on, int count)
     m_faults.append({fault, on, count < 0 ? kForever : count});
 }
 
-void ControllerModel::clearFaults() { m_faults.clear(); }
+void ControllerModel::clearFaults()
+{
+    m_faults.clear();
+}
 
 ControllerModel::Fault ControllerModel::takeFault(RequestKind kind)
 {
@@ -302,8 +311,8 @@ void ControllerModel::spoil(Reply &reply, const QByteArray &request)
         // Stretch the answer past the window the tool waits for it, so that it
         // is still incomplete when the window closes.
         using namespace std::chrono;
-        const milliseconds window = isBlock(reply.kind) ? datamap::kBlocks[blockOf(reply.kind)].window
-                                                        : milliseconds{500};
+        const milliseconds window =
+            isBlock(reply.kind) ? datamap::kBlocks[blockOf(reply.kind)].window : milliseconds{500};
         const nanoseconds span = window + milliseconds{50};
         nanoseconds interval = linetiming::kTrickleInterval;
         if (n > 0)
@@ -395,7 +404,10 @@ QStringList ControllerModel::requestKindNames()
 
 // --- time and live state --------------------------------------------------------------
 
-qint64 ControllerModel::nowMs() const { return m_clock.elapsed() + m_offsetMs; }
+qint64 ControllerModel::nowMs() const
+{
+    return m_clock.elapsed() + m_offsetMs;
+}
 
 void ControllerModel::setFrozen(bool frozen)
 {
@@ -517,9 +529,8 @@ void ControllerModel::step()
         if (++m_generatorStopFor >= int(registerValue(datamap::kRegStopDelay)))
             m_generatorStart = 0;
     }
-    m_startDelay = bothAbnormal && m_generatorStart != 1
-                       ? quint8(std::max(0, kGeneratorStartSeconds - m_bothAbnormalFor))
-                       : 0;
+    m_startDelay =
+        bothAbnormal && m_generatorStart != 1 ? quint8(std::max(0, kGeneratorStartSeconds - m_bothAbnormalFor)) : 0;
 
     if (m_manualMode == 0)
         automaticTransfer();
@@ -578,7 +589,10 @@ datamap::StatusBlock ControllerModel::status()
     return datamap::decodeStatus(buildBlock(1));
 }
 
-void ControllerModel::setManualMode(quint8 value) { m_manualMode = value; }
+void ControllerModel::setManualMode(quint8 value)
+{
+    m_manualMode = value;
+}
 
 void ControllerModel::setSourceState(int source, quint8 value)
 {
@@ -592,9 +606,15 @@ void ControllerModel::setSwitchState(int source, quint8 value)
         m_switchState[source - 1] = value;
 }
 
-void ControllerModel::setGeneratorStart(quint8 value) { m_generatorStart = value; }
+void ControllerModel::setGeneratorStart(quint8 value)
+{
+    m_generatorStart = value;
+}
 
-void ControllerModel::setSoftwareVersion(quint8 value) { m_softwareVersion = value; }
+void ControllerModel::setSoftwareVersion(quint8 value)
+{
+    m_softwareVersion = value;
+}
 
 datamap::DelayBlock ControllerModel::delays()
 {
@@ -608,7 +628,10 @@ void ControllerModel::setNormalDelay(int source, quint8 seconds)
         m_normalDelay[source - 1] = seconds;
 }
 
-void ControllerModel::setStartDelay(quint8 seconds) { m_startDelay = seconds; }
+void ControllerModel::setStartDelay(quint8 seconds)
+{
+    m_startDelay = seconds;
+}
 
 quint16 ControllerModel::registerValue(quint16 reg) const
 {

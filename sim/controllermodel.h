@@ -62,19 +62,19 @@ public:
 
     // Live behaviour.
     static constexpr int kNominalVoltage = 230;
-    static constexpr int kNormalDelaySeconds = 10;    // a source counts as back this long after it turned normal
-    static constexpr int kGeneratorStartSeconds = 5;  // both sources abnormal this long starts the generator
-    static constexpr quint8 kSoftwareVersion = 12;    // 1.2
+    static constexpr int kNormalDelaySeconds = 10;   // a source counts as back this long after it turned normal
+    static constexpr int kGeneratorStartSeconds = 5; // both sources abnormal this long starts the generator
+    static constexpr quint8 kSoftwareVersion = 12;   // 1.2
 
     // The answer to one request and how it goes on the line.
     struct Reply
     {
         RequestKind kind = RequestKind::Invalid;
         Fault fault = Fault::None;
-        QByteArray bytes;              // empty: nothing is sent
-        milliseconds startDelay{0};    // non-zero: the answer starts this long after the request was in
-        nanoseconds byteInterval{0};   // non-zero: one byte per interval instead of the line rate
-        bool lineGone = false;         // the line disappears after the request
+        QByteArray bytes;            // empty: nothing is sent
+        milliseconds startDelay{0};  // non-zero: the answer starts this long after the request was in
+        nanoseconds byteInterval{0}; // non-zero: one byte per interval instead of the line rate
+        bool lineGone = false;       // the line disappears after the request
     };
 
     struct RegisterWrite

@@ -36,7 +36,10 @@ bool DeviceEndpoint::open(const QString &device, QString *error)
     return true;
 }
 
-QString DeviceEndpoint::path() const { return m_device; }
+QString DeviceEndpoint::path() const
+{
+    return m_device;
+}
 
 void DeviceEndpoint::write(const QByteArray &bytes)
 {

@@ -29,6 +29,9 @@ constexpr milliseconds kLateAfterWrite{550};
 constexpr milliseconds kTrickleInterval{30};
 
 // Line time of n bytes.
-constexpr nanoseconds lineTime(int bytes) { return kByteTime * bytes; }
+constexpr nanoseconds lineTime(int bytes)
+{
+    return kByteTime * bytes;
+}
 
 } // namespace linetiming

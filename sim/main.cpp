@@ -119,7 +119,9 @@ void watchSignals(QCoreApplication &app, std::function<void(int)> lineControl)
         }
         app.quit();
     });
-    struct sigaction sa{};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
@@ -168,22 +170,22 @@ int main(int argc, char *argv[])
     const QCommandLineOption faultOption(
         QStringLiteral("fault"), QStringLiteral("Misbehave: %1.").arg(ControllerModel::faultNames().join(u'|')),
         QStringLiteral("kind"));
-    const QCommandLineOption faultOnOption(
-        QStringLiteral("fault-on"),
-        QStringLiteral("Requests the fault hits: %1 (default any).")
-            .arg(ControllerModel::requestKindNames().join(u'|')),
-        QStringLiteral("requests"));
+    const QCommandLineOption faultOnOption(QStringLiteral("fault-on"),
+                                           QStringLiteral("Requests the fault hits: %1 (default any).")
+                                               .arg(ControllerModel::requestKindNames().join(u'|')),
+                                           QStringLiteral("requests"));
     const QCommandLineOption faultCountOption(QStringLiteral("fault-count"),
                                               QStringLiteral("Only the next <n> such requests (default all)."),
                                               QStringLiteral("n"));
     const QCommandLineOption tcpOption(
-        QStringLiteral("tcp"), QStringLiteral("Serve raw TCP on <port> (0: a free one), on 127.0.0.1 unless --listen."),
+        QStringLiteral("tcp"),
+        QStringLiteral("Serve raw TCP on <port> (0: a free one), on 127.0.0.1 unless --listen."),
         QStringLiteral("port"));
     const QCommandLineOption listenOption(QStringLiteral("listen"),
                                           QStringLiteral("With --tcp: listen on <address> instead of 127.0.0.1."),
                                           QStringLiteral("address"));
-    const QCommandLineOption traceLineOption(
-        QStringLiteral("trace-line"), QStringLiteral("On a pty: print the line settings when they change."));
+    const QCommandLineOption traceLineOption(QStringLiteral("trace-line"),
+                                             QStringLiteral("On a pty: print the line settings when they change."));
     const QCommandLineOption linkOption(
         QStringLiteral("link"),
         QStringLiteral("With --pty: keep a symbolic link <path> to the pty; SIGUSR1 drops the line, SIGUSR2 "
@@ -213,8 +215,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < faults.size(); ++i) {
         const auto fault = ControllerModel::faultFromName(faults.at(i));
         if (!fault)
-            return usageError(QStringLiteral("unknown fault %1 (%2)")
-                                  .arg(faults.at(i), ControllerModel::faultNames().join(u'|')));
+            return usageError(
+                QStringLiteral("unknown fault %1 (%2)").arg(faults.at(i), ControllerModel::faultNames().join(u'|')));
         auto on = ControllerModel::RequestKind::Any;
         if (i < faultOn.size()) {
             const auto kind = ControllerModel::requestKindFromName(faultOn.at(i));

@@ -40,8 +40,8 @@ void PacedLine::sendReply(const ControllerModel::Reply &reply, qint64 receivedNs
     else if (!fast)
         start += kTurnaround.count();
     const nanoseconds interval = reply.byteInterval.count() > 0 ? reply.byteInterval
-                                 : fast                        ? nanoseconds{0}
-                                                               : kByteTime;
+                                 : fast                         ? nanoseconds{0}
+                                                                : kByteTime;
     send(reply.bytes, start, interval);
 }
 

@@ -19,7 +19,10 @@ PtyEndpoint::PtyEndpoint(QObject *parent)
 {
 }
 
-PtyEndpoint::~PtyEndpoint() { shutdown(); }
+PtyEndpoint::~PtyEndpoint()
+{
+    shutdown();
+}
 
 bool PtyEndpoint::open(QString *error)
 {
@@ -84,8 +87,8 @@ void PtyEndpoint::onReadable()
             m_notifier->setEnabled(false);
         if (!bytes.isEmpty())
             emit received(bytes);
-        emit failed(QStringLiteral("pty master: %1").arg(n < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                                                              : QStringLiteral("end of file")));
+        emit failed(QStringLiteral("pty master: %1")
+                        .arg(n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("end of file")));
         return;
     }
     if (!bytes.isEmpty())
@@ -150,10 +153,21 @@ QString PtyEndpoint::lineSettings() const
     const char parity = !(t.c_cflag & PARENB) ? 'n' : (t.c_cflag & PARODD) ? 'o' : 'e';
     int data = 8;
     switch (t.c_cflag & CSIZE) {
-    case CS5: data = 5; break;
-    case CS6: data = 6; break;
-    case CS7: data = 7; break;
-    default: break;
+    case CS5:
+        data = 5;
+        break;
+    case CS6:
+        data = 6;
+        break;
+    case CS7:
+        data = 7;
+        break;
+    default:
+        break;
     }
-    return QStringLiteral("%1,%2,%3,%4").arg(baud).arg(QLatin1Char(parity)).arg(data).arg((t.c_cflag & CSTOPB) ? 2 : 1);
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(baud)
+        .arg(QLatin1Char(parity))
+        .arg(data)
+        .arg((t.c_cflag & CSTOPB) ? 2 : 1);
 }

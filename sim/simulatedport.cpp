@@ -7,7 +7,10 @@
 
 namespace {
 
-qint64 toMs(qint64 ns) { return ns / 1000000; }
+qint64 toMs(qint64 ns)
+{
+    return ns / 1000000;
+}
 
 } // namespace
 
@@ -38,9 +41,10 @@ void SimulatedPort::init()
 
     connect(m_toController, &PacedLine::delivered, m_assembler, &FrameAssembler::feed);
     connect(m_assembler, &FrameAssembler::requestAssembled, this, &SimulatedPort::onRequest);
-    connect(m_assembler, &FrameAssembler::fragmentDropped, this, [this](const QByteArray &bytes, qint64 first, qint64 last) {
-        m_fragments.append({bytes, toMs(first), toMs(last)});
-    });
+    connect(m_assembler, &FrameAssembler::fragmentDropped, this,
+            [this](const QByteArray &bytes, qint64 first, qint64 last) {
+                m_fragments.append({bytes, toMs(first), toMs(last)});
+            });
     connect(m_toTool, &PacedLine::delivered, this, [this](const QByteArray &bytes) { onReplyBytes(bytes); });
     connect(m_toTool, &PacedLine::frameSent, this, [this](const QByteArray &frame, qint64 first, qint64 last) {
         m_replies.append({frame, toMs(first), toMs(last)});
@@ -92,7 +96,10 @@ void SimulatedPort::Close()
     m_toController->clear();
 }
 
-bool SimulatedPort::IsOpen() const { return m_open != 0; }
+bool SimulatedPort::IsOpen() const
+{
+    return m_open != 0;
+}
 
 bool SimulatedPort::Configure(const QString &settings)
 {
@@ -177,7 +184,10 @@ void SimulatedPort::unplug()
     emit failed(QStringLiteral("The device was removed"));
 }
 
-void SimulatedPort::replug() { m_unplugged = false; }
+void SimulatedPort::replug()
+{
+    m_unplugged = false;
+}
 
 void SimulatedPort::clearLog()
 {

@@ -28,8 +28,8 @@ bool TcpEndpoint::listen(const QHostAddress &address, quint16 port, QString *err
 QString TcpEndpoint::path() const
 {
     const QHostAddress a = m_server->serverAddress();
-    const QString host = a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(a.toString())
-                                                                      : a.toString();
+    const QString host =
+        a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(a.toString()) : a.toString();
     return QStringLiteral("tcp://%1:%2").arg(host).arg(m_server->serverPort());
 }
 

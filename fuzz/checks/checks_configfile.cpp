@@ -12,11 +12,13 @@ namespace fuzzchecks {
 
 namespace {
 
-QString describe(const QString &text) {
+QString describe(const QString &text)
+{
     return QStringLiteral("text \"%1\" (%2 characters)").arg(text.left(120)).arg(text.size());
 }
 
-QString fieldsText(const std::optional<configfile::Fields> &fields) {
+QString fieldsText(const std::optional<configfile::Fields> &fields)
+{
     if (!fields)
         return QStringLiteral("no fields");
     QStringList parts;
@@ -25,7 +27,8 @@ QString fieldsText(const std::optional<configfile::Fields> &fields) {
     return parts.join(QLatin1Char(' '));
 }
 
-configfile::Fields fieldsFromBytes(const QByteArray &data) {
+configfile::Fields fieldsFromBytes(const QByteArray &data)
+{
     configfile::Fields values{};
     for (int i = 0; i < 13; ++i) {
         quint32 raw = 0;
@@ -39,7 +42,8 @@ configfile::Fields fieldsFromBytes(const QByteArray &data) {
     return values;
 }
 
-QString checkBuildLine(const QByteArray &data) {
+QString checkBuildLine(const QByteArray &data)
+{
     const configfile::Fields values = fieldsFromBytes(data);
     const QString line = configfile::buildLine(values);
     QString expectedLine = QStringLiteral("KSW560M000");
@@ -62,7 +66,8 @@ QString checkBuildLine(const QByteArray &data) {
     return {};
 }
 
-QString checkReadPrefix(const QByteArray &data) {
+QString checkReadPrefix(const QByteArray &data)
+{
     static QTemporaryDir dir;
     if (!dir.isValid())
         return QStringLiteral("no temporary folder for readPrefix");
@@ -92,7 +97,8 @@ QString checkReadPrefix(const QByteArray &data) {
 
 } // namespace
 
-QString checkConfigFile(const QByteArray &data) {
+QString checkConfigFile(const QByteArray &data)
+{
     const QString text = QString::fromLatin1(data); // as readPrefix gives it
 
     const bool signature = configfile::hasSignature(text);

@@ -18,18 +18,21 @@ namespace {
 using Parameter = ParameterScreen::Parameter;
 
 // What the screen shows that a load may touch.
-struct ScreenState {
+struct ScreenState
+{
     std::array<int, 5> bars{};
     std::array<QString, 5> displays;
     int acSystem = -1;
     int option = 0;
     std::array<QString, 6> corrections;
 
-    bool operator==(const ScreenState &o) const {
-        return bars == o.bars && displays == o.displays && acSystem == o.acSystem && option == o.option &&
-               corrections == o.corrections;
+    bool operator==(const ScreenState &o) const
+    {
+        return bars == o.bars && displays == o.displays && acSystem == o.acSystem && option == o.option
+               && corrections == o.corrections;
     }
-    QString toString() const {
+    QString toString() const
+    {
         QStringList parts;
         for (size_t i = 0; i < bars.size(); ++i)
             parts << QStringLiteral("%1/\"%2\"").arg(bars[i]).arg(displays[i]);
@@ -46,7 +49,8 @@ constexpr int kAcEntries = 2;
 // Field numbers of the bars, the AC system and the priority option in the file.
 constexpr size_t kFirstBarField = 6, kAcField = 11, kOptionField = 12;
 
-ScreenState readScreen(const ParameterScreen &screen, const std::array<QLineEdit *, 6> &corrections) {
+ScreenState readScreen(const ParameterScreen &screen, const std::array<QLineEdit *, 6> &corrections)
+{
     ScreenState s;
     for (size_t i = 0; i < s.bars.size(); ++i) {
         s.bars[i] = screen.bar(Parameter(i))->value();
@@ -63,7 +67,8 @@ ScreenState readScreen(const ParameterScreen &screen, const std::array<QLineEdit
 // bars and the AC system in file order up to the first value its control
 // cannot take (a bar that changes rewrites its display); after all of them
 // the displays from the bars and the priority option.
-ScreenState expectedLoad(ScreenState s, const std::optional<reference::ConfigFields> &fields) {
+ScreenState expectedLoad(ScreenState s, const std::optional<reference::ConfigFields> &fields)
+{
     if (!fields)
         return s;
     const reference::ConfigFields &f = *fields;
@@ -87,17 +92,16 @@ ScreenState expectedLoad(ScreenState s, const std::optional<reference::ConfigFie
 }
 
 // Values the controls can take, and a saved line that says what the screen shows.
-QString checkScreen(const ParameterScreen &screen, const ScreenState &s) {
+QString checkScreen(const ParameterScreen &screen, const ScreenState &s)
+{
     for (size_t i = 0; i < s.bars.size(); ++i) {
         if (s.bars[i] < kBarRanges[i].first || s.bars[i] > kBarRanges[i].second)
             return QStringLiteral("bar %1 holds %2, outside its range").arg(i).arg(s.bars[i]);
     }
     if (s.acSystem < 0 || s.acSystem >= kAcEntries || screen.acCombo()->count() != kAcEntries)
-        return QStringLiteral("AC_Combo selects %1 of %2 entries")
-            .arg(s.acSystem)
-            .arg(screen.acCombo()->count());
-    const int checked = int(screen.option1()->isChecked()) + int(screen.option2()->isChecked()) +
-                        int(screen.option3()->isChecked());
+        return QStringLiteral("AC_Combo selects %1 of %2 entries").arg(s.acSystem).arg(screen.acCombo()->count());
+    const int checked =
+        int(screen.option1()->isChecked()) + int(screen.option2()->isChecked()) + int(screen.option3()->isChecked());
     if (checked != 1)
         return QStringLiteral("%1 priority options are selected").arg(checked);
 
@@ -110,17 +114,15 @@ QString checkScreen(const ParameterScreen &screen, const ScreenState &s) {
             return QStringLiteral("the screen saves \"%1\", bar %2 holds %3").arg(line).arg(i).arg(s.bars[i]);
     }
     if ((*saved)[kAcField] != s.acSystem || (*saved)[kOptionField] != s.option)
-        return QStringLiteral("the screen saves \"%1\" for AC %2, option %3")
-            .arg(line)
-            .arg(s.acSystem)
-            .arg(s.option);
+        return QStringLiteral("the screen saves \"%1\" for AC %2, option %3").arg(line).arg(s.acSystem).arg(s.option);
     return {};
 }
 
 } // namespace
 
 ConfigLoadRig::ConfigLoadRig()
-    : m_screen(std::make_unique<ParameterScreen>()) {
+    : m_screen(std::make_unique<ParameterScreen>())
+{
     for (QLineEdit *&box : m_corrections)
         box = new QLineEdit(m_screen.get());
     m_screen->setCorrectionBoxes(m_corrections);
@@ -129,7 +131,8 @@ ConfigLoadRig::ConfigLoadRig()
 
 ConfigLoadRig::~ConfigLoadRig() = default;
 
-QString ConfigLoadRig::check(const QByteArray &data) {
+QString ConfigLoadRig::check(const QByteArray &data)
+{
     // The start-up state with text typed into ABNormalⅡ_Delay, which only a
     // change of HScroll2 or a whole load replaces.
     m_screen->ApplyFactoryDefaults();

@@ -11,12 +11,14 @@ namespace fuzzchecks {
 
 namespace {
 
-QString hex(const QByteArray &bytes) {
+QString hex(const QByteArray &bytes)
+{
     return QString::fromLatin1(bytes.left(64).toHex(' '));
 }
 
 // The high byte first, as the controller sends it; empty above 32767.
-std::optional<int> u16(const QByteArray &reply, int k) {
+std::optional<int> u16(const QByteArray &reply, int k)
+{
     const int high = quint8(reply[k]);
     if (high > 0x7F)
         return std::nullopt;
@@ -25,7 +27,8 @@ std::optional<int> u16(const QByteArray &reply, int k) {
 
 // A run of u16 fields from byte 6 on: values up to the first overflow.
 template <size_t N>
-QString checkRun(const char *name, const QByteArray &reply, const std::array<int, N> &values, int decoded) {
+QString checkRun(const char *name, const QByteArray &reply, const std::array<int, N> &values, int decoded)
+{
     int expectedDecoded = int(N);
     for (size_t i = 0; i < N; ++i) {
         const std::optional<int> v = u16(reply, datamap::kDataStart + int(2 * i));
@@ -49,7 +52,8 @@ QString checkRun(const char *name, const QByteArray &reply, const std::array<int
     return {};
 }
 
-QString checkDecoders(const QByteArray &data) {
+QString checkDecoders(const QByteArray &data)
+{
     for (const datamap::BlockInfo &block : datamap::kBlocks) {
         // A reply of the block's exact length from the input bytes (zeros
         // after them), with its CRC as the decoders find it.
@@ -57,9 +61,7 @@ QString checkDecoders(const QByteArray &data) {
         reply.append(block.replyLength - 2 - reply.size(), '\0');
         reply = reference::withCrc(reply);
         if (!crc::replyGood(reply))
-            return QStringLiteral("block %1 reply %2 with its CRC is not good")
-                .arg(block.number)
-                .arg(hex(reply));
+            return QStringLiteral("block %1 reply %2 with its CRC is not good").arg(block.number).arg(hex(reply));
         const auto byte = [&reply](int k) { return int(quint8(reply[k])); };
 
         switch (block.number) {
@@ -97,9 +99,8 @@ QString checkDecoders(const QByteArray &data) {
             const datamap::ParameterBlock p = datamap::decodeParameter(reply);
             const std::optional<int> over = u16(reply, 9);
             const std::optional<int> under = over ? u16(reply, 11) : std::nullopt;
-            bool good = p.Abnormal1Delay == byte(6) && p.Abnormal2Delay == byte(7) &&
-                        p.StopDelay == byte(8) && p.OverVoltage == over && p.UnderVoltage == under &&
-                        p.complete() == (over && under);
+            bool good = p.Abnormal1Delay == byte(6) && p.Abnormal2Delay == byte(7) && p.StopDelay == byte(8)
+                        && p.OverVoltage == over && p.UnderVoltage == under && p.complete() == (over && under);
             if (good && p.complete())
                 good = p.AcSystem == byte(13) && p.Priority == byte(14);
             if (!good)
@@ -113,19 +114,21 @@ QString checkDecoders(const QByteArray &data) {
     return {};
 }
 
-QString checkFrame(const RequestFrame &f, const char *what) {
+QString checkFrame(const RequestFrame &f, const char *what)
+{
     const QByteArray bytes = f.encode();
     const bool read = f.Function == RequestFrame::kReadBlock;
-    const QByteArray body = QByteArray(1, char(f.Address)) + char(f.Function) + char(f.NumberHigh) +
-                            char(f.NumberLow) + char(read ? 0 : f.ValueHigh) + char(read ? 0 : f.ValueLow);
-    if (bytes.size() != RequestFrame::kSize || f.crcBytes() != body || bytes != reference::withCrc(body) ||
-        !crc::replyGood(bytes))
+    const QByteArray body = QByteArray(1, char(f.Address)) + char(f.Function) + char(f.NumberHigh) + char(f.NumberLow)
+                            + char(read ? 0 : f.ValueHigh) + char(read ? 0 : f.ValueLow);
+    if (bytes.size() != RequestFrame::kSize || f.crcBytes() != body || bytes != reference::withCrc(body)
+        || !crc::replyGood(bytes))
         return QStringLiteral("%1 request encodes as %2, expected %3")
             .arg(QLatin1String(what), hex(bytes), hex(reference::withCrc(body)));
     return {};
 }
 
-QString checkFrames(const QByteArray &data) {
+QString checkFrames(const QByteArray &data)
+{
     const auto at = [&data](int k) { return k < data.size() ? quint8(data[k]) : quint8(0); };
     RequestFrame any;
     any.Address = at(0);
@@ -144,21 +147,21 @@ QString checkFrames(const QByteArray &data) {
     const RequestFrame write = RequestFrame::registerWrite(number, value);
     if (read.Address != 1 || read.Function != 3 || read.NumberHigh != 0 || read.NumberLow != at(3))
         return QStringLiteral("blockRead(%1) has the wrong fields").arg(at(3));
-    if (coil.Address != 1 || coil.Function != 5 || coil.NumberHigh != at(2) || coil.NumberLow != at(3) ||
-        coil.ValueHigh != 0 || coil.ValueLow != 1)
+    if (coil.Address != 1 || coil.Function != 5 || coil.NumberHigh != at(2) || coil.NumberLow != at(3)
+        || coil.ValueHigh != 0 || coil.ValueLow != 1)
         return QStringLiteral("coilCommand(%1) has the wrong fields").arg(number);
-    if (write.Address != 0 || write.Function != 6 || write.NumberHigh != at(2) || write.NumberLow != at(3) ||
-        write.ValueHigh != at(4) || write.ValueLow != at(5))
+    if (write.Address != 0 || write.Function != 6 || write.NumberHigh != at(2) || write.NumberLow != at(3)
+        || write.ValueHigh != at(4) || write.ValueLow != at(5))
         return QStringLiteral("registerWrite(%1, %2) has the wrong fields").arg(number).arg(value);
-    for (const auto &[frame, what] :
-         {std::pair{read, "block read"}, {coil, "coil"}, {write, "register write"}})
+    for (const auto &[frame, what] : {std::pair{read, "block read"}, {coil, "coil"}, {write, "register write"}})
         if (QString failure = checkFrame(frame, what); !failure.isEmpty())
             return failure;
     return {};
 }
 
 // Hands over what it was given: `waiting` as the count, `bytes` on reading.
-class ReplayPort : public SerialPort {
+class ReplayPort : public SerialPort
+{
 public:
     qint64 waiting = 0;
     QByteArray bytes;
@@ -174,7 +177,8 @@ public:
     bool DiscardOutput() override { return true; }
 };
 
-QString checkTakeReply(const QByteArray &data) {
+QString checkTakeReply(const QByteArray &data)
+{
     if (data.size() < 2)
         return {};
     static ReplayPort port;
@@ -226,7 +230,8 @@ QString checkTakeReply(const QByteArray &data) {
 
 } // namespace
 
-QString checkReply(const QByteArray &data) {
+QString checkReply(const QByteArray &data)
+{
     const quint16 crc = crc::compute(data);
     if (crc != reference::crc16(data.constData(), data.size()))
         return QStringLiteral("crc::compute of %1 is %2").arg(hex(data)).arg(crc, 4, 16, QLatin1Char('0'));

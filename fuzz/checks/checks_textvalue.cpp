@@ -10,11 +10,13 @@ namespace fuzzchecks {
 
 namespace {
 
-QString describe(const QString &text) {
+QString describe(const QString &text)
+{
     return QStringLiteral("text \"%1\" (%2 characters)").arg(text.left(120)).arg(text.size());
 }
 
-QString checkText(const QString &text) {
+QString checkText(const QString &text)
+{
     const reference::Number expected = reference::leadingNumber(text);
     const double number = datamap::leadingNumber(text);
     if (expected.huge) {
@@ -42,9 +44,7 @@ QString checkText(const QString &text) {
     const std::optional<quint16> value = datamap::registerValueFromText(text);
     const std::optional<quint16> expectedValue = reference::registerValue(text);
     if (value && *value > datamap::kMaxRegisterValue)
-        return QStringLiteral("registerValueFromText of %1 is %2, beyond 32767")
-            .arg(describe(text))
-            .arg(*value);
+        return QStringLiteral("registerValueFromText of %1 is %2, beyond 32767").arg(describe(text)).arg(*value);
     if (value != expectedValue)
         return QStringLiteral("registerValueFromText of %1 is %2, expected %3")
             .arg(describe(text), value ? QString::number(*value) : QStringLiteral("empty"),
@@ -52,7 +52,8 @@ QString checkText(const QString &text) {
     return {};
 }
 
-QString checkRounding(double value) {
+QString checkRounding(double value)
+{
     const qint64 rounded = datamap::roundHalfEven(value);
     const qint64 expected = reference::roundHalfEven(value);
     if (rounded != expected)
@@ -65,7 +66,8 @@ QString checkRounding(double value) {
 
 } // namespace
 
-QString checkTextValue(const QByteArray &data) {
+QString checkTextValue(const QByteArray &data)
+{
     for (const QString &text : {QString::fromUtf8(data), QString::fromLatin1(data)}) {
         const QString failure = checkText(text);
         if (!failure.isEmpty())

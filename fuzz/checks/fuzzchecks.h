@@ -36,7 +36,8 @@ QString checkReply(const QByteArray &data);
 // Texts without the signature are given one, since their only effect is the
 // modal wrong-file message. After each load the screen must hold what the
 // reference expects and only values its controls can take.
-class ConfigLoadRig {
+class ConfigLoadRig
+{
 public:
     ConfigLoadRig();
     ~ConfigLoadRig();

@@ -11,13 +11,15 @@ namespace reference {
 
 namespace {
 
-bool isDigit(QChar c) {
+bool isDigit(QChar c)
+{
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
 constexpr double kRoundLimit = 9.0e15;
 
-std::array<quint16, 256> makeCrcTable() {
+std::array<quint16, 256> makeCrcTable()
+{
     std::array<quint16, 256> table{};
     for (int n = 0; n < 256; ++n) {
         quint16 c = quint16(n);
@@ -30,7 +32,8 @@ std::array<quint16, 256> makeCrcTable() {
 
 } // namespace
 
-Number leadingNumber(QStringView text) {
+Number leadingNumber(QStringView text)
+{
     qsizetype pos = 0;
     while (pos < text.size() && (text[pos] == QLatin1Char(' ') || text[pos] == QLatin1Char('\t')))
         ++pos;
@@ -75,7 +78,8 @@ Number leadingNumber(QStringView text) {
     return n;
 }
 
-qint64 roundHalfEven(double value) {
+qint64 roundHalfEven(double value)
+{
     if (std::isnan(value))
         return 0;
     if (value > kRoundLimit)
@@ -90,20 +94,23 @@ qint64 roundHalfEven(double value) {
     return result;
 }
 
-qint64 roundHalfEven(const Number &n) {
+qint64 roundHalfEven(const Number &n)
+{
     if (n.huge)
         return n.value < 0 ? -qint64(kRoundLimit) : qint64(kRoundLimit);
     return roundHalfEven(n.value);
 }
 
-std::optional<quint16> registerValue(QStringView text) {
+std::optional<quint16> registerValue(QStringView text)
+{
     const qint64 v = roundHalfEven(leadingNumber(text));
     if (v < 0 || v > 32767)
         return std::nullopt;
     return quint16(v);
 }
 
-std::optional<ConfigFields> configFields(QStringView text) {
+std::optional<ConfigFields> configFields(QStringView text)
+{
     ConfigFields fields{};
     for (size_t i = 0; i < fields.size(); ++i) {
         const qsizetype start = std::min<qsizetype>(10 + 5 * qsizetype(i), text.size());
@@ -116,7 +123,8 @@ std::optional<ConfigFields> configFields(QStringView text) {
     return fields;
 }
 
-quint16 crc16(const char *data, qsizetype count) {
+quint16 crc16(const char *data, qsizetype count)
+{
     static const std::array<quint16, 256> table = makeCrcTable();
     quint16 crc = 0xFFFF;
     for (qsizetype i = 0; i < count; ++i)
@@ -124,14 +132,16 @@ quint16 crc16(const char *data, qsizetype count) {
     return crc;
 }
 
-QByteArray withCrc(QByteArray bytes) {
+QByteArray withCrc(QByteArray bytes)
+{
     const quint16 crc = crc16(bytes.constData(), bytes.size());
     bytes.append(char(crc >> 8));
     bytes.append(char(crc & 0xFF));
     return bytes;
 }
 
-bool replyGood(const QByteArray &reply) {
+bool replyGood(const QByteArray &reply)
+{
     if (reply.size() < 3)
         return false;
     const quint16 crc = crc16(reply.constData(), reply.size() - 2);

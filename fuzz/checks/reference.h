@@ -18,7 +18,8 @@ namespace reference {
 // The number is the double nearest to those characters, the way the tool has
 // always read numbers (so a fraction within a few 1e-17 of a half rounds as
 // the half). Too large for a double: +-huge; too close to zero: 0.
-struct Number {
+struct Number
+{
     double value = 0.0;
     bool huge = false; // |value| beyond every double; `value` holds the sign only
 };

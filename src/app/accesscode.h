@@ -27,7 +27,10 @@ QByteArray derive(const QString &code, const QByteArray &salt, int iterations);
 // characters, case counts, nothing trimmed. A character the comparison form
 // cannot hold (its code raised by 10 is no character) never matches.
 bool matches(const QString &typed, const Stored &stored);
-inline bool matches(const QString &typed) { return matches(typed, current()); }
+inline bool matches(const QString &typed)
+{
+    return matches(typed, current());
+}
 
 // Stores a new code as a fresh salted hash in the user's settings.
 void store(const QString &code);

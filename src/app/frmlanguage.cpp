@@ -17,8 +17,8 @@
 #include <QShowEvent>
 
 FrmLanguage::FrmLanguage(std::function<void(const Session &)> createMainWindow, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowSystemMenuHint)
     , m_createMainWindow(std::move(createMainWindow))
 {
     setObjectName(QStringLiteral("FrmLanguage"));

@@ -1,9 +1,9 @@
-#include "startup.h"
+#include "appicon.h"
 #include "routedport.h"
+#include "startup.h"
 #include "systemserialport.h"
 
 #include <QApplication>
-#include "appicon.h"
 
 int main(int argc, char *argv[])
 {
@@ -13,8 +13,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(appIcon());
     // COM1..COM17 are the system's ports; network ports join as numbers beyond.
     startup::Main([] {
-        return std::make_unique<RoutedPort>(
-            std::make_unique<SystemSerialPort>(SystemSerialPort::systemComDevices()));
+        return std::make_unique<RoutedPort>(std::make_unique<SystemSerialPort>(SystemSerialPort::systemComDevices()));
     });
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "linerecovery.h"
 #include "linestatus.h"
 #include "messages.h"
+#include "networkports.h"
 #include "parameterexchange.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
@@ -14,7 +15,6 @@
 #include "stalemarks.h"
 #include "switchcommands.h"
 #include "testscreen.h"
-#include "networkports.h"
 #include "toolsmenu.h"
 #include "twips.h"
 #include "windowframe.h"
@@ -34,7 +34,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTime>
-
 
 namespace {
 // Outer sizes of the two screens and the designed inner size, in twips.
@@ -159,17 +158,20 @@ void MainForm::connectRecords()
     connect(m_parameterScreen, &ParameterScreen::configurationLoaded, &r->events(), &EventLog::configurationLoaded);
     connect(m_port.get(), &SerialPort::failed, &r->events(), &EventLog::portFailed);
     m_tools->addRecords(*r);
-    m_tools->addServiceTools(*m_parameterScreen, [this] {
-        // The entry as the port list shows it, and the device behind it.
-        QString text = m_parameterScreen->comCombo()->currentText();
-        const QString device = PortNumber > 0 ? m_port->deviceName(PortNumber) : QString();
-        if (!device.isEmpty() && device != text)
-            text += QStringLiteral(" (%1)").arg(device);
-        return text;
-    }, [this] {
-        const ControllerLink::State state = m_link->state();
-        return state != ControllerLink::State::Idle && state != ControllerLink::State::Closed;
-    });
+    m_tools->addServiceTools(
+        *m_parameterScreen,
+        [this] {
+            // The entry as the port list shows it, and the device behind it.
+            QString text = m_parameterScreen->comCombo()->currentText();
+            const QString device = PortNumber > 0 ? m_port->deviceName(PortNumber) : QString();
+            if (!device.isEmpty() && device != text)
+                text += QStringLiteral(" (%1)").arg(device);
+            return text;
+        },
+        [this] {
+            const ControllerLink::State state = m_link->state();
+            return state != ControllerLink::State::Idle && state != ControllerLink::State::Closed;
+        });
 }
 
 void MainForm::loadSequence()

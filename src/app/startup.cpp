@@ -39,8 +39,8 @@ void Main(PortFactory makePort, std::function<void(MainForm *)> onMainWindow, st
         if (onMainWindow)
             onMainWindow(window);
     });
-    QObject::connect(form, &FrmLanguage::exitRequested, qApp, [] { QCoreApplication::exit(0); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        form, &FrmLanguage::exitRequested, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     form->show();
 }
 

@@ -74,8 +74,7 @@ ControllerLink::ControllerLink(SerialPort &port, QObject *parent)
     m_quietTimer.setSingleShot(true);
 }
 
-ControllerLink::Admission ControllerLink::admission(const std::vector<Running> &running, bool portOpen,
-                                                    Exchange next)
+ControllerLink::Admission ControllerLink::admission(const std::vector<Running> &running, bool portOpen, Exchange next)
 {
     const bool usesLine = next != Exchange::Pause && next != Exchange::EchoRest;
     if (usesLine && !portOpen)
@@ -312,7 +311,12 @@ ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, 
         return {m_port.IsOpen() ? Outcome::Busy : Outcome::NotOpen, {}, {}, -1};
     const auto lost = [this] {
         m_timeoutElapsed = true;
-        return Read{m_aborted ? Outcome::Cancelled : m_port.IsOpen() ? Outcome::PortFailed : Outcome::NotOpen, {}, {}, -1};
+        return Read{m_aborted         ? Outcome::Cancelled
+                    : m_port.IsOpen() ? Outcome::PortFailed
+                                      : Outcome::NotOpen,
+                    {},
+                    {},
+                    -1};
     };
 
     Scope scope(*this, Exchange::BlockRead, State::SendPass);
@@ -395,7 +399,8 @@ ControllerLink::Outcome ControllerLink::echoAttempt(const QByteArray &request)
         if (waiting < 0)
             return lost(); // the port failed during the wait
         echo.received = int(waiting);
-        if (waiting > 0 && waiting < RequestFrame::kSize && m_sinceRequest.nsecsElapsed() < kRequestLineTime.count()) {
+        if (waiting > 0 && waiting < RequestFrame::kSize
+            && m_sinceRequest.nsecsElapsed() < kRequestLineTime.count()) {
             // In before the request itself was out: the tail of an earlier
             // frame (a stray byte after the last echo), not an answer to this.
             dropLeftover();

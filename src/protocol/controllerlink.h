@@ -157,8 +157,8 @@ private:
     void emitEvent(LineEvent event);
 
     SerialPort &m_port;
-    QTimer m_replyTimer;   // Rxd_Timer: one tick per start
-    QTimer m_quietTimer;   // wakes the wait for a quiet line
+    QTimer m_replyTimer; // Rxd_Timer: one tick per start
+    QTimer m_quietTimer; // wakes the wait for a quiet line
     bool m_timeoutElapsed = true;
     std::vector<Running> m_running;
     bool m_aborted = false;

@@ -17,7 +17,10 @@ void Calc_CRC(quint8 &Vh, quint8 &Vl, const quint8 &Va);
 // CRC over the first `count` bytes of `data`, starting from 0xFF 0xFF.
 // Returns Vh * 256 + Vl.
 quint16 compute(const char *data, int count);
-inline quint16 compute(const QByteArray &data) { return compute(data.constData(), int(data.size())); }
+inline quint16 compute(const QByteArray &data)
+{
+    return compute(data.constData(), int(data.size()));
+}
 
 // True when the last two bytes of `reply` hold the CRC of the bytes before
 // them, high byte first. Both bytes are compared.

@@ -15,8 +15,7 @@ std::optional<int> u16At(const QByteArray &reply, int k)
 }
 
 namespace {
-template <std::size_t N>
-int decodeU16Run(const QByteArray &reply, std::array<int, N> &out)
+template <std::size_t N> int decodeU16Run(const QByteArray &reply, std::array<int, N> &out)
 {
     for (std::size_t i = 0; i < N; ++i) {
         const auto v = u16At(reply, kDataStart + int(2 * i));

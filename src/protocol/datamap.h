@@ -16,8 +16,8 @@ using std::chrono::milliseconds;
 struct BlockInfo
 {
     quint8 number;
-    int replyLength;      // whole reply, CRC included
-    milliseconds window;  // reply window of the exchange
+    int replyLength;     // whole reply, CRC included
+    milliseconds window; // reply window of the exchange
 };
 
 constexpr BlockInfo kMeasurementBlock{0, 24, milliseconds{400}};
@@ -60,7 +60,10 @@ constexpr int kMaxRegisterValue = 32767;
 // does not fit the signed 16-bit value the tool works with: no value, and the
 // reader stops at that field.
 std::optional<int> u16At(const QByteArray &reply, int k);
-inline int u8At(const QByteArray &reply, int k) { return quint8(reply.at(k)); }
+inline int u8At(const QByteArray &reply, int k)
+{
+    return quint8(reply.at(k));
+}
 
 // Decoded blocks. `decoded` counts the u16 fields, in block order, that were
 // decoded before one overflowed; a reader applies only those.

@@ -29,12 +29,12 @@ struct LineEvent
 
     Type type = Type::ReadStarting;
     Verdict verdict = Verdict::None;
-    QByteArray bytes;       // request sent, or bytes received (for a reply of another length: empty)
-    int block = -1;         // block number of a block read, else -1
-    int expected = 0;       // reply length expected (block reads) or 8 (echoes)
-    int received = 0;       // bytes waiting when the reply was looked at
-    int differsAt = -1;     // first differing byte of an echo, from 0
-    bool statusOrder = false; // a read whose window was armed before its request (the poll's status read)
+    QByteArray bytes;           // request sent, or bytes received (for a reply of another length: empty)
+    int block = -1;             // block number of a block read, else -1
+    int expected = 0;           // reply length expected (block reads) or 8 (echoes)
+    int received = 0;           // bytes waiting when the reply was looked at
+    int differsAt = -1;         // first differing byte of an echo, from 0
+    bool statusOrder = false;   // a read whose window was armed before its request (the poll's status read)
     qint64 sinceRequestMs = -1; // time since the request went out, for replies and echoes
 };
 

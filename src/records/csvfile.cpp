@@ -43,8 +43,9 @@ bool CsvFile::writeLine(const QString &line, QString *error)
     const qint64 before = m_file.size();
     if (m_file.write(bytes) != bytes.size()) {
         if (error)
-            *error = m_file.error() != QFileDevice::NoError ? m_file.errorString()
-                                                            : QStringLiteral("the disk is full or the file may grow no further");
+            *error = m_file.error() != QFileDevice::NoError
+                         ? m_file.errorString()
+                         : QStringLiteral("the disk is full or the file may grow no further");
         // A row that went in only in part (a full disk, a size limit) is
         // taken out again: the file ends with its last whole row.
         m_file.resize(before);

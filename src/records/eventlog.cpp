@@ -87,14 +87,17 @@ void EventLog::addReading(const PollReading &reading)
         add(QStringLiteral("source_2"), QString(), sourceStateKey(s.Source2State), QString(),
             sourceText(2, s.Source2State));
     if (first || (s.Switch1State == 0) != (old.Switch1State == 0))
-        add(QStringLiteral("switch_1"), QString(), s.Switch1State == 0 ? QStringLiteral("closed") : QStringLiteral("open"),
-            QString(), s.Switch1State == 0 ? tr("I路开关合闸") : tr("I路开关分闸"));
+        add(QStringLiteral("switch_1"), QString(),
+            s.Switch1State == 0 ? QStringLiteral("closed") : QStringLiteral("open"), QString(),
+            s.Switch1State == 0 ? tr("I路开关合闸") : tr("I路开关分闸"));
     if (first || (s.Switch2State == 0) != (old.Switch2State == 0))
-        add(QStringLiteral("switch_2"), QString(), s.Switch2State == 0 ? QStringLiteral("closed") : QStringLiteral("open"),
-            QString(), s.Switch2State == 0 ? tr("II路开关合闸") : tr("II路开关分闸"));
+        add(QStringLiteral("switch_2"), QString(),
+            s.Switch2State == 0 ? QStringLiteral("closed") : QStringLiteral("open"), QString(),
+            s.Switch2State == 0 ? tr("II路开关合闸") : tr("II路开关分闸"));
     if (first || (s.ManualMode == 0) != (old.ManualMode == 0))
-        add(QStringLiteral("mode"), QString(), s.ManualMode == 0 ? QStringLiteral("automatic") : QStringLiteral("manual"),
-            QString(), s.ManualMode == 0 ? tr("自动方式") : tr("手动方式"));
+        add(QStringLiteral("mode"), QString(),
+            s.ManualMode == 0 ? QStringLiteral("automatic") : QStringLiteral("manual"), QString(),
+            s.ManualMode == 0 ? tr("自动方式") : tr("手动方式"));
     if (first || s.Priority != old.Priority) {
         const QString value = s.Priority == 3   ? QStringLiteral("source_1")
                               : s.Priority == 2 ? QStringLiteral("source_2")
@@ -105,8 +108,9 @@ void EventLog::addReading(const PollReading &reading)
         add(QStringLiteral("priority"), QString(), value, QString(), text);
     }
     if (first || (s.GeneratorStart == 1) != (old.GeneratorStart == 1))
-        add(QStringLiteral("generator_start"), QString(), s.GeneratorStart == 1 ? QStringLiteral("on") : QStringLiteral("off"),
-            QString(), s.GeneratorStart == 1 ? tr("发电机启动") : tr("发电机停止"));
+        add(QStringLiteral("generator_start"), QString(),
+            s.GeneratorStart == 1 ? QStringLiteral("on") : QStringLiteral("off"), QString(),
+            s.GeneratorStart == 1 ? tr("发电机启动") : tr("发电机停止"));
 }
 
 void EventLog::lineBack()
@@ -276,7 +280,8 @@ void EventLog::parametersRead(ControllerLink::Outcome outcome, const datamap::Pa
                     .arg(opt(p.OverVoltage), opt(p.UnderVoltage))
                     .arg(p.AcSystem)
                     .arg(p.Priority);
-        text = tr("读取参数：%1（I路异常延时 %2，II路异常延时 %3，停机延时 %4，过压值 %5，欠压值 %6，交流制式 %7，主电源优先 %8）")
+        text = tr("读取参数：%1（I路异常延时 %2，II路异常延时 %3，停机延时 %4，过压值 %5，欠压值 %6，交流制式 "
+                  "%7，主电源优先 %8）")
                    .arg(outcomeText(outcome))
                    .arg(p.Abnormal1Delay)
                    .arg(p.Abnormal2Delay)

@@ -15,12 +15,12 @@
 // sentence in the language of the program for people.
 struct EventEntry
 {
-    qint64 ms = 0;     // milliseconds since the epoch
-    QString key;       // what happened: source_1, switch_command, line_lost, ...
-    QString item;      // what it happened to: a register, a coil, a file, a port
-    QString value;     // the new state or the value written
-    QString outcome;   // ok, no_reply, failed, ... (empty for a state change)
-    QString text;      // the sentence
+    qint64 ms = 0;   // milliseconds since the epoch
+    QString key;     // what happened: source_1, switch_command, line_lost, ...
+    QString item;    // what it happened to: a register, a coil, a file, a port
+    QString value;   // the new state or the value written
+    QString outcome; // ok, no_reply, failed, ... (empty for a state change)
+    QString text;    // the sentence
 };
 
 // Turns what the poll reads, what the engineer does and what happens on the

@@ -26,14 +26,21 @@ public:
     static constexpr int kCapacity = 20000;
 
     // The verdict before the bytes, so that it stays in sight however long the frame.
-    enum Column { TimeColumn, SinceRequestColumn, DirectionColumn, LengthColumn, VerdictColumn, BytesColumn,
-                  ColumnCount };
+    enum Column {
+        TimeColumn,
+        SinceRequestColumn,
+        DirectionColumn,
+        LengthColumn,
+        VerdictColumn,
+        BytesColumn,
+        ColumnCount
+    };
     enum class Kind { Request, Reply, Echo, Leftover };
     enum Role { KindRole = Qt::UserRole + 1, ProblemRole };
 
     struct Record
     {
-        qint64 wallMs = 0;         // milliseconds since the epoch
+        qint64 wallMs = 0; // milliseconds since the epoch
         qint64 sinceRequestMs = -1;
         Kind kind = Kind::Request;
         frameverdict::Verdict verdict = frameverdict::Verdict::None;
@@ -97,9 +104,9 @@ private:
 
     std::vector<Record> m_ring;
     int m_first = 0;
-    int m_count = 0;    // frames in the ring
-    int m_pending = 0;  // the last of them, not announced yet
-    int m_dropped = 0;  // announced frames the ring has dropped since, not announced as gone
+    int m_count = 0;   // frames in the ring
+    int m_pending = 0; // the last of them, not announced yet
+    int m_dropped = 0; // announced frames the ring has dropped since, not announced as gone
     bool m_paused = false;
     bool m_batched = false;
     bool m_countersChanged = false;

@@ -97,7 +97,10 @@ QString ServiceRecord::valueText(int field, const std::optional<qint64> &value)
     case configfile::AcSystem:
         return v == 0 ? tr("0（单相两线）") : v == 1 ? tr("1（三相四线）") : QString::number(v);
     case configfile::PriorityOption:
-        return v == 1 ? tr("1（I路为主电源）") : v == 2 ? tr("2（II路为主电源）") : v == 3 ? tr("3（无主电源）") : QString::number(v);
+        return v == 1   ? tr("1（I路为主电源）")
+               : v == 2 ? tr("2（II路为主电源）")
+               : v == 3 ? tr("3（无主电源）")
+                        : QString::number(v);
     default:
         return QString::number(v);
     }

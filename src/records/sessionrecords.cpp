@@ -1,7 +1,7 @@
 #include "sessionrecords.h"
 
-#include <QDir>
 #include "toolsettings.h"
+#include <QDir>
 #include <QStandardPaths>
 
 namespace {
@@ -173,7 +173,11 @@ QString SessionRecords::eventHeader()
 
 QString SessionRecords::eventRow(const EventEntry &e)
 {
-    return QStringList{isoTime(QDateTime::fromMSecsSinceEpoch(e.ms)), CsvFile::field(e.key), CsvFile::field(e.item),
-                       CsvFile::field(e.value), CsvFile::field(e.outcome), CsvFile::field(e.text)}
+    return QStringList{isoTime(QDateTime::fromMSecsSinceEpoch(e.ms)),
+                       CsvFile::field(e.key),
+                       CsvFile::field(e.item),
+                       CsvFile::field(e.value),
+                       CsvFile::field(e.outcome),
+                       CsvFile::field(e.text)}
         .join(QLatin1Char(','));
 }

@@ -6,5 +6,6 @@
 // network ports use too (on Linux ~/.config/KSW560M/ksw560m.ini).
 inline QSettings toolSettings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KSW560M"), QStringLiteral("ksw560m"));
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KSW560M"),
+                     QStringLiteral("ksw560m"));
 }

@@ -138,11 +138,10 @@ QString AdapterIdentity::toolTip() const
 {
     QStringList lines{QDir::toNativeSeparators(devicePath)};
     if (hasIds) {
-        const QString maker = manufacturer.isEmpty() ? QStringLiteral("%1").arg(vendorId, 4, 16, QLatin1Char('0'))
-                                                     : manufacturer;
-        const QString product = description.isEmpty()
-                                    ? QStringLiteral("%1").arg(productId, 4, 16, QLatin1Char('0'))
-                                    : description;
+        const QString maker =
+            manufacturer.isEmpty() ? QStringLiteral("%1").arg(vendorId, 4, 16, QLatin1Char('0')) : manufacturer;
+        const QString product =
+            description.isEmpty() ? QStringLiteral("%1").arg(productId, 4, 16, QLatin1Char('0')) : description;
         lines << maker + u' ' + product;
         if (!serialNumber.isEmpty())
             lines << serialNumber;

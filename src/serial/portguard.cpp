@@ -7,9 +7,9 @@
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -141,7 +141,9 @@ QString heldByProcess(dev_t rdev)
                 }
                 continue;
             }
-            struct stat st{};
+            struct stat st
+            {
+            };
             if (::stat(fdPath.constData(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev)
                 holdsDevice = true;
         }
@@ -170,7 +172,9 @@ QString inUseBy(const QString &device)
     const QString canonical = QFileInfo(device).canonicalFilePath();
     if (canonical.isEmpty())
         return {}; // not there: the open fails by itself
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(canonical).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
         return {};
     if (QString why = heldByLockFile(canonical); !why.isEmpty())

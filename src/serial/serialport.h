@@ -35,7 +35,11 @@ public:
     virtual qint64 outputPending() { return 0; }
 
     // Device behind port n, for display (tool tips); empty when unknown.
-    virtual QString deviceName(int n) const { Q_UNUSED(n); return {}; }
+    virtual QString deviceName(int n) const
+    {
+        Q_UNUSED(n);
+        return {};
+    }
     // What tells the device behind port n apart from others, for its entry's
     // tool tip; by default its name.
     virtual QString deviceToolTip(int n) const { return deviceName(n); }
@@ -43,7 +47,11 @@ public:
     // opened is there again, so that an Open may be tried. A port whose
     // device moved (a USB adapter back under another name) names the new
     // device from then on. Cheap enough to ask once a second.
-    virtual bool deviceBack(int n) { Q_UNUSED(n); return true; }
+    virtual bool deviceBack(int n)
+    {
+        Q_UNUSED(n);
+        return true;
+    }
 
 signals:
     // The open port failed for good (device gone, I/O error). Emitted once per

@@ -204,11 +204,20 @@ bool SystemSerialPort::Configure(const QString &settings)
         return false;
     QSerialPort::Parity parity = QSerialPort::NoParity;
     switch (s.parity) {
-    case 'e': parity = QSerialPort::EvenParity; break;
-    case 'o': parity = QSerialPort::OddParity; break;
-    case 'm': parity = QSerialPort::MarkParity; break;
-    case 's': parity = QSerialPort::SpaceParity; break;
-    default: break;
+    case 'e':
+        parity = QSerialPort::EvenParity;
+        break;
+    case 'o':
+        parity = QSerialPort::OddParity;
+        break;
+    case 'm':
+        parity = QSerialPort::MarkParity;
+        break;
+    case 's':
+        parity = QSerialPort::SpaceParity;
+        break;
+    default:
+        break;
     }
     const auto stop = s.stopBitsTimesTwo == 4   ? QSerialPort::TwoStop
                       : s.stopBitsTimesTwo == 3 ? QSerialPort::OneAndHalfStop

@@ -70,6 +70,6 @@ private:
     QSocketNotifier *m_arrival = nullptr; // the one wake-up BytesWaiting arms
     QByteArray m_input;                   // read from the driver, not yet taken
     QString m_failReason;
-    bool m_failed = false; // set at the first hard error, before the queued close runs
+    bool m_failed = false;                // set at the first hard error, before the queued close runs
     QHash<int, AdapterIdentity> m_opened; // what each port stood for when it was last opened
 };

@@ -20,11 +20,16 @@ constexpr quint8 kNoFlowControl = 1;
 quint8 parityCode(char parity)
 {
     switch (parity) {
-    case 'o': return 2;
-    case 'e': return 3;
-    case 'm': return 4;
-    case 's': return 5;
-    default: return 1;
+    case 'o':
+        return 2;
+    case 'e':
+        return 3;
+    case 'm':
+        return 4;
+    case 's':
+        return 5;
+    default:
+        return 1;
     }
 }
 
@@ -36,12 +41,18 @@ quint8 stopCode(int stopBitsTimesTwo)
 QString parityName(quint8 code)
 {
     switch (code) {
-    case 1: return QStringLiteral("none");
-    case 2: return QStringLiteral("odd");
-    case 3: return QStringLiteral("even");
-    case 4: return QStringLiteral("mark");
-    case 5: return QStringLiteral("space");
-    default: return QString::number(code);
+    case 1:
+        return QStringLiteral("none");
+    case 2:
+        return QStringLiteral("odd");
+    case 3:
+        return QStringLiteral("even");
+    case 4:
+        return QStringLiteral("mark");
+    case 5:
+        return QStringLiteral("space");
+    default:
+        return QString::number(code);
     }
 }
 
@@ -91,9 +102,8 @@ bool TcpTransport::open()
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::onReadable);
     connect(m_socket, &QTcpSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError e) { onSocketError(int(e)); });
-    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
-        fail(Failure::Dropped, QStringLiteral("the server closed the connection"));
-    });
+    connect(m_socket, &QTcpSocket::disconnected, this,
+            [this] { fail(Failure::Dropped, QStringLiteral("the server closed the connection")); });
     m_state = State::Connecting;
     m_deadline.start(m_connectTimeoutMs);
     m_socket->connectToHost(m_host, m_port);
@@ -168,7 +178,8 @@ bool TcpTransport::discardInput()
     pull();
     m_input.clear();
     if (rfc2217() && m_state == State::Ready)
-        sendRaw(telnet::subnegotiation(telnet::kComPortOption, QByteArray{} + char(kPurgeData) + char(kPurgeReceived)));
+        sendRaw(
+            telnet::subnegotiation(telnet::kComPortOption, QByteArray{} + char(kPurgeData) + char(kPurgeReceived)));
     return true;
 }
 

@@ -71,10 +71,18 @@ void Decoder::feed(const QByteArray &in, QByteArray &data, QList<Event> &events)
         case State::Option: {
             Event::Type t = Event::Type::Will;
             switch (m_verb) {
-            case WILL: t = Event::Type::Will; break;
-            case WONT: t = Event::Type::Wont; break;
-            case DO: t = Event::Type::Do; break;
-            default: t = Event::Type::Dont; break;
+            case WILL:
+                t = Event::Type::Will;
+                break;
+            case WONT:
+                t = Event::Type::Wont;
+                break;
+            case DO:
+                t = Event::Type::Do;
+                break;
+            default:
+                t = Event::Type::Dont;
+                break;
             }
             events.append(Event{t, b, {}});
             m_state = State::Data;

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+// The texts of the boxes, one a line.
+// clang-format off
 QString Messages::noPortText() { return tr("无有效串行通讯口！"); }
 QString Messages::noPortTitle() { return tr("警  告"); }
 // Two lines parted by a carriage return alone; the first ends in seven blanks.
@@ -20,12 +22,16 @@ QString Messages::writeFailTitle() { return tr("写入错误"); }
 // The wrong-file message has no English version: it is shown in Chinese whatever the language.
 QString Messages::badFileText() { return QStringLiteral("载入错误的文件！        "); }
 QString Messages::badFileTitle() { return QStringLiteral("错误"); }
+// clang-format on
 
 QString Messages::saveFailText(const QString &path)
 {
     return tr("配置文件没有保存：\n%1").arg(QDir::toNativeSeparators(path));
 }
-QString Messages::saveFailTitle() { return tr("保存配置"); }
+QString Messages::saveFailTitle()
+{
+    return tr("保存配置");
+}
 
 QMessageBox::StandardButton Messages::show(QWidget *parent, const char *identifier, QMessageBox::Icon icon,
                                            const QString &title, const QString &text,
@@ -100,8 +106,7 @@ void Messages::MsgSaveFail(QWidget *parent, const QString &path)
 
 void Messages::MsgBadValue(QWidget *parent, BadValue which)
 {
-    const QString text = which == BadValue::Abnormal2Delay
-                             ? tr("Ⅱ路电压异常延时须为0到60的整数！")
-                             : tr("修正值须为0到999的整数！");
+    const QString text =
+        which == BadValue::Abnormal2Delay ? tr("Ⅱ路电压异常延时须为0到60的整数！") : tr("修正值须为0到999的整数！");
     show(parent, "MsgBadValue", QMessageBox::Information, tr("警  告"), text, QMessageBox::Ok);
 }

@@ -22,9 +22,9 @@ namespace {
 const QString kFolderKey = QStringLiteral("tools/Compare_Window/folder");
 // The table's rows: the seven parameters first, then the six corrections.
 constexpr int kRowFields[configfile::kFieldCount] = {
-    configfile::Abnormal1Delay, configfile::Abnormal2Delay, configfile::StopDelay, configfile::OverVoltage,
+    configfile::Abnormal1Delay, configfile::Abnormal2Delay, configfile::StopDelay,      configfile::OverVoltage,
     configfile::UnderVoltage,   configfile::AcSystem,       configfile::PriorityOption, configfile::Corr1A,
-    configfile::Corr1B,         configfile::Corr1C,         configfile::Corr2A,      configfile::Corr2B,
+    configfile::Corr1B,         configfile::Corr1C,         configfile::Corr2A,         configfile::Corr2B,
     configfile::Corr2C};
 } // namespace
 
@@ -78,7 +78,8 @@ CompareWindow::CompareWindow(ServiceRecord &record, ParameterScreen &screen, QWi
     choices->addWidget(chooseFile, 1, 0, 1, 2);
     choices->addWidget(refreshButton, 1, 3);
     choices->addWidget(m_fileLabel, 2, 0, 1, 4);
-    auto *note = new QLabel(tr("不同的行以粗体和底色标出；未知的值（—）不作比较。修正值只在已读取或已写入时可知。"), this);
+    auto *note =
+        new QLabel(tr("不同的行以粗体和底色标出；未知的值（—）不作比较。修正值只在已读取或已写入时可知。"), this);
     note->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(choices);
@@ -131,8 +132,9 @@ bool CompareWindow::loadFile(const QString &path)
 
 void CompareWindow::chooseFile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("选择配置文件"), toolSettings().value(kFolderKey).toString(),
-                                                      configfile::qtNameFilters().join(QStringLiteral(";;")));
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("选择配置文件"), toolSettings().value(kFolderKey).toString(),
+                                     configfile::qtNameFilters().join(QStringLiteral(";;")));
     if (!path.isEmpty())
         loadFile(path);
 }
@@ -153,7 +155,8 @@ void CompareWindow::refresh()
     const ParameterValues left = values(sourceOf(m_left));
     const ParameterValues right = values(sourceOf(m_right));
     m_table->setHorizontalHeaderLabels({tr("项目"), m_left->currentText(), m_right->currentText()});
-    m_fileLabel->setText(m_filePath.isEmpty() ? tr("文件：未选择") : tr("文件：%1").arg(QDir::toNativeSeparators(m_filePath)));
+    m_fileLabel->setText(m_filePath.isEmpty() ? tr("文件：未选择")
+                                              : tr("文件：%1").arg(QDir::toNativeSeparators(m_filePath)));
     for (int row = 0; row < configfile::kFieldCount; ++row) {
         const size_t field = size_t(kRowFields[row]);
         const bool differs = left.value[field] && right.value[field] && *left.value[field] != *right.value[field];

@@ -91,9 +91,8 @@ DiagnoseWindow::DiagnoseWindow(ControllerLink &link, SerialPort &port, PollCycle
     connect(m_find, &QPushButton::clicked, this, &DiagnoseWindow::findController);
     m_idleWait.setInterval(kIdleLookMs);
     connect(&m_idleWait, &QTimer::timeout, this, &DiagnoseWindow::startWhenIdle);
-    connect(&m_combo, &QComboBox::currentIndexChanged, this, [this] {
-        m_portLabel->setText(tr("所选端口：%1").arg(m_combo.currentText()));
-    });
+    connect(&m_combo, &QComboBox::currentIndexChanged, this,
+            [this] { m_portLabel->setText(tr("所选端口：%1").arg(m_combo.currentText())); });
     m_portLabel->setText(tr("所选端口：%1").arg(m_combo.currentText()));
     LineMonitorWindow::fitFrameColumns(m_frameTable, *m_frames);
 }
@@ -129,8 +128,8 @@ void DiagnoseWindow::startWhenIdle()
     // reply window, a command) must not start reads there: that exchange is
     // let finish first.
     const ControllerLink::State state = m_link.state();
-    const bool idle = (state == ControllerLink::State::Idle || state == ControllerLink::State::Closed)
-                      && !m_poll.tickRunning();
+    const bool idle =
+        (state == ControllerLink::State::Idle || state == ControllerLink::State::Closed) && !m_poll.tickRunning();
     if (!idle) {
         if (m_waitingSince.elapsed() < kIdleWaitLimitMs) {
             if (!m_idleWait.isActive())

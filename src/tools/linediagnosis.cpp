@@ -38,16 +38,18 @@ LineDiagnosis::Finding LineDiagnosis::run(ControllerLink &link, int rounds)
             options.observe = true;
             last = LineEvent();
             const ControllerLink::Read read = link.readBlock(block, options);
-            if (read.outcome != Outcome::Good && read.outcome != Outcome::NoReply && read.outcome != Outcome::BadCrc) {
+            if (read.outcome != Outcome::Good && read.outcome != Outcome::NoReply
+                && read.outcome != Outcome::BadCrc) {
                 failure = read.outcome == Outcome::NotOpen && !openAtStart ? Cause::NotOpen
-                          : read.outcome == Outcome::Busy  ? Cause::Busy
-                                                           : Cause::PortFailed;
+                          : read.outcome == Outcome::Busy                  ? Cause::Busy
+                                                                           : Cause::PortFailed;
                 stopped = true;
                 break;
             }
             Reply r;
             r.block = block.number;
-            r.verdict = last.type == LineEvent::Type::Reply ? frameverdict::classify(last) : frameverdict::Verdict::Silent;
+            r.verdict =
+                last.type == LineEvent::Type::Reply ? frameverdict::classify(last) : frameverdict::Verdict::Silent;
             r.echo = !read.received.isEmpty() && read.received.startsWith(link.lastRequest());
             r.bytes = read.reply;
             r.completeMs = read.completeMs;

@@ -34,18 +34,18 @@ public:
     {
         int block = -1;
         frameverdict::Verdict verdict = frameverdict::Verdict::Silent;
-        bool echo = false;     // what came begins with the request itself
-        QByteArray bytes;      // the reply when good
+        bool echo = false;      // what came begins with the request itself
+        QByteArray bytes;       // the reply when good
         qint64 completeMs = -1; // from the request until the block's length was in
     };
 
     struct Finding
     {
         Cause cause = Cause::NoAnswer;
-        int version = -1;       // tenths, from a good status reply
+        int version = -1;        // tenths, from a good status reply
         qint64 roundTripMs = -1; // the longest of the good replies
-        int good = 0;           // replies over the rounds
-        int bad = 0;            // replies that were not good, silent ones included
+        int good = 0;            // replies over the rounds
+        int bad = 0;             // replies that were not good, silent ones included
     };
 
     // Rounds of a diagnosis on the chosen port (at most about 2 s), and of

@@ -133,8 +133,8 @@ QTableView *LineMonitorWindow::makeFrameTable(const QString &objectName, QWidget
 
 void LineMonitorWindow::fitFrameColumns(QTableView *table, const LineRecordModel &model)
 {
-    table->setColumnWidth(LineRecordModel::TimeColumn, table->fontMetrics().horizontalAdvance(
-                                                           QStringLiteral("0000-00-00 00:00:00.000  ")));
+    table->setColumnWidth(LineRecordModel::TimeColumn,
+                          table->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000  ")));
     const QFontMetrics fm = table->fontMetrics();
     const auto headerWidth = [table, &model](int column) {
         return table->horizontalHeader()->fontMetrics().horizontalAdvance(
@@ -142,9 +142,9 @@ void LineMonitorWindow::fitFrameColumns(QTableView *table, const LineRecordModel
                + 16;
     };
     table->setColumnWidth(LineRecordModel::SinceRequestColumn, headerWidth(LineRecordModel::SinceRequestColumn));
-    table->setColumnWidth(LineRecordModel::DirectionColumn,
-                          std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
-                                   headerWidth(LineRecordModel::DirectionColumn)));
+    table->setColumnWidth(
+        LineRecordModel::DirectionColumn,
+        std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16, headerWidth(LineRecordModel::DirectionColumn)));
     table->setColumnWidth(LineRecordModel::LengthColumn, std::max(fm.horizontalAdvance(QStringLiteral("0000")) + 16,
                                                                   headerWidth(LineRecordModel::LengthColumn)));
     // Wide enough for the longest verdict in the chosen language.
@@ -187,11 +187,8 @@ void LineMonitorWindow::hideEvent(QHideEvent *event)
 void LineMonitorWindow::updateCounters()
 {
     const LineRecordModel::Counters c = m_model.counters();
-    m_counters->setText(tr("请求 %1　良好 %2　错误 %3　无应答 %4")
-                            .arg(c.requests)
-                            .arg(c.good)
-                            .arg(c.bad)
-                            .arg(c.silent));
+    m_counters->setText(
+        tr("请求 %1　良好 %2　错误 %3　无应答 %4").arg(c.requests).arg(c.good).arg(c.bad).arg(c.silent));
 }
 
 bool LineMonitorWindow::saveTo(const QString &path) const

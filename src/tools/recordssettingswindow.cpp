@@ -56,9 +56,8 @@ RecordsSettingsWindow::RecordsSettingsWindow(SessionRecords &session, QWidget *m
 void RecordsSettingsWindow::apply()
 {
     const QString folder = QDir::fromNativeSeparators(m_folder->text().trimmed());
-    m_session.setBaseFolder(QDir::cleanPath(folder) == QDir::cleanPath(SessionRecords::defaultBaseFolder())
-                                ? QString()
-                                : folder);
+    m_session.setBaseFolder(
+        QDir::cleanPath(folder) == QDir::cleanPath(SessionRecords::defaultBaseFolder()) ? QString() : folder);
     m_session.setEnabled(m_enabled->isChecked());
     refresh();
 }

@@ -21,7 +21,10 @@ const QString kTrendImage = QStringLiteral("trend.png");
 constexpr QSize kTrendSize{760, 440};
 constexpr int kTrendScale = 2;
 
-QString esc(const QString &text) { return text.toHtmlEscaped(); }
+QString esc(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
 
 QString timeText(qint64 ms)
 {
@@ -31,8 +34,8 @@ QString timeText(qint64 ms)
 QString row(const QStringList &cells, bool header = false, bool marked = false)
 {
     const QString tag = header ? QStringLiteral("th") : QStringLiteral("td");
-    QString out = marked ? QStringLiteral("<tr style=\"background-color:#ffd8d0; font-weight:bold\">")
-                         : QStringLiteral("<tr>");
+    QString out =
+        marked ? QStringLiteral("<tr style=\"background-color:#ffd8d0; font-weight:bold\">") : QStringLiteral("<tr>");
     for (const QString &c : cells)
         out += QStringLiteral("<%1>%2</%1>").arg(tag, c);
     return out + QStringLiteral("</tr>");
@@ -97,7 +100,8 @@ QString ServiceReport::html(const ServiceReportData &d)
     const auto given = [&](const QString &text) { return text.trimmed().isEmpty() ? notGiven : esc(text.trimmed()); };
     QString version = tr("未读取");
     if (d.live)
-        version = QLocale::system().toString(d.live->status.SoftwareVersion / 10.0, 'g', QLocale::FloatingPointShortest);
+        version =
+            QLocale::system().toString(d.live->status.SoftwareVersion / 10.0, 'g', QLocale::FloatingPointShortest);
     QString rows;
     rows += row({esc(tr("日期和时间")), esc(d.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))});
     rows += row({esc(tr("现场")), given(d.site)});
@@ -170,7 +174,8 @@ QString ServiceReport::html(const ServiceReportData &d)
     // --- transfer timeline ----------------------------------------------------------------
     h += QStringLiteral("<h3>%1</h3>").arg(esc(tr("转换时序")));
     h += QStringLiteral("<p>%1</p>")
-             .arg(esc(tr("各步骤的时间是巡检（约每 1 至 2 秒一次）第一次看到状态变化的时刻，所以间隔的误差约为 ±2 秒。")));
+             .arg(esc(
+                 tr("各步骤的时间是巡检（约每 1 至 2 秒一次）第一次看到状态变化的时刻，所以间隔的误差约为 ±2 秒。")));
     if (d.transferTests.isEmpty())
         h += QStringLiteral("<p>%1</p>").arg(esc(tr("本次没有 I路电源异常，没有转换。")));
     using namespace transfertimeline;

@@ -87,8 +87,8 @@ QString ServiceReportWindow::proposedPath() const
 void ServiceReportWindow::save()
 {
     remember();
-    const QString path = QFileDialog::getSaveFileName(this, tr("保存服务报告"), proposedPath(),
-                                                      tr("PDF 文件 (*.pdf)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("保存服务报告"), proposedPath(), tr("PDF 文件 (*.pdf)"));
     if (!path.isEmpty())
         writeWhenLineIdle(path);
 }

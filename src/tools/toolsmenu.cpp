@@ -178,9 +178,9 @@ void ToolsMenu::showNotice(const QString &reason)
 
 void ToolsMenu::closeWindows()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{m_lineMonitorWindow, m_eventsWindow, m_trendWindow,
-                                                       m_settingsWindow, m_diagnoseWindow, m_compareWindow,
-                                                       m_reportWindow, m_notice})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_lineMonitorWindow, m_eventsWindow, m_trendWindow, m_settingsWindow,
+                                          m_diagnoseWindow, m_compareWindow, m_reportWindow, m_notice})
         if (w)
             w->close();
 }

@@ -13,7 +13,8 @@ void ToolWindow::open()
 {
     if (!m_restored) {
         m_restored = true;
-        const QByteArray geometry = toolSettings().value(QStringLiteral("tools/%1/geometry").arg(objectName())).toByteArray();
+        const QByteArray geometry =
+            toolSettings().value(QStringLiteral("tools/%1/geometry").arg(objectName())).toByteArray();
         if (geometry.isEmpty() || !restoreGeometry(geometry))
             resize(m_defaultSize);
     }

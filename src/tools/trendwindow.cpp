@@ -2,13 +2,13 @@
 
 #include "voltagehistory.h"
 
+#include "toolsettings.h"
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include "toolsettings.h"
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -128,7 +128,9 @@ void TrendPlot::paintPane(QPainter &p, const QRect &area, const std::array<int, 
     if (vMax == vMin)
         vMax = vMin + step;
     const auto yOf = [&](double v) { return plot.bottom() - (v - vMin) * plot.height() / double(vMax - vMin); };
-    const auto xOf = [&](qint64 ms) { return plot.left() + double(ms - startMs) * plot.width() / double(endMs - startMs); };
+    const auto xOf = [&](qint64 ms) {
+        return plot.left() + double(ms - startMs) * plot.width() / double(endMs - startMs);
+    };
 
     const QColor text = palette().color(QPalette::WindowText);
     p.setPen(text);
@@ -139,7 +141,7 @@ void TrendPlot::paintPane(QPainter &p, const QRect &area, const std::array<int, 
     for (int v = vMin; v <= vMax; v += step)
         p.drawLine(QPointF(plot.left(), yOf(v)), QPointF(plot.right(), yOf(v)));
     const int timeStep = niceStep(m_spanSeconds, 6);
-    const int timeStepNice = m_spanSeconds <= 600 ? std::max(10, timeStep / 10 * 10)
+    const int timeStepNice = m_spanSeconds <= 600    ? std::max(10, timeStep / 10 * 10)
                              : m_spanSeconds <= 7200 ? std::max(300, timeStep / 300 * 300)
                                                      : std::max(3600, timeStep / 3600 * 3600);
     const qint64 firstTick = (startMs / 1000 / timeStepNice + 1) * timeStepNice * 1000;

@@ -9,7 +9,10 @@
 namespace cjkfont {
 
 // The family name both weights (Regular, Bold) are registered under.
-inline QString family() { return QStringLiteral("KSW560M CJK SC"); }
+inline QString family()
+{
+    return QStringLiteral("KSW560M CJK SC");
+}
 
 // Registers both weights with the font database and puts the family behind
 // the application font's own, so that Chinese text in widgets with the

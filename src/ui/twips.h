@@ -12,10 +12,22 @@
 namespace twips {
 
 constexpr int kPerPixel = 15;
-constexpr int px(int t) { return (t + kPerPixel / 2) / kPerPixel; }
-inline QPoint point(int x, int y) { return {px(x), px(y)}; }
-inline QSize size(int w, int h) { return {px(w), px(h)}; }
-inline QRect rect(int x, int y, int w, int h) { return {px(x), px(y), px(w), px(h)}; }
+constexpr int px(int t)
+{
+    return (t + kPerPixel / 2) / kPerPixel;
+}
+inline QPoint point(int x, int y)
+{
+    return {px(x), px(y)};
+}
+inline QSize size(int w, int h)
+{
+    return {px(w), px(h)};
+}
+inline QRect rect(int x, int y, int w, int h)
+{
+    return {px(x), px(y), px(w), px(h)};
+}
 
 // The forms' Chinese font: 宋体 where the system has it, else the tool's own
 // (Noto Sans CJK SC with the characters the tool shows), and the system's CJK

@@ -7,12 +7,12 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QPushButton>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTime>
 #include <QTimer>
@@ -56,8 +56,8 @@ void TestLocale::clockShowsSeconds()
                                        : QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}\\s(AM|PM)$"));
     QVERIFY2(shape.match(time->text()).hasMatch(), qPrintable(time->text()));
     // The seconds are today's, not a fixed text.
-    const QTime shown = QLocale::system().toTime(time->text(), QLocale::system().timeFormat(QLocale::LongFormat)
-                                                                     .remove(QLatin1Char('t')).trimmed());
+    const QTime shown = QLocale::system().toTime(
+        time->text(), QLocale::system().timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed());
     if (shown.isValid())
         QVERIFY2(qAbs(shown.secsTo(QTime::currentTime())) <= 2 || qAbs(shown.secsTo(QTime::currentTime())) >= 86398,
                  qPrintable(time->text()));
@@ -79,7 +79,8 @@ void TestLocale::standardButtonsSpeakTheDesktopLanguage()
 {
     QFETCH(quint8, language);
     const bool chinese = m_locale == QLatin1String("zh_CN");
-    if (chinese && !QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
+    if (chinese
+        && !QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
         QSKIP("Qt's Chinese texts are not installed (qt6-translations-l10n)");
     language::apply(language);
     const auto restore = qScopeGuard([] { language::apply(language::kChinese); });
@@ -105,7 +106,8 @@ void TestLocale::standardButtonsSpeakTheDesktopLanguage()
     QCOMPARE(buttons.value("MsgWriteFail"), retryCancel);
     QCOMPARE(buttons.value("MsgNoPort"), QStringList{chinese ? "确定" : "OK"});
     // The prompt itself stays in the tool's language.
-    QCOMPARE(answerer.seen().first().title, language == language::kChinese ? QStringLiteral("退出") : QStringLiteral("exit"));
+    QCOMPARE(answerer.seen().first().title,
+             language == language::kChinese ? QStringLiteral("退出") : QStringLiteral("exit"));
 }
 
 // The configuration file dialog (Qt's own) in the desktop's language, with
@@ -113,7 +115,8 @@ void TestLocale::standardButtonsSpeakTheDesktopLanguage()
 void TestLocale::fileDialogSpeaksTheDesktopLanguage()
 {
     const bool chinese = m_locale == QLatin1String("zh_CN");
-    if (chinese && !QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
+    if (chinese
+        && !QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
         QSKIP("Qt's Chinese texts are not installed (qt6-translations-l10n)");
     ToolRig::Options options;
     options.language = language::kEnglish;

@@ -12,11 +12,11 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
-#include <QRegularExpression>
-#include <QRadioButton>
-#include <QSignalSpy>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -315,7 +315,8 @@ void TestMainForm::screensAndPolling()
     QVERIFY(parameterScreen->isVisible());
     const auto first = rig.port().requests().first();
     QCOMPARE(first.bytes, readRequest(0));
-    QVERIFY2(first.startMs - back >= 930 && first.startMs - back <= 1400, qPrintable(QString::number(first.startMs - back)));
+    QVERIFY2(first.startMs - back >= 930 && first.startMs - back <= 1400,
+             qPrintable(QString::number(first.startMs - back)));
 
     // Leaving while that tick waits for its first reply lets the tick
     // finish (a wait here returns only once the tick is over); then the line
@@ -417,7 +418,8 @@ void TestMainForm::testMenuKeepsPolling()
     QTest::qWait(4500);
     clicks.stop();
     // Ticks start every two seconds: two in 4.5 s, however often Test was chosen.
-    QVERIFY2(blocksOnLine(rig.port(), from).count(0) >= 2, qPrintable(QString::number(blocksOnLine(rig.port(), from).count(0))));
+    QVERIFY2(blocksOnLine(rig.port(), from).count(0) >= 2,
+             qPrintable(QString::number(blocksOnLine(rig.port(), from).count(0))));
 }
 
 // A write of all six shows ProgressBar2 with the value it last had until

@@ -89,7 +89,10 @@ const QStringList kKnownVoltages{"0", "230", "32767", "1", "10", "100", "1000", 
 const QStringList kKnownDelays{"0", "255", "7"};
 const QStringList kKnownCorrections{"200", "215", "0", "999", "230", "1"};
 
-bool within(qint64 value, qint64 low, qint64 high) { return value >= low && value <= high; }
+bool within(qint64 value, qint64 low, qint64 high)
+{
+    return value >= low && value <= high;
+}
 
 } // namespace
 
@@ -139,7 +142,8 @@ void TestPollCycle::ticksOnTheLine()
     QVERIFY2(within(r[0].startMs, 850, 1900), qPrintable(QString::number(r[0].startMs)));
     // Each request waits out its whole window before the next one goes.
     for (int i : {0, 1, 2, 4, 5})
-        QVERIFY2(within(gap(i, i + 1), 398, 400 + 150), qPrintable(QStringLiteral("%1: %2").arg(i).arg(gap(i, i + 1))));
+        QVERIFY2(within(gap(i, i + 1), 398, 400 + 150),
+                 qPrintable(QStringLiteral("%1: %2").arg(i).arg(gap(i, i + 1))));
     // The status window (200 ms) and the closing pause (200 ms).
     for (auto [request, tick] : {std::pair{3, 0}, std::pair{6, 1}}) {
         const qint64 tail = finished[tick] - r[request].startMs;

@@ -18,7 +18,10 @@ const QStringList kSwitchButtons{"Shut_Button_0", "Shut_Button_1", "auto_manu_0"
 // Neither mode colour: shows whether a command touched the mode lamps.
 const QColor kUntouched{1, 2, 3};
 
-bool within(qint64 value, qint64 low, qint64 high) { return value >= low && value <= high; }
+bool within(qint64 value, qint64 low, qint64 high)
+{
+    return value >= low && value <= high;
+}
 
 QList<bool> buttonsEnabled(ToolRig &rig)
 {
@@ -116,7 +119,8 @@ void TestSwitchCommands::commandSent()
     const auto frames = framesFrom(rig, 0);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames[0].bytes, frame);
-    QVERIFY2(within(frames[0].startMs - clicked, 1490, 1500 + 250), qPrintable(QString::number(frames[0].startMs - clicked)));
+    QVERIFY2(within(frames[0].startMs - clicked, 1490, 1500 + 250),
+             qPrintable(QString::number(frames[0].startMs - clicked)));
     QCOMPARE(rig.model().coilActions(), QList<quint16>{quint16(coil)});
     QCOMPARE(enabledOnLine, kAllDisabled);
     QVERIFY(pollStoppedOnLine);
@@ -163,7 +167,8 @@ void TestSwitchCommands::commandDuringTick()
     QVERIFY(frames.size() >= 2);
     QCOMPARE(frames[0].bytes, readRequest(0));
     QCOMPARE(frames[1].bytes, frame);
-    QVERIFY2(within(frames[1].startMs - clicked, 1490, 1500 + 250), qPrintable(QString::number(frames[1].startMs - clicked)));
+    QVERIFY2(within(frames[1].startMs - clicked, 1490, 1500 + 250),
+             qPrintable(QString::number(frames[1].startMs - clicked)));
     QVERIFY(rig.answerer().seen().isEmpty());
     // The interrupted tick then went on with its next exchanges; its first
     // reply was lost, so nothing more than that.
@@ -266,7 +271,8 @@ void TestSwitchCommands::commandFails()
         QCOMPARE(box.title, QStringLiteral("warning"));
     }
     if (boxAfterMs > 0)
-        QVERIFY2(within(box.ms - clicked, boxAfterMs - 10, boxAfterMs + 300), qPrintable(QString::number(box.ms - clicked)));
+        QVERIFY2(within(box.ms - clicked, boxAfterMs - 10, boxAfterMs + 300),
+                 qPrintable(QString::number(box.ms - clicked)));
     QCOMPARE(enabledWithBox, kAllEnabled);
     QVERIFY(pollStoppedWithBox);
     QCOMPARE(shape7WithBox, shape7);

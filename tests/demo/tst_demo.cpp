@@ -60,7 +60,8 @@ void TestDemo::screenshotsOnPort()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
     demo.setProcessEnvironment(env);
-    demo.start(QStringLiteral(KSW560M_DEMO_PATH), {QStringLiteral("--port"), device, QStringLiteral("--screenshots"), shots});
+    demo.start(QStringLiteral(KSW560M_DEMO_PATH),
+               {QStringLiteral("--port"), device, QStringLiteral("--screenshots"), shots});
     QVERIFY(demo.waitForStarted());
     // About half a minute of waiting for poll ticks; a run that hangs on a
     // box or a held port never ends.
@@ -78,10 +79,10 @@ void TestDemo::screenshotsOnPort()
         QVERIFY2(errors.contains(told), qPrintable(errors));
     if (live) {
         // The last passes got the port too.
-        for (const char *name : {"start-form-zh.png", "test-screen-zh.png", "parameters-read-zh.png",
-                                 "test-screen-en.png", "parameters-read-en.png", "test-screen-150.png",
-                                 "test-screen-dark.png", "parameters-dark.png", "test-screen-en-zh_CN.png",
-                                 "exit-question-en-zh_CN.png"})
+        for (const char *name :
+             {"start-form-zh.png", "test-screen-zh.png", "parameters-read-zh.png", "test-screen-en.png",
+              "parameters-read-en.png", "test-screen-150.png", "test-screen-dark.png", "parameters-dark.png",
+              "test-screen-en-zh_CN.png", "exit-question-en-zh_CN.png"})
             QVERIFY2(QFileInfo(QDir(shots).filePath(QLatin1String(name))).size() > 0, name);
     }
 }

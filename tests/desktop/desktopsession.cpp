@@ -131,10 +131,10 @@ bool DesktopSession::startServer(const QString &xvfb, int width, int height)
         return false;
     }
     // Xvfb picks a free display number itself and writes it to the pipe.
-    m_server = spawn({QFile::encodeName(xvfb), "-displayfd", QByteArray::number(fds[1]), "-screen", "0",
-                      QByteArray::number(width) + 'x' + QByteArray::number(height) + "x24", "-nolisten", "tcp",
-                      "-noreset"},
-                     fds[1]);
+    m_server =
+        spawn({QFile::encodeName(xvfb), "-displayfd", QByteArray::number(fds[1]), "-screen", "0",
+               QByteArray::number(width) + 'x' + QByteArray::number(height) + "x24", "-nolisten", "tcp", "-noreset"},
+              fds[1]);
     ::close(fds[1]);
     QByteArray number;
     pollfd p{fds[0], POLLIN, 0};
@@ -170,8 +170,8 @@ bool DesktopSession::startWindowManager(const QString &openbox, const QString &x
     QElapsedTimer since;
     since.start();
     while (since.elapsed() < 10000) {
-        const QByteArray check = output({QFile::encodeName(xprop), "-display", m_display.toLatin1(), "-root",
-                                         "_NET_SUPPORTING_WM_CHECK"});
+        const QByteArray check =
+            output({QFile::encodeName(xprop), "-display", m_display.toLatin1(), "-root", "_NET_SUPPORTING_WM_CHECK"});
         if (check.contains("window id"))
             return true;
         int status = 0;

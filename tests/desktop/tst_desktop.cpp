@@ -1,13 +1,13 @@
-#include "modalanswerer.h"
 #include "desktopsession.h"
+#include "modalanswerer.h"
 
 #include "frmlanguage.h"
 #include "language.h"
 #include "mainform.h"
 #include "parameterscreen.h"
-#include "testscreen.h"
 #include "simulatedport.h"
 #include "startup.h"
+#include "testscreen.h"
 #include "twips.h"
 
 #include <QAbstractButton>
@@ -57,7 +57,10 @@ bool settle(QWidget *w)
 
 // Sizes and places in device-independent pixels; at a fractional scale the
 // frame comes back rounded, so one pixel either way is the same place.
-bool near(int a, int b) { return qAbs(a - b) <= 1; }
+bool near(int a, int b)
+{
+    return qAbs(a - b) <= 1;
+}
 
 QString describe(const QRect &r)
 {
@@ -128,7 +131,8 @@ void TestDesktop::startFormAndMainWindow()
     QVERIFY2(near(outer.left(), expectedTopLeft.x()) && near(outer.top(), expectedTopLeft.y()),
              qPrintable(describe(outer) + " expected at " + QString::number(expectedTopLeft.x()) + ","
                         + QString::number(expectedTopLeft.y())));
-    QVERIFY2(near(outer.width(), twips::px(13600)) && near(outer.height(), twips::px(7605)), qPrintable(describe(outer)));
+    QVERIFY2(near(outer.width(), twips::px(13600)) && near(outer.height(), twips::px(7605)),
+             qPrintable(describe(outer)));
     const QPoint topLeft = outer.topLeft();
 
     // The menu bar is the window's own, inside the frame, with its three entries.
@@ -147,7 +151,8 @@ void TestDesktop::startFormAndMainWindow()
     QTRY_VERIFY(window->parameterScreen().isVisible());
     QVERIFY(settle(window));
     outer = window->frameGeometry();
-    QVERIFY2(near(outer.width(), twips::px(9000)) && near(outer.height(), twips::px(6000)), qPrintable(describe(outer)));
+    QVERIFY2(near(outer.width(), twips::px(9000)) && near(outer.height(), twips::px(6000)),
+             qPrintable(describe(outer)));
     QVERIFY2(near(outer.left(), topLeft.x()) && near(outer.top(), topLeft.y()), qPrintable(describe(outer)));
 
     // And back to the test screen.
@@ -155,7 +160,8 @@ void TestDesktop::startFormAndMainWindow()
     QTRY_VERIFY(window->testScreen().isVisible());
     QVERIFY(settle(window));
     outer = window->frameGeometry();
-    QVERIFY2(near(outer.width(), twips::px(13600)) && near(outer.height(), twips::px(7605)), qPrintable(describe(outer)));
+    QVERIFY2(near(outer.width(), twips::px(13600)) && near(outer.height(), twips::px(7605)),
+             qPrintable(describe(outer)));
     QVERIFY2(near(outer.left(), topLeft.x()) && near(outer.top(), topLeft.y()), qPrintable(describe(outer)));
 
     // The clock ticks with seconds.

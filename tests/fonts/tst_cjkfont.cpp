@@ -42,7 +42,10 @@ QStringList tsTexts(const QString &path)
     return out;
 }
 
-bool isIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isIdentifierChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
 
 QString unescape(QStringView body)
 {
@@ -93,7 +96,8 @@ QStringList cppLiterals(const QString &text)
             if (i < 0)
                 break;
             i += 2;
-        } else if (text.mid(i, 2) == u"R\"" && (i == 0 || !isIdentifierChar(text[i - 1]) || u"uUL8"_qs.contains(text[i - 1]))) {
+        } else if (text.mid(i, 2) == u"R\""
+                   && (i == 0 || !isIdentifierChar(text[i - 1]) || u"uUL8"_qs.contains(text[i - 1]))) {
             const qsizetype open = text.indexOf(u'(', i);
             const QString close = u')' + text.mid(i + 2, open - i - 2) + u'"';
             const qsizetype end = text.indexOf(close, open);
@@ -130,8 +134,8 @@ QStringList textFiles()
     QDirIterator ts(kSourceDir + QStringLiteral("/translations"), {QStringLiteral("*.ts")}, QDir::Files);
     while (ts.hasNext())
         files << ts.next();
-    QDirIterator src(kSourceDir + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                     QDirIterator::Subdirectories);
+    QDirIterator src(kSourceDir + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                     QDir::Files, QDirIterator::Subdirectories);
     while (src.hasNext())
         files << src.next();
     files.sort();
@@ -248,8 +252,8 @@ void TestCjkFont::everyTextCovered()
                 missing += ch;
         }
     }
-    QVERIFY2(missing.isEmpty(), qPrintable(u"the built-in CJK font lacks \""_qs + missing + u"\": "_qs
-                                           + QLatin1String(kRegenerate)));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(u"the built-in CJK font lacks \""_qs + missing + u"\": "_qs + QLatin1String(kRegenerate)));
 }
 
 // Where the font is used: the forms' font, and behind the default font for
@@ -309,8 +313,8 @@ void TestCjkFont::otherCharacterFallsBack()
         }
     QVERIFY2(!other.isEmpty(), "every candidate is in the built-in font; pick others");
     QFont systemCjk;
-    systemCjk.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                           QStringLiteral("WenQuanYi Micro Hei")});
+    systemCjk.setFamilies(
+        {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei")});
     if (!QFontMetrics(systemCjk).inFont(other.at(0)))
         QSKIP("no CJK font installed (scripts/ensure-deps.sh installs fonts-noto-cjk)");
 
@@ -319,7 +323,6 @@ void TestCjkFont::otherCharacterFallsBack()
     QCOMPARE(glyphs.size(), 1);
     QVERIFY2(glyphs[0].first != cjkfont::family(), qPrintable(glyphs[0].first));
     QVERIFY2(glyphs[0].second != 0, "drawn as a box");
-
 }
 
 int main(int argc, char **argv)

@@ -9,7 +9,8 @@
 
 // Every seed and every past finding of the fuzz targets, through the same
 // property checks the targets run.
-class TestFuzzRegressions : public QObject {
+class TestFuzzRegressions : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -23,13 +24,15 @@ private:
     std::unique_ptr<fuzzchecks::ConfigLoadRig> m_loadRig;
 };
 
-void TestFuzzRegressions::initTestCase() {
+void TestFuzzRegressions::initTestCase()
+{
     // The seeds are part of the tree; a missing folder means a wrong path.
     QVERIFY2(QDir(QStringLiteral(KSW_FUZZ_CORPUS_DIR "/textvalue")).exists(), KSW_FUZZ_CORPUS_DIR);
     m_loadRig = std::make_unique<fuzzchecks::ConfigLoadRig>();
 }
 
-void TestFuzzRegressions::replay_data() {
+void TestFuzzRegressions::replay_data()
+{
     QTest::addColumn<QString>("target");
     QTest::addColumn<QByteArray>("input");
     for (const QString &root : {QStringLiteral(KSW_FUZZ_CORPUS_DIR), QStringLiteral(KSW_FUZZ_FINDINGS_DIR)}) {
@@ -49,7 +52,8 @@ void TestFuzzRegressions::replay_data() {
     }
 }
 
-void TestFuzzRegressions::replay() {
+void TestFuzzRegressions::replay()
+{
     QFETCH(QString, target);
     QFETCH(QByteArray, input);
     QString failure;
@@ -65,7 +69,8 @@ void TestFuzzRegressions::replay() {
 }
 
 // What the fuzzing found, with the values the tool must give.
-void TestFuzzRegressions::textValueFindings_data() {
+void TestFuzzRegressions::textValueFindings_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("registerValue"); // -1: none
     QTest::addColumn<int>("correctionField");
@@ -79,7 +84,8 @@ void TestFuzzRegressions::textValueFindings_data() {
     QTest::newRow("huge negative") << QStringLiteral("-1") + QString(400, QLatin1Char('0')) << -1 << 0;
 }
 
-void TestFuzzRegressions::textValueFindings() {
+void TestFuzzRegressions::textValueFindings()
+{
     QFETCH(QString, text);
     QFETCH(int, registerValue);
     QFETCH(int, correctionField);
@@ -89,7 +95,8 @@ void TestFuzzRegressions::textValueFindings() {
 }
 
 // NaN is no number: 0 (an integer conversion of NaN would be undefined).
-void TestFuzzRegressions::roundingNaN() {
+void TestFuzzRegressions::roundingNaN()
+{
     QCOMPARE(datamap::roundHalfEven(std::numeric_limits<double>::quiet_NaN()), qint64(0));
     QCOMPARE(datamap::roundHalfEven(-std::numeric_limits<double>::quiet_NaN()), qint64(0));
 }

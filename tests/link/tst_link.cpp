@@ -1,8 +1,8 @@
 #include "controllerlink.h"
-#include "requestframe.h"
-#include "crc.h"
 #include "controllermodel.h"
+#include "crc.h"
 #include "datamap.h"
+#include "requestframe.h"
 #include "simulatedport.h"
 
 #include <QElapsedTimer>
@@ -172,7 +172,8 @@ void TestLink::echoOutcomes()
     m_port->model().addFault(fault, Kind::Register, 1);
     // The first attempt meets the fault; the prompt after three gives up.
     QList<qint64> sentAt;
-    connect(m_port.get(), &SimulatedPort::requestReceived, this, [&](const QByteArray &, qint64 ms) { sentAt << ms; });
+    connect(m_port.get(), &SimulatedPort::requestReceived, this,
+            [&](const QByteArray &, qint64 ms) { sentAt << ms; });
     QList<int> outcomes;
     connect(m_link.get(), &ControllerLink::lineEvent, this, [&](const LineEvent &e) {
         if (e.type == LineEvent::Type::Echo)
@@ -187,8 +188,8 @@ void TestLink::echoOutcomes()
     });
     QCOMPARE(int(m_link->writeRegister(QStringLiteral("220"), 1000)), int(Outcome::Good));
     QVERIFY2(firstAttemptMs >= minMs && firstAttemptMs <= maxMs, qPrintable(QString::number(firstAttemptMs)));
-    const int verdict = outcome == int(Outcome::WrongEcho) ? int(LineEvent::Verdict::EchoDiffers)
-                                                          : int(LineEvent::Verdict::NoEcho);
+    const int verdict =
+        outcome == int(Outcome::WrongEcho) ? int(LineEvent::Verdict::EchoDiffers) : int(LineEvent::Verdict::NoEcho);
     // The first attempt fails as the fault says; the next one is confirmed
     // (a late echo of the first may come in first: it is the same bytes).
     QVERIFY(outcomes.size() >= 2);
@@ -259,7 +260,10 @@ void TestLink::noPortNeverHangs()
     QCOMPARE(int(m_link->readBlock(datamap::kMeasurementBlock).outcome), int(Outcome::NotOpen));
     QCOMPARE(int(m_link->sendCoil(2000)), int(Outcome::NotOpen));
     bool prompted = false;
-    m_link->setWriteFailPrompt([&] { prompted = true; return false; });
+    m_link->setWriteFailPrompt([&] {
+        prompted = true;
+        return false;
+    });
     QCOMPARE(int(m_link->writeRegister(QStringLiteral("5"), 1006)), int(Outcome::NotOpen));
     QVERIFY(!prompted);
     QCOMPARE(int(m_link->finishEchoWindow()), int(Outcome::Good)); // nothing armed: returns at once
@@ -270,7 +274,10 @@ void TestLink::portGoneDuringWrite()
 {
     m_port->model().addFault(Fault::Gone, Kind::Register, 1);
     bool prompted = false;
-    m_link->setWriteFailPrompt([&] { prompted = true; return true; });
+    m_link->setWriteFailPrompt([&] {
+        prompted = true;
+        return true;
+    });
     QElapsedTimer t;
     t.start();
     const Outcome outcome = m_link->writeRegister(QStringLiteral("5"), 1006);

@@ -6,17 +6,16 @@
 #include "childprogram.h"
 #include "controllerlink.h"
 #include "correctionwrites.h"
-#include "language.h"
 #include "lamp.h"
+#include "language.h"
 #include "mainform.h"
+#include "modalanswerer.h"
 #include "networkserialport.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
-#include "modalanswerer.h"
 #include "routedport.h"
 #include "testscreen.h"
 
-#include <algorithm>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -29,7 +28,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-
+#include <algorithm>
 
 using Button = QMessageBox::StandardButton;
 using Kind = NetworkPortAddress::Kind;
@@ -44,7 +43,10 @@ quint16 freePort()
     return s.serverPort();
 }
 
-QString hexOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+QString hexOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
 } // namespace
 
 class TestNetworkLine : public QObject
@@ -128,7 +130,8 @@ QString TestNetworkLine::serve(Kind kind, const QStringList &simArgs, quint16 tc
                    .arg(pty)
                    .toUtf8());
     file.close();
-    const QString ser2net = QStandardPaths::findExecutable(QStringLiteral("ser2net"), {"/usr/sbin", "/usr/bin", "/sbin"});
+    const QString ser2net =
+        QStandardPaths::findExecutable(QStringLiteral("ser2net"), {"/usr/sbin", "/usr/bin", "/sbin"});
     if (ser2net.isEmpty() || !m_ser2net.start(ser2net, {"-n", "-c", config, "-P", m_dir.filePath("ser2net.pid")}))
         return {};
     // Ready once it accepts.
@@ -150,9 +153,8 @@ void TestNetworkLine::makeForm(const QString &url, quint8 language, bool service
 {
     auto routed = std::make_unique<RoutedPort>();
     routed->setRoute(1, std::make_unique<NetworkSerialPort>(*NetworkPortAddress::parse(url)));
-    m_form = std::make_unique<MainForm>(std::move(routed), Session{language, serviceMode, [] {
-                                            QFAIL("the program asked to end");
-                                        }});
+    m_form = std::make_unique<MainForm>(std::move(routed),
+                                        Session{language, serviceMode, [] { QFAIL("the program asked to end"); }});
     m_form->show();
     connect(&m_form->link(), &ControllerLink::requestWritten, this,
             [this](const QByteArray &bytes) { m_requests << bytes; });
@@ -185,7 +187,8 @@ void TestNetworkLine::wholeToolOverTheNetwork_data()
 void TestNetworkLine::wholeToolOverTheNetwork()
 {
     QFETCH(Kind, kind);
-    if (kind == Kind::Rfc2217 && QStandardPaths::findExecutable(QStringLiteral("ser2net"), {"/usr/sbin", "/usr/bin"}).isEmpty())
+    if (kind == Kind::Rfc2217
+        && QStandardPaths::findExecutable(QStringLiteral("ser2net"), {"/usr/sbin", "/usr/bin"}).isEmpty())
         QSKIP("ser2net is not installed (scripts/ensure-deps.sh installs it)");
     const QString url = serve(kind, {});
     QVERIFY2(!url.isEmpty(), "the server did not start");

@@ -12,8 +12,14 @@
 #include <QTest>
 
 namespace {
-QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
-QByteArray sub(const char *payloadHex) { return telnet::subnegotiation(telnet::kComPortOption, hex(payloadHex)); }
+QByteArray hex(const char *h)
+{
+    return QByteArray::fromHex(h);
+}
+QByteArray sub(const char *payloadHex)
+{
+    return telnet::subnegotiation(telnet::kComPortOption, hex(payloadHex));
+}
 
 // A server on 127.0.0.1 that takes one connection and keeps everything it
 // receives. In RFC 2217 mode it answers the tool's negotiation the way the

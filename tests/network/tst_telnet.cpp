@@ -10,7 +10,10 @@ using T = Event::Type;
 Q_DECLARE_METATYPE(QList<Event>)
 
 namespace {
-QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char *h)
+{
+    return QByteArray::fromHex(h);
+}
 // Pieces as they might come from the socket: "|" marks a split between reads.
 QList<QByteArray> pieces(const char *h)
 {

@@ -1,11 +1,11 @@
 #include "lineframes.h"
-#include "toolrig.h"
 #include "modalanswerer.h"
+#include "toolrig.h"
 
 #include "datamap.h"
 #include "language.h"
-#include "requestframe.h"
 #include "pollcycle.h"
+#include "requestframe.h"
 #include "testscreen.h"
 
 #include <QAction>
@@ -235,7 +235,8 @@ void TestCorrectionWrites::writeAllGivenUpAtCorr2A()
     waitForCorrectionsLoaded();
     silenceRegistersAfterEcho(m_rig->port(), datamap::kRegCorr1C);
     ModalAnswerer answerer;
-    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok)
+        .answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     int progressAtFail = -1;
     bool progressShownAtFail = false;
     answerer.onShown = [&](QMessageBox *) {

@@ -1,13 +1,13 @@
 #include "lineframes.h"
+#include "modalanswerer.h"
 #include "parameterstate.h"
 #include "toolrig.h"
-#include "modalanswerer.h"
 
 #include "crc.h"
 #include "datamap.h"
 #include "language.h"
-#include "requestframe.h"
 #include "parameterscreen.h"
+#include "requestframe.h"
 #include "testscreen.h"
 
 #include <QComboBox>
@@ -408,8 +408,8 @@ void TestParameterExchange::writeSendsSevenRegistersInOrder()
     button(QStringLiteral("Write_Command"))->click();
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
-    const QList<QByteArray> expected{registerFrame(1012, 2), registerFrame(1011, 0), registerFrame(1006, 7),
-                                     registerFrame(1007, 8), registerFrame(1008, 30), registerFrame(1009, 250),
+    const QList<QByteArray> expected{registerFrame(1012, 2),  registerFrame(1011, 0),  registerFrame(1006, 7),
+                                     registerFrame(1007, 8),  registerFrame(1008, 30), registerFrame(1009, 250),
                                      registerFrame(1010, 180)};
     QCOMPARE(requestBytes(m_rig->port()), expected);
     for (const QByteArray &frame : requestBytes(m_rig->port())) {
@@ -465,7 +465,7 @@ void TestParameterExchange::writeTakesEachValueWhenItsStepBegins()
     button(QStringLiteral("Write_Command"))->click();
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
-    const QList<ControllerModel::RegisterWrite> expected{{1012, 3}, {1011, 1}, {1006, 5}, {1007, 5},
+    const QList<ControllerModel::RegisterWrite> expected{{1012, 3},  {1011, 1},   {1006, 5},  {1007, 5},
                                                          {1008, 33}, {1009, 264}, {1010, 172}};
     QCOMPARE(m_rig->model().registerWrites(), expected);
     QCOMPARE(m_rig->find<QLabel>(QStringLiteral("Over_Volt"))->text(), QStringLiteral("200"));
@@ -494,7 +494,8 @@ void TestParameterExchange::writeGivenUpAtStopDelay()
     HideWatch progressHidden(m_progress, &m_rig->port());
     ModalAnswerer answerer;
     answerer.setClock([this] { return m_rig->port().clockMs(); });
-    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok)
+        .answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     int progressAtFail = -1;
     bool progressShownAtFail = false;
     answerer.onShown = [&](QMessageBox *) {
@@ -536,7 +537,8 @@ void TestParameterExchange::writeRetriedAtStopDelayCarriesOn()
 {
     silenceRegistersAfterEcho(m_rig->port(), datamap::kRegAbnormal2Delay, 3);
     ModalAnswerer answerer;
-    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgWriteFail"), Button::Retry);
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok)
+        .answer(QStringLiteral("MsgWriteFail"), Button::Retry);
     QSignalSpy progressValues(m_progress, &QProgressBar::valueChanged);
     button(QStringLiteral("Write_Command"))->click();
 

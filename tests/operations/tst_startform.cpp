@@ -32,10 +32,13 @@ const FormTexts kEnglishTexts{"Please Select", "Chinese", "English", "Continue",
 
 QStringList textsOf(const FrmLanguage &f)
 {
-    return {f.Frame1->title(), f.Label1->text(), f.Label2->text(), f.Command1->text(), f.Command2->text(),
-            f.Label3->text()};
+    return {f.Frame1->title(),  f.Label1->text(),   f.Label2->text(),
+            f.Command1->text(), f.Command2->text(), f.Label3->text()};
 }
-QStringList textsOf(const FormTexts &t) { return {t.frame1, t.label1, t.label2, t.command1, t.command2, t.label3}; }
+QStringList textsOf(const FormTexts &t)
+{
+    return {t.frame1, t.label1, t.label2, t.command1, t.command2, t.label3};
+}
 
 FrmLanguage *startForm()
 {

@@ -10,8 +10,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QTableView>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,7 +72,7 @@ void TestLineMonitor::verdicts_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<V>("verdict");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("length");   // length column of the answer's row
+    QTest::addColumn<int>("length");    // length column of the answer's row
     QTest::addColumn<bool>("hasBytes"); // the answer's bytes are in its row
 
     QTest::newRow("block good") << false << Fault::None << V::Good << "良好" << 24 << true;
@@ -216,7 +216,9 @@ void TestLineMonitor::openMonitorShowsEachSecondsFrames()
 
     QAbstractItemModel *shown = window.table()->model();
     QTRY_COMPARE_WITH_TIMEOUT(shown->rowCount(), 6, 3000);
-    const QStringList verdicts{QStringLiteral("读数据块 0"), QStringLiteral("良好"), QStringLiteral("读数据块 2"),
+    const QStringList verdicts{QStringLiteral("读数据块 0"),
+                               QStringLiteral("良好"),
+                               QStringLiteral("读数据块 2"),
                                QStringLiteral("窗口内无数据"),
                                LineRecordModel::describeRequest(m_port->requests().last().bytes),
                                QStringLiteral("已确认")};

@@ -1,12 +1,12 @@
-#include "toolrig.h"
 #include "modalanswerer.h"
+#include "toolrig.h"
 
 #include "controllermodel.h"
 #include "language.h"
-#include "requestframe.h"
-#include "pollcycle.h"
 #include "parameterscreen.h"
+#include "pollcycle.h"
 #include "records.h"
+#include "requestframe.h"
 #include "testscreen.h"
 #include "toolsmenu.h"
 
@@ -114,9 +114,8 @@ void TestRecords::sessionRowsEqualServedValues()
     // What the controller last served of each live block when a tick's reads
     // are over is what that tick's row must hold; the values move each tick.
     QMap<int, QByteArray> served;
-    connect(&m_rig->port(), &SimulatedPort::replySent, this, [&](const QByteArray &bytes, qint64) {
-        served[int(bytes.size())] = bytes;
-    });
+    connect(&m_rig->port(), &SimulatedPort::replySent, this,
+            [&](const QByteArray &bytes, qint64) { served[int(bytes.size())] = bytes; });
     QStringList expected;
     int step = 0;
     connect(&m_rig->form().pollCycle(), &PollCycle::readingTaken, this, [&](const PollReading &) {
@@ -143,7 +142,8 @@ void TestRecords::sessionRowsEqualServedValues()
     const QStringList lines = readLines(QDir(folder).filePath(QStringLiteral("session.csv")));
     QCOMPARE(lines.value(0), SessionRecords::sessionHeader());
     QCOMPARE(lines.size() - 1, expected.size());
-    const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"));
+    const QRegularExpression iso(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"));
     for (int i = 1; i < lines.size(); ++i) {
         QVERIFY2(iso.match(lines[i].section(QLatin1Char(','), 0, 0)).hasMatch(), qPrintable(lines[i]));
         QCOMPARE(lines[i].section(QLatin1Char(','), 1), expected[i - 1]);
@@ -151,7 +151,8 @@ void TestRecords::sessionRowsEqualServedValues()
     }
     // The values did move, and the version has its decimal point.
     QVERIFY(expected.first() != expected.last());
-    QVERIFY2(QRegularExpression(QStringLiteral(",1\\.\\d$")).match(lines.last()).hasMatch(), qPrintable(lines.last()));
+    QVERIFY2(QRegularExpression(QStringLiteral(",1\\.\\d$")).match(lines.last()).hasMatch(),
+             qPrintable(lines.last()));
 }
 
 void TestRecords::stateChangeEvents_data()
@@ -190,13 +191,27 @@ void TestRecords::stateChangeEvents()
     QVERIFY(waitForTicks(2));
     const int before = m_rig->form().records().events().count();
     switch (change) {
-    case 0: m.setSourceState(1, 2); break;
-    case 1: m.setSourceState(2, 0); break;
-    case 2: m.setSwitchState(1, 1); break;
-    case 3: m.setSwitchState(2, 1); break;
-    case 4: m.setManualMode(1); break;
-    case 5: m.setRegister(datamap::kRegPriority, 2); break;
-    case 6: m.setGeneratorStart(1); break;
+    case 0:
+        m.setSourceState(1, 2);
+        break;
+    case 1:
+        m.setSourceState(2, 0);
+        break;
+    case 2:
+        m.setSwitchState(1, 1);
+        break;
+    case 3:
+        m.setSwitchState(2, 1);
+        break;
+    case 4:
+        m.setManualMode(1);
+        break;
+    case 5:
+        m.setRegister(datamap::kRegPriority, 2);
+        break;
+    case 6:
+        m.setGeneratorStart(1);
+        break;
     }
     QVERIFY(waitForTicks(2));
     const QList<EventEntry> seen = eventsSince(before);
@@ -232,8 +247,9 @@ void TestRecords::userActionEvents()
         QCOMPARE(answerer.ids(), QStringList{QStringLiteral("MsgNoReply")});
     }
     QList<EventEntry> seen = eventsSince(before);
-    seen.erase(std::remove_if(seen.begin(), seen.end(), [](const EventEntry &e) { return e.key != "switch_command"; }),
-               seen.end());
+    seen.erase(
+        std::remove_if(seen.begin(), seen.end(), [](const EventEntry &e) { return e.key != "switch_command"; }),
+        seen.end());
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen[1].item, QStringLiteral("manual"));
     QCOMPARE(seen[1].outcome, QStringLiteral("no_reply"));
@@ -301,8 +317,8 @@ void TestRecords::userActionEvents()
     QCOMPARE(last().outcome, QStringLiteral("ok"));
 
     // Every event is in events.csv, one row each.
-    const QStringList lines = readLines(
-        QDir(form.records().session().currentSessionFolder()).filePath(QStringLiteral("events.csv")));
+    const QStringList lines =
+        readLines(QDir(form.records().session().currentSessionFolder()).filePath(QStringLiteral("events.csv")));
     QCOMPARE(lines.size() - 1, form.records().events().count());
 }
 

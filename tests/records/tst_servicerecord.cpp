@@ -1,5 +1,5 @@
-#include "toolrig.h"
 #include "modalanswerer.h"
+#include "toolrig.h"
 
 #include "comparewindow.h"
 #include "configfile.h"
@@ -216,9 +216,8 @@ void TestServiceRecord::compareMarksDifferingFields_data()
     QTest::addColumn<Fields>("differing");
     using C = CompareWindow;
     QTest::newRow("screen as read") << "" << int(C::AsFound) << int(C::ScreenNow) << Fields{};
-    QTest::newRow("two parameters on the screen")
-        << "screen" << int(C::AsFound) << int(C::ScreenNow)
-        << Fields{configfile::StopDelay, configfile::PriorityOption};
+    QTest::newRow("two parameters on the screen") << "screen" << int(C::AsFound) << int(C::ScreenNow)
+                                                  << Fields{configfile::StopDelay, configfile::PriorityOption};
     QTest::newRow("a correction box") << "box" << int(C::LastRead) << int(C::ScreenNow) << Fields{configfile::Corr1C};
     QTest::newRow("a file") << "file" << int(C::AsFound) << int(C::File) << Fields{configfile::OverVoltage};
     // Nothing written yet: as left is unknown and not compared.
@@ -366,11 +365,10 @@ void TestServiceRecord::transferTimelineOfScriptedOutage()
         const double expected = double(*truth[step] - *truth[transfertimeline::reference(step)]) / 1000.0;
         qInfo("%s: %.1f s after %s, the controller took %.1f s", qPrintable(transfertimeline::stepText(step)),
               *seconds, qPrintable(transfertimeline::stepText(transfertimeline::reference(step))), expected);
-        QVERIFY2(std::abs(*seconds - expected) <= 2.5,
-                 qPrintable(QStringLiteral("%1: %2 s, the controller took %3 s")
-                                .arg(transfertimeline::stepText(step))
-                                .arg(*seconds)
-                                .arg(expected)));
+        QVERIFY2(std::abs(*seconds - expected) <= 2.5, qPrintable(QStringLiteral("%1: %2 s, the controller took %3 s")
+                                                                      .arg(transfertimeline::stepText(step))
+                                                                      .arg(*seconds)
+                                                                      .arg(expected)));
     }
     QVERIFY(!t.ms[transfertimeline::GeneratorStopped]); // it runs on for 90 s
 }

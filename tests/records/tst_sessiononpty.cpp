@@ -56,9 +56,8 @@ void TestSessionOnPty::rowsHoldWhatTheSimulatorSent()
     session.setEnabled(true);
     session.setBaseFolder(dir.path());
     int ticks = 0;
-    connect(&m_form->pollCycle(), &PollCycle::readingTaken, this, [&ticks](const PollReading &r) {
-        ticks += r.complete() ? 1 : 0;
-    });
+    connect(&m_form->pollCycle(), &PollCycle::readingTaken, this,
+            [&ticks](const PollReading &r) { ticks += r.complete() ? 1 : 0; });
     m_form->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticks >= 4, 20000);
     const QString csv = QDir(session.currentSessionFolder()).filePath(QStringLiteral("session.csv"));

@@ -29,8 +29,7 @@ using Button = QMessageBox::StandardButton;
 
 namespace {
 
-const QStringList kParameterButtons{"Write_Command", "Read_Command", "Restore_Command", "Min_Command",
-                                    "Max_Command"};
+const QStringList kParameterButtons{"Write_Command", "Read_Command", "Restore_Command", "Min_Command", "Max_Command"};
 const QStringList kSwitchButtons{"Shut_Button_0", "Shut_Button_1", "auto_manu_0", "auto_manu_1"};
 
 // The path the tool is waiting on when the device goes.
@@ -168,12 +167,11 @@ void TestDeviceGone::deviceGoneWhileWaiting()
 
     int written = 0;
     QProcess *first = m_sim.process();
-    const auto counter =
-        connect(&link, &ControllerLink::requestWritten, this, [&, first](const QByteArray &bytes) {
-            ++written;
-            if (how == How::Killed && frameKind(bytes) == waitingOn && first->state() != QProcess::NotRunning)
-                ::kill(pid_t(first->processId()), SIGKILL); // the device is gone while the tool waits
-        });
+    const auto counter = connect(&link, &ControllerLink::requestWritten, this, [&, first](const QByteArray &bytes) {
+        ++written;
+        if (how == How::Killed && frameKind(bytes) == waitingOn && first->state() != QProcess::NotRunning)
+            ::kill(pid_t(first->processId()), SIGKILL); // the device is gone while the tool waits
+    });
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);

@@ -40,8 +40,7 @@ const QStringList kVoltageLabels{"Ut1_Label_1", "Ut2_Label_1", "Us1_Label_0", "U
                                  "Us1_Label_2", "Us2_Label_0", "Us2_Label_1", "Us2_Label_2"};
 const QStringList kDelayBoxes{"Normal1_Delay", "Normal2_Delay", "Start_Delay"};
 const QStringList kSwitchButtons{"Shut_Button_0", "Shut_Button_1", "auto_manu_0", "auto_manu_1"};
-const QStringList kParameterButtons{"Write_Command", "Read_Command", "Restore_Command", "Min_Command",
-                                    "Max_Command"};
+const QStringList kParameterButtons{"Write_Command", "Read_Command", "Restore_Command", "Min_Command", "Max_Command"};
 
 // Values the controller holds in these tests; none equals what the screens
 // show at start-up, so a value that reaches the screen is seen.
@@ -213,8 +212,7 @@ void TestFaultMatrix::faultMatrix_data()
         // Wrong length: the no-answer message; wrong CRC: silently ignored;
         // the port gone: the no-port message.
         const QStringList boxes = f == Fault::Gone ? QStringList{"MsgNoPort"} : rightLength ? none : noReply;
-        *row("parameter read", c) << Exchange::ParameterRead << f << boxes << 1 << rightLength << false
-                                  << false;
+        *row("parameter read", c) << Exchange::ParameterRead << f << boxes << 1 << rightLength << false << false;
     }
     for (const Cell &c : faults) {
         // Any echo but the eight bytes sent is a failed attempt, a long one
@@ -386,9 +384,7 @@ void TestFaultMatrix::coilCommand(Fault fault, const QStringList &boxes)
     TestScreen &screen = rig.form().testScreen();
     ModalAnswerer answerer;
     bool pollingAtBox = true;
-    answerer.onShown = [&](QMessageBox *) {
-        pollingAtBox = rig.form().pollCycle().Graph_Sample_Timer().isActive();
-    };
+    answerer.onShown = [&](QMessageBox *) { pollingAtBox = rig.form().pollCycle().Graph_Sample_Timer().isActive(); };
     rig.model().addFault(fault, Kind::Coil, 1);
     const int from = int(rig.port().requests().size());
 
@@ -508,9 +504,8 @@ void TestFaultMatrix::writeSeries(Fault fault, const QStringList &boxes, int att
         QVERIFY(attempts >= 1 && attempts <= 3);
     }
     QCOMPARE(answerer.ids(), longTaken ? QStringList{"MsgConfirmWrite"} : boxes);
-    const QList<quint16> head{datamap::kRegPriority,       datamap::kRegAcSystem,
-                              datamap::kRegAbnormal1Delay, datamap::kRegAbnormal2Delay,
-                              datamap::kRegStopDelay,      datamap::kRegOverVoltage};
+    const QList<quint16> head{datamap::kRegPriority,       datamap::kRegAcSystem,  datamap::kRegAbnormal1Delay,
+                              datamap::kRegAbnormal2Delay, datamap::kRegStopDelay, datamap::kRegOverVoltage};
     QCOMPARE(registersOnLine(rig.port()), head + QList<quint16>(attempts, datamap::kRegUnderVoltage));
     // Everything the controller received it stored, the faulted register too.
     const QList<ControllerModel::RegisterWrite> stored{{1012, 2},  {1011, 1},   {1006, 8},  {1007, 12},

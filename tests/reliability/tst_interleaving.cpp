@@ -192,8 +192,7 @@ void TestInterleaving::singleWriteInsideWriteOfAllSix()
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     bool lost = false;
     connect(&rig.port(), &SimulatedPort::requestReceived, this, [&](const QByteArray &bytes, qint64) {
-        if (lost || frameKind(bytes) != QStringLiteral("register") ||
-            frameNumber(bytes) != datamap::kRegCorr1C)
+        if (lost || frameKind(bytes) != QStringLiteral("register") || frameNumber(bytes) != datamap::kRegCorr1C)
             return;
         // Noise on the line: the controller never saw this request.
         lost = true;

@@ -102,7 +102,8 @@ void TestLineRecovery::cleanup()
 
 QString TestLineRecovery::startSimulator()
 {
-    return m_sim.startSimulator({QStringLiteral("--pty"), QStringLiteral("--frozen"), QStringLiteral("--link"), m_link});
+    return m_sim.startSimulator(
+        {QStringLiteral("--pty"), QStringLiteral("--frozen"), QStringLiteral("--link"), m_link});
 }
 
 // Sends the simulator a drop or restore signal and waits for its answer line,

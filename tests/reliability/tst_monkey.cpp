@@ -132,8 +132,7 @@ public:
         , m_watch([this] { check(); })
     {
         m_clock.start();
-        rig.form().parameterScreen().setFileChooser(
-            [this](ParameterScreen::FileAction a) { return chooseFile(a); });
+        rig.form().parameterScreen().setFileChooser([this](ParameterScreen::FileAction a) { return chooseFile(a); });
     }
 
     void start()
@@ -346,8 +345,8 @@ void Monkey::answerModal(QWidget *modal)
 {
     auto *box = qobject_cast<QMessageBox *>(modal);
     if (!box) {
-        finding(QStringLiteral("unexpected modal widget %1")
-                    .arg(QString::fromLatin1(modal->metaObject()->className())));
+        finding(
+            QStringLiteral("unexpected modal widget %1").arg(QString::fromLatin1(modal->metaObject()->className())));
         modal->close();
         return;
     }
@@ -362,8 +361,7 @@ void Monkey::answerModal(QWidget *modal)
         button = box->button(QMessageBox::Cancel); // OK would end the program: the run would be over
     else if (!buttons.isEmpty())
         button = buttons.at(int(m_rng.bounded(int(buttons.size()))));
-    note(
-        QStringLiteral("answer %1 %2").arg(box->objectName(), button ? button->text() : QStringLiteral("-")));
+    note(QStringLiteral("answer %1 %2").arg(box->objectName(), button ? button->text() : QStringLiteral("-")));
     if (button)
         button->click();
     else
@@ -381,8 +379,7 @@ QString Monkey::chooseFile(ParameterScreen::FileAction action)
         m_fileDir,                                     // a folder, not a file
     };
     const QString path = choices[m_rng.bounded(5)];
-    note(QStringLiteral("file %1 %2")
-             .arg(action == ParameterScreen::FileAction::Save ? "save" : "load", path));
+    note(QStringLiteral("file %1 %2").arg(action == ParameterScreen::FileAction::Save ? "save" : "load", path));
     return path;
 }
 
@@ -401,11 +398,11 @@ void Monkey::check()
     for (; m_checkedFragments < fragments.size(); ++m_checkedFragments) {
         const SimulatedPort::Frame &f = fragments.at(m_checkedFragments);
         const QString cut = m_rig.port().cutDuring(m_checkedFragments);
-        const QString what = QStringLiteral("%1 %2 at %3 ms")
-                                 .arg(cut.isEmpty() ? QStringLiteral("fragment")
-                                                    : QStringLiteral("request cut short by ") + cut)
-                                 .arg(QString::fromLatin1(f.bytes.toHex(' ')))
-                                 .arg(f.startMs);
+        const QString what =
+            QStringLiteral("%1 %2 at %3 ms")
+                .arg(cut.isEmpty() ? QStringLiteral("fragment") : QStringLiteral("request cut short by ") + cut)
+                .arg(QString::fromLatin1(f.bytes.toHex(' ')))
+                .arg(f.startMs);
         if (cut.isEmpty())
             finding(what);
         else
@@ -413,8 +410,8 @@ void Monkey::check()
     }
 
     // Polling runs only while the test screen is shown.
-    const bool wrong = m_rig.form().parameterScreen().isVisible() &&
-                       m_rig.form().pollCycle().Graph_Sample_Timer().isActive();
+    const bool wrong =
+        m_rig.form().parameterScreen().isVisible() && m_rig.form().pollCycle().Graph_Sample_Timer().isActive();
     if (wrong && !m_pollOnParameterScreen) {
         ++m_pollOnParameterScreenEpisodes;
         if (m_pollOnParameterScreenFirst.isEmpty())
@@ -429,8 +426,7 @@ QStringList Monkey::findings() const
     for (const QString &slow : m_watch.slowTurns)
         out << QStringLiteral("event loop did not come round for %1").arg(slow);
     if (m_pollOnParameterScreenEpisodes > 0)
-        out << QStringLiteral(
-                   "poll timer running while the parameter screen was shown, %1 times; first after: %2")
+        out << QStringLiteral("poll timer running while the parameter screen was shown, %1 times; first after: %2")
                    .arg(m_pollOnParameterScreenEpisodes)
                    .arg(m_pollOnParameterScreenFirst);
     return out;
@@ -490,8 +486,8 @@ void TestMonkey::roughHandling()
             return QMessageBox::NoButton;
         monkey.watch().noteModal();
         const QString id = box->objectName();
-        return id == QStringLiteral("MsgConfirmWrite") || id == QStringLiteral("MsgWriteFail") ||
-                       id == QStringLiteral("MsgConfirmExit")
+        return id == QStringLiteral("MsgConfirmWrite") || id == QStringLiteral("MsgWriteFail")
+                       || id == QStringLiteral("MsgConfirmExit")
                    ? QMessageBox::Cancel
                    : QMessageBox::Ok;
     });
@@ -520,16 +516,15 @@ void TestMonkey::roughHandling()
     QStringList otherFindings;
     for (const QString &f : findings)
         (f.startsWith(QStringLiteral("poll timer running")) ? pollFindings : otherFindings) << f;
-    report(
-        QStringLiteral("monkey: seed %1, %2 actions in %3 s, %4 frames checked, longest event-loop gap %5 ms "
-                       "(modal boxes aside), deepest nesting of actions %6, boxes answered at the end %7")
-            .arg(seed)
-            .arg(monkey.issued())
-            .arg(durationMs / 1000.0, 0, 'f', 1)
-            .arg(monkey.framesChecked())
-            .arg(monkey.maxLatencyMs())
-            .arg(monkey.maxDepth())
-            .arg(settle.seen().size()));
+    report(QStringLiteral("monkey: seed %1, %2 actions in %3 s, %4 frames checked, longest event-loop gap %5 ms "
+                          "(modal boxes aside), deepest nesting of actions %6, boxes answered at the end %7")
+               .arg(seed)
+               .arg(monkey.issued())
+               .arg(durationMs / 1000.0, 0, 'f', 1)
+               .arg(monkey.framesChecked())
+               .arg(monkey.maxLatencyMs())
+               .arg(monkey.maxDepth())
+               .arg(settle.seen().size()));
     report(QStringLiteral("monkey: %1 actions waited for the event pass before a request to end")
                .arg(monkey.deferred()));
     report(QStringLiteral("monkey actions: ") + monkey.counts());
@@ -553,11 +548,10 @@ void TestMonkey::roughHandling()
     QVERIFY2(otherFindings.isEmpty(), qPrintable(otherFindings.join(u'\n')));
     QVERIFY2(monkey.cutRequests().isEmpty(), qPrintable(monkey.cutRequests().join(u'\n')));
     if (!pollFindings.isEmpty())
-        QEXPECT_FAIL(
-            "",
-            "SwitchCommands::run and CorrectionWrites restart the poll timer when they end, also when "
-            "the user has switched to the parameter screen meanwhile",
-            Continue);
+        QEXPECT_FAIL("",
+                     "SwitchCommands::run and CorrectionWrites restart the poll timer when they end, also when "
+                     "the user has switched to the parameter screen meanwhile",
+                     Continue);
     QVERIFY2(pollFindings.isEmpty(), qPrintable(pollFindings.join(u'\n')));
 }
 

@@ -1,28 +1,28 @@
 #include "configfile.h"
 #include "englishtexts.h"
 #include "modalanswerer.h"
-#include "parameterstate.h"
 #include "parameterscreen.h"
+#include "parameterstate.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
-#include <QProxyStyle>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
-#include <QDir>
 #include <QtTest>
 
 #include <array>
@@ -70,10 +70,7 @@ struct Fixture
     QScrollBar *bar(const QString &name) const { return screen.findChild<QScrollBar *>(name); }
     QList<int> bars() const { return parameterState(screen).bars; }
     QStringList displays() const { return parameterState(screen).displays; }
-    QStringList delayTexts() const
-    {
-        return {delayBoxes[0].text(), delayBoxes[1].text(), delayBoxes[2].text()};
-    }
+    QStringList delayTexts() const { return {delayBoxes[0].text(), delayBoxes[1].text(), delayBoxes[2].text()}; }
     QStringList correctionTexts() const
     {
         QStringList texts;
@@ -125,8 +122,8 @@ QString fileLine(const QStringList &fields)
 
 QStringList factoryFields()
 {
-    return {"00220", "00220", "00220", "00220", "00220", "00220",
-            "00005", "00005", "00090", "00264", "00172", "00001", "00001"};
+    return {"00220", "00220", "00220", "00220", "00220", "00220", "00005",
+            "00005", "00090", "00264", "00172", "00001", "00001"};
 }
 
 QStringList withFields(QStringList fields, const QList<QPair<int, QString>> &changes)
@@ -301,9 +298,9 @@ void TestParameterScreen::controlsAtStartUp()
     QCOMPARE(s.findChild<QLineEdit *>(QString::fromUtf8("ABNormalⅡ_Delay")), s.abnormal2Delay());
     for (const char *name : {"Stop_Delay", "Over_Volt", "Below_Volt"})
         QVERIFY2(s.findChild<QLabel *>(name), name);
-    for (const char *name : {"Com_Combo", "Write_Label", "ProgressBar1", "Option1", "Option2", "Option3",
-                             "Option4", "Min_Command", "Max_Command", "Read_Command", "Write_Command",
-                             "Restore_Command", "Save_Protect_Command", "Load_Protect_Command"})
+    for (const char *name : {"Com_Combo", "Write_Label", "ProgressBar1", "Option1", "Option2", "Option3", "Option4",
+                             "Min_Command", "Max_Command", "Read_Command", "Write_Command", "Restore_Command",
+                             "Save_Protect_Command", "Load_Protect_Command"})
         QVERIFY2(s.findChild<QWidget *>(name), name);
     // Option buttons carry no text; the labels beside them do.
     QVERIFY(s.option1()->text().isEmpty() && s.option2()->text().isEmpty() && s.option3()->text().isEmpty());
@@ -701,8 +698,8 @@ void TestParameterScreen::loadFile_data()
     auto bytes = [](const QStringList &fields, const QByteArray &tail = "\r\n") {
         return fileLine(fields).toLatin1() + tail;
     };
-    const QStringList all{"00100", "00101", "00102", "00103", "00104", "00105",
-                          "00012", "00034", "00056", "00123", "00099", "00000", "00001"};
+    const QStringList all{"00100", "00101", "00102", "00103", "00104", "00105", "00012",
+                          "00034", "00056", "00123", "00099", "00000", "00001"};
 
     // clang-format off
     QTest::newRow("every field, corrections not applied")
@@ -963,7 +960,8 @@ void TestParameterScreen::saveFailureIsSaid()
     QFETCH(QString, sentence);
     language::apply(language);
     const auto restore = qScopeGuard([] { language::apply(language::kChinese); });
-    if (language == language::kEnglish && QCoreApplication::translate("Messages", "保存配置") == QStringLiteral("保存配置"))
+    if (language == language::kEnglish
+        && QCoreApplication::translate("Messages", "保存配置") == QStringLiteral("保存配置"))
         QSKIP("the English texts are not in this build");
 
     QTemporaryDir dir;
@@ -992,8 +990,8 @@ void TestParameterScreen::saveInPlace_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("exists");
-    QTest::addColumn<QString>("link");    // a second name of the same file
-    QTest::addColumn<bool>("otherOwner"); // the file belongs to another user (needs root)
+    QTest::addColumn<QString>("link");      // a second name of the same file
+    QTest::addColumn<bool>("otherOwner");   // the file belongs to another user (needs root)
     QTest::addColumn<bool>("lockedFolder"); // the folder takes no new names (needs a user other than root)
 
     // At 250 characters the target's name still fits the file system, the
@@ -1025,11 +1023,14 @@ void TestParameterScreen::saveInPlace()
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     const QByteArray before = QByteArrayLiteral("KSW560M000old\r\n");
-    struct stat was{};
+    struct stat was
+    {
+    };
     if (exists) {
         QVERIFY(writeFile(path, before));
         if (!link.isEmpty())
-            QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath(link)).constData()), 0);
+            QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath(link)).constData()),
+                     0);
         if (otherOwner)
             QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &was), 0);
@@ -1048,7 +1049,9 @@ void TestParameterScreen::saveInPlace()
     const QByteArray expected = f->screen.SaveConfigVal2().toLatin1() + QByteArrayLiteral("\r\n");
     QCOMPARE(readAll(path), expected);
     if (exists) {
-        struct stat now{};
+        struct stat now
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &now), 0);
         QCOMPARE(now.st_ino, was.st_ino);
         QCOMPARE(now.st_uid, was.st_uid);
@@ -1073,7 +1076,10 @@ void TestParameterScreen::saveInPlace()
 class JumpingStyle : public QProxyStyle
 {
 public:
-    JumpingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    JumpingStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
     {
@@ -1136,7 +1142,8 @@ void TestParameterScreen::troughStepsOnEveryStyle()
     opt.pageStep = b->pageStep();
     const QRect trough = b->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SubControl(part), b);
     QVERIFY(trough.isValid() && trough.width() > 4);
-    const QPoint at(part == QStyle::SC_ScrollBarAddPage ? trough.right() - 2 : trough.left() + 2, trough.center().y());
+    const QPoint at(part == QStyle::SC_ScrollBarAddPage ? trough.right() - 2 : trough.left() + 2,
+                    trough.center().y());
     QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(b->value(), expected);
 }

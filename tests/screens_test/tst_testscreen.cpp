@@ -61,13 +61,16 @@ private:
 
 namespace {
 
-constexpr int px(int twips) { return (twips * 2 + 15) / 30; }
+constexpr int px(int twips)
+{
+    return (twips * 2 + 15) / 30;
+}
 
-const QColor G{0, 255, 0};       // green
-const QColor R{255, 0, 0};       // red
-const QColor W{255, 255, 255};   // white
-const QColor D{127, 127, 127};   // dark grey
-const QColor S{128, 128, 128};   // start grey
+const QColor G{0, 255, 0};     // green
+const QColor R{255, 0, 0};     // red
+const QColor W{255, 255, 255}; // white
+const QColor D{127, 127, 127}; // dark grey
+const QColor S{128, 128, 128}; // start grey
 
 // The thirteen status lamps in the order of the status-lamp rule.
 const QStringList kStatusLamps{"Shape5",  "Shape6",  "Shape7", "Shape8",  "Shape13", "Shape14", "Shape2",
@@ -229,8 +232,8 @@ void TestTestScreen::startUpState()
         QCOMPARE(find<Plate>(name)->color(), base);
     QCOMPARE(find<QWidget>("ATS_Picture_1")->palette().color(QPalette::Window), QColor(128, 128, 255));
     // Captions stand transparent on the mimic; Label10 alone is opaque, in the window colour, within its plate.
-    for (const char *name : {"Label23", "Label2_0", "Status_Label_0", "Status_Label_1", "ATS_Left_Label", "Label8",
-                             "Label9"})
+    for (const char *name :
+         {"Label23", "Label2_0", "Status_Label_0", "Status_Label_1", "ATS_Left_Label", "Label8", "Label9"})
         QVERIFY2(!find<QLabel>(name)->autoFillBackground(), name);
     QLabel *label10 = find<QLabel>("Label10");
     QVERIFY(label10->autoFillBackground());
@@ -298,8 +301,8 @@ void TestTestScreen::startUpState()
     QCOMPARE(find<QGroupBox>("Frame5")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(find<QGroupBox>("Frame6")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(find<QGroupBox>("Frame12")->palette().color(QPalette::WindowText), text);
-    for (const char *name : {"Label11", "Label12", "Label18", "Label19", "Label7", "Select_Label_0", "Label6_8",
-                             "Label6_1", "Label6_3"})
+    for (const char *name :
+         {"Label11", "Label12", "Label18", "Label19", "Label7", "Select_Label_0", "Label6_8", "Label6_1", "Label6_3"})
         QCOMPARE(find<QLabel>(name)->palette().color(QPalette::WindowText), text);
 
     // Everything is live until the main window applies the service lock.
@@ -320,29 +323,30 @@ void TestTestScreen::controlsCarryTheirNames_data()
     rows("QFrame", {"ATS_Picture_1"});
     rows("Lamp", kStatusLamps + QStringList{"TXD_Lamp", "RXD_Lamp"});
     rows("Plate", {"Shape10", "Shape11", "Shape9", "Shape12"});
-    rows("MimicLine", {"Load_Line3", "Line19", "Left_Line1", "Load_Line5", "Right_Line2", "Right_Line1", "Line21",
-                       "Line22", "Line23", "Line24", "Line25", "Line26", "Line27", "Line28", "Line29", "Line30",
-                       "Line31", "Line1", "Line15", "Line2", "Line13", "Line14", "Line18", "Line20", "Line16",
-                       "Line17", "Line33", "Line34", "Line32", "Line3", "Line35"});
+    rows("MimicLine",
+         {"Load_Line3", "Line19", "Left_Line1", "Load_Line5", "Right_Line2", "Right_Line1", "Line21", "Line22",
+          "Line23",     "Line24", "Line25",     "Line26",     "Line27",      "Line28",      "Line29", "Line30",
+          "Line31",     "Line1",  "Line15",     "Line2",      "Line13",      "Line14",      "Line18", "Line20",
+          "Line16",     "Line17", "Line33",     "Line34",     "Line32",      "Line3",       "Line35"});
     rows("QGroupBox", {"Frame5", "Frame12", "Frame2", "Frame3", "Frame6", "Frame8", "Frame1"});
-    rows("QPushButton", {"Shut_Button_0", "Shut_Button_1", "auto_manu_0", "auto_manu_1", "write_correct_1A",
-                         "write_correct_1B", "write_correct_1C", "write_correct_2A", "write_correct_2B",
-                         "write_correct_2C", "write_correct"});
-    rows("QLineEdit", {"Normal1_Delay", "Normal2_Delay", "Start_Delay", "volt1a_corr", "volt1b_corr",
-                       "volt1c_corr", "volt2a_corr", "volt2b_corr", "volt2c_corr"});
+    rows("QPushButton",
+         {"Shut_Button_0", "Shut_Button_1", "auto_manu_0", "auto_manu_1", "write_correct_1A", "write_correct_1B",
+          "write_correct_1C", "write_correct_2A", "write_correct_2B", "write_correct_2C", "write_correct"});
+    rows("QLineEdit", {"Normal1_Delay", "Normal2_Delay", "Start_Delay", "volt1a_corr", "volt1b_corr", "volt1c_corr",
+                       "volt2a_corr", "volt2b_corr", "volt2c_corr"});
     rows("QProgressBar", {"ProgressBar2"});
     rows("QLabel",
-         {"Label23",     "Label2_0",    "Status_Label_0", "Status_Label_1", "ATS_Left_Label", "Label8",
-          "Label9",      "Label10",     "Select_Label_0", "Select_Label_1", "Label6_8",       "Label6_0",
-          "Label6_1",    "Label6_9",    "Label6_3",       "Label6_13",      "Label6_5",       "Label6_6",
-          "Label6_7",    "Label6_15",   "Label6_16",      "Label6_17",      "Ut1_Label_1",    "Ut2_Label_1",
-          "Us1_Label_0", "Us1_Label_1", "Us1_Label_2",    "Us2_Label_0",    "Us2_Label_1",    "Us2_Label_2",
-          "Label55",     "Label56",     "Label57",        "Label58",        "Label59",        "Label60",
-          "Label11",     "Label12",     "Label18",        "Label19",        "Label7",         "Label42",
-          "Label46",     "Label47",     "Label49",        "Label50",        "Label54",        "Label4",
-          "Label13",     "Label14",     "Label15",        "Label16",        "Label66",        "Hint_Label_5",
-          "Hint_Label_2", "Hint_Label_7", "Hint_Label_8", "Hint_Label_1",  "Label2_1",       "Test_Addr_Label",
-          "Hint_Label_0", "Label5_0",   "Label5_1",       "Hint_Label_3",   "Hint_Label_4",   "Label67",
+         {"Label23",      "Label2_0",     "Status_Label_0", "Status_Label_1", "ATS_Left_Label", "Label8",
+          "Label9",       "Label10",      "Select_Label_0", "Select_Label_1", "Label6_8",       "Label6_0",
+          "Label6_1",     "Label6_9",     "Label6_3",       "Label6_13",      "Label6_5",       "Label6_6",
+          "Label6_7",     "Label6_15",    "Label6_16",      "Label6_17",      "Ut1_Label_1",    "Ut2_Label_1",
+          "Us1_Label_0",  "Us1_Label_1",  "Us1_Label_2",    "Us2_Label_0",    "Us2_Label_1",    "Us2_Label_2",
+          "Label55",      "Label56",      "Label57",        "Label58",        "Label59",        "Label60",
+          "Label11",      "Label12",      "Label18",        "Label19",        "Label7",         "Label42",
+          "Label46",      "Label47",      "Label49",        "Label50",        "Label54",        "Label4",
+          "Label13",      "Label14",      "Label15",        "Label16",        "Label66",        "Hint_Label_5",
+          "Hint_Label_2", "Hint_Label_7", "Hint_Label_8",   "Hint_Label_1",   "Label2_1",       "Test_Addr_Label",
+          "Hint_Label_0", "Label5_0",     "Label5_1",       "Hint_Label_3",   "Hint_Label_4",   "Label67",
           "Label68"});
 }
 
@@ -833,7 +837,8 @@ void TestTestScreen::rectangleLampsCoverThemselves()
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c(image.pixel(x, y));
                 QVERIFY2(c == Qt::black || c == lamp->color(),
-                         qPrintable(QStringLiteral("%1 at %2,%3: %4").arg(lamp->objectName()).arg(x).arg(y).arg(c.name())));
+                         qPrintable(
+                             QStringLiteral("%1 at %2,%3: %4").arg(lamp->objectName()).arg(x).arg(y).arg(c.name())));
             }
         }
         QCOMPARE(QColor(image.pixel(0, 0)), QColor(Qt::black));

@@ -46,7 +46,10 @@ static QByteArray withCrc(QByteArray body)
     return body;
 }
 
-static QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+static QByteArray hex(const char *h)
+{
+    return QByteArray::fromHex(h);
+}
 
 void TestControllerModel::answers_data()
 {
@@ -145,7 +148,8 @@ void TestControllerModel::blockFields()
         QCOMPARE(m.value[f], volts[f]);
     QCOMPARE(b0.mid(20, 2), hex("012C")); // Uc2 = 300, high byte first
 
-    const datamap::StatusBlock s = datamap::decodeStatus(model.handleRequest(RequestFrame::blockRead(1).encode()).bytes);
+    const datamap::StatusBlock s =
+        datamap::decodeStatus(model.handleRequest(RequestFrame::blockRead(1).encode()).bytes);
     QCOMPARE(s.Priority, quint8(2));
     QCOMPARE(s.ManualMode, quint8(1));
     QCOMPARE(s.Source1State, quint8(2));
@@ -155,7 +159,8 @@ void TestControllerModel::blockFields()
     QCOMPARE(s.GeneratorStart, quint8(1));
     QCOMPARE(s.SoftwareVersion, quint8(13));
 
-    const datamap::DelayBlock d = datamap::decodeDelay(model.handleRequest(RequestFrame::blockRead(2).encode()).bytes);
+    const datamap::DelayBlock d =
+        datamap::decodeDelay(model.handleRequest(RequestFrame::blockRead(2).encode()).bytes);
     QCOMPARE(d.Normal1Delay, quint8(7));
     QCOMPARE(d.Normal2Delay, quint8(8));
     QCOMPARE(d.StartDelay, quint8(3));
@@ -434,7 +439,7 @@ void TestControllerModel::faultScope()
     const QByteArray reg = RequestFrame::registerWrite(1000, 221).encode();
 
     model.addFault(Fault::Silent, Kind::Coil, 2);
-    model.addFault(Fault::Short, Kind::Block1);          // for ever
+    model.addFault(Fault::Short, Kind::Block1); // for ever
     model.addFault(Fault::Long, Kind::Any, 1);
     QVERIFY(model.hasFaults());
 

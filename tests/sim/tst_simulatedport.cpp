@@ -51,7 +51,10 @@ private:
     SimulatedPort *m_port = nullptr;
 };
 
-static QByteArray read0() { return RequestFrame::blockRead(0).encode(); }
+static QByteArray read0()
+{
+    return RequestFrame::blockRead(0).encode();
+}
 
 void TestSimulatedPort::init()
 {

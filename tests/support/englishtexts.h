@@ -9,14 +9,8 @@
 class EnglishTexts
 {
 public:
-    EnglishTexts()
-    {
-        language::apply(language::kEnglish);
-    }
-    ~EnglishTexts()
-    {
-        language::apply(language::kChinese);
-    }
+    EnglishTexts() { language::apply(language::kEnglish); }
+    ~EnglishTexts() { language::apply(language::kChinese); }
     EnglishTexts(const EnglishTexts &) = delete;
     EnglishTexts &operator=(const EnglishTexts &) = delete;
 };

@@ -97,18 +97,16 @@ QList<quint16> registersEchoed(const SimulatedPort &port)
     return out;
 }
 
-QMetaObject::Connection faultRegister(SimulatedPort &port, quint16 reg, ControllerModel::Fault fault,
-                                      int count)
+QMetaObject::Connection faultRegister(SimulatedPort &port, quint16 reg, ControllerModel::Fault fault, int count)
 {
     // The request is announced before the controller answers it, so a fault
     // added here spoils exactly this request's answer.
     auto left = std::make_shared<int>(count);
     ControllerModel *model = &port.model();
     return QObject::connect(
-        &port, &SimulatedPort::requestReceived, model,
-        [model, reg, fault, left](const QByteArray &bytes, qint64) {
-            if (*left <= 0 || ControllerModel::classify(bytes) != ControllerModel::RequestKind::Register ||
-                frameNumber(bytes) != reg)
+        &port, &SimulatedPort::requestReceived, model, [model, reg, fault, left](const QByteArray &bytes, qint64) {
+            if (*left <= 0 || ControllerModel::classify(bytes) != ControllerModel::RequestKind::Register
+                || frameNumber(bytes) != reg)
                 return;
             --*left;
             model->addFault(fault, ControllerModel::RequestKind::Register, 1);
@@ -119,12 +117,11 @@ void silenceRegistersAfterEcho(SimulatedPort &port, quint16 reg, int count)
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
     ControllerModel *model = &port.model();
-    *connection = QObject::connect(&port, &SimulatedPort::replySent, &port,
-                                   [model, reg, count, connection](const QByteArray &bytes, qint64) {
-                                       if (isRegisterWrite(bytes) && frameNumber(bytes) == reg) {
-                                           model->addFault(ControllerModel::Fault::Silent,
-                                                           ControllerModel::RequestKind::Register, count);
-                                           QObject::disconnect(*connection);
-                                       }
-                                   });
+    *connection = QObject::connect(
+        &port, &SimulatedPort::replySent, &port, [model, reg, count, connection](const QByteArray &bytes, qint64) {
+            if (isRegisterWrite(bytes) && frameNumber(bytes) == reg) {
+                model->addFault(ControllerModel::Fault::Silent, ControllerModel::RequestKind::Register, count);
+                QObject::disconnect(*connection);
+            }
+        });
 }

@@ -38,8 +38,7 @@ QList<quint16> registersEchoed(const SimulatedPort &port);
 
 // Makes the next `count` requests the controller receives for register `reg`
 // answer with `fault`; returns the connection (disconnect to stop early).
-QMetaObject::Connection faultRegister(SimulatedPort &port, quint16 reg, ControllerModel::Fault fault,
-                                      int count);
+QMetaObject::Connection faultRegister(SimulatedPort &port, quint16 reg, ControllerModel::Fault fault, int count);
 // From the first request after the controller has echoed the write of `reg`,
 // it leaves the next `count` register writes unanswered.
 void silenceRegistersAfterEcho(SimulatedPort &port, quint16 reg, int count = ControllerModel::kForever);

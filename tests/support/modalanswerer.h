@@ -35,7 +35,7 @@ class ModalAnswerer : public QObject
 public:
     struct Seen
     {
-        QString id;    // the widget's identifier (object name): MsgConfirmWrite, ...
+        QString id; // the widget's identifier (object name): MsgConfirmWrite, ...
         QString title;
         QString text;  // a message box's text
         qint64 ms = 0; // when it was answered, on the answerer's clock
@@ -44,8 +44,7 @@ public:
     };
     using Chooser = std::function<QMessageBox::StandardButton(QMessageBox *box)>;
 
-    explicit ModalAnswerer(std::chrono::milliseconds deadline = std::chrono::minutes{10},
-                           QObject *parent = nullptr);
+    explicit ModalAnswerer(std::chrono::milliseconds deadline = std::chrono::minutes{10}, QObject *parent = nullptr);
     ~ModalAnswerer() override;
 
     // Queues the answer to the next box with identifier `id`.

@@ -153,9 +153,7 @@ QStringList ToolRig::badFrames(int fromRequest) const
                        .arg(requests[i].startMs);
     }
     for (const SimulatedPort::Frame &f : m_port->fragments())
-        out << QStringLiteral("fragment %1 at %2 ms")
-                   .arg(QString::fromLatin1(f.bytes.toHex(' ')))
-                   .arg(f.startMs);
+        out << QStringLiteral("fragment %1 at %2 ms").arg(QString::fromLatin1(f.bytes.toHex(' '))).arg(f.startMs);
     return out;
 }
 

@@ -59,9 +59,9 @@ public:
         QList<int> presentPorts{1};
         bool serviceMode = false;
         quint8 language = 0;
-        bool frozen = true;       // values on the line stay as the test sets them
-        bool fastLine = false;    // the simulator's unpaced line (for tests that time nothing)
-        bool answerBoxes = true;  // false: the test answers every box itself
+        bool frozen = true;      // values on the line stay as the test sets them
+        bool fastLine = false;   // the simulator's unpaced line (for tests that time nothing)
+        bool answerBoxes = true; // false: the test answers every box itself
         // A confirmed exit ends the event loop as in the program, instead of
         // being counted in endRequests().
         bool ownEnd = false;

@@ -40,8 +40,8 @@ class Simulator : public ChildProgram
 public:
     QString start(const QStringList &extra)
     {
-        return startSimulator(QStringList{QStringLiteral("--pty"), QStringLiteral("--frozen"), QStringLiteral("--trace")}
-                              + extra);
+        return startSimulator(
+            QStringList{QStringLiteral("--pty"), QStringLiteral("--frozen"), QStringLiteral("--trace")} + extra);
     }
 };
 
@@ -118,8 +118,8 @@ void TestLineDiagnosis::causeToSentence_data()
     QTest::newRow("controller") << QStringList{} << en << Cause::Found
                                 << "Controller found, software version 1.2. Its replies came within %1 ms of the "
                                    "request.";
-    QTest::newRow("controller, Chinese") << QStringList{} << zh << Cause::Found
-                                         << "找到控制器，软件版本 1.2。应答在请求后 %1 ms 内到达。";
+    QTest::newRow("controller, Chinese")
+        << QStringList{} << zh << Cause::Found << "找到控制器，软件版本 1.2。应答在请求后 %1 ms 内到达。";
     QTest::newRow("silent") << QStringList{"--fault", "silent"} << en << Cause::NoAnswer
                             << "No answer: the port may be the wrong one, the cable not connected or the "
                                "controller off, or an RS-485 converter may need its direction set. Check each in "
@@ -172,7 +172,8 @@ void TestLineDiagnosis::causeToSentence()
     QCOMPARE(finding.cause, cause);
     if (cause == Cause::Found) {
         // 8 bytes out and 17 back at 9600 baud take about 29 ms; well inside the window.
-        QVERIFY2(finding.roundTripMs >= 25 && finding.roundTripMs < 400, qPrintable(QString::number(finding.roundTripMs)));
+        QVERIFY2(finding.roundTripMs >= 25 && finding.roundTripMs < 400,
+                 qPrintable(QString::number(finding.roundTripMs)));
         sentence = sentence.arg(finding.roundTripMs);
     }
     QCOMPARE(window->sentenceLabel()->text(), sentence);

@@ -3,12 +3,12 @@
 // start, on a simulated local port and servers on loopback.
 #include "language.h"
 #include "mainform.h"
+#include "modalanswerer.h"
 #include "networkportdialog.h"
 #include "networkports.h"
 #include "networkserialport.h"
 #include "parameterscreen.h"
 #include "portselection.h"
-#include "modalanswerer.h"
 #include "routedport.h"
 #include "simulatedport.h"
 #include "toolsmenu.h"
@@ -92,8 +92,8 @@ void TestNetworkPortDialog::initTestCase()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
     // The network module is loaded once, at the first network port; on a
     // busy machine that takes a moment that the 3 s answer does not count.
-    NetworkSerialPort warmUp(*NetworkPortAddress::make(NetworkPortAddress::Kind::RawTcp,
-                                                       QStringLiteral("127.0.0.1"), closedPort()));
+    NetworkSerialPort warmUp(
+        *NetworkPortAddress::make(NetworkPortAddress::Kind::RawTcp, QStringLiteral("127.0.0.1"), closedPort()));
     QVERIFY(warmUp.Open(1));
     warmUp.Close();
 }
@@ -109,8 +109,9 @@ void TestNetworkPortDialog::makeForm(const QList<int> &localPorts, quint8 langua
 {
     auto local = std::make_unique<SimulatedPort>();
     local->setPresentPorts(localPorts);
-    m_form = std::make_unique<MainForm>(std::make_unique<RoutedPort>(std::move(local)),
-                                        Session{language, false, [] { qFatal("the main window ended the program"); }});
+    m_form =
+        std::make_unique<MainForm>(std::make_unique<RoutedPort>(std::move(local)),
+                                   Session{language, false, [] { qFatal("the main window ended the program"); }});
     m_form->show();
 }
 

@@ -1,5 +1,5 @@
-#include "toolrig.h"
 #include "modalanswerer.h"
+#include "toolrig.h"
 
 #include "configfile.h"
 #include "parameterscreen.h"
@@ -7,8 +7,8 @@
 #include "records.h"
 #include "servicereport.h"
 #include "servicereportwindow.h"
-#include "toolsmenu.h"
 #include "toolsettings.h"
+#include "toolsmenu.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +118,8 @@ ServiceReportWindow *TestServiceReport::openReport()
 QString TestServiceReport::pdfText(const QString &path)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
@@ -129,7 +130,8 @@ void TestServiceReport::reportHoldsTheVisit_data()
     QTest::addColumn<quint8>("language");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("changed");
-    QTest::newRow("Chinese") << language::kChinese << QStringLiteral("KSW560M 服务报告") << QStringLiteral("≠ 已改变");
+    QTest::newRow("Chinese") << language::kChinese << QStringLiteral("KSW560M 服务报告")
+                             << QStringLiteral("≠ 已改变");
     QTest::newRow("English") << language::kEnglish << QStringLiteral("KSW560M service report")
                              << QStringLiteral("≠ changed");
 }

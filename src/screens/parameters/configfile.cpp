@@ -84,7 +84,9 @@ bool writeInPlace(const QString &path, const QByteArray &bytes)
 bool mustKeepFile(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    struct stat st{};
+    struct stat st
+    {
+    };
     const QByteArray native = QFile::encodeName(QFileInfo(path).canonicalFilePath());
     if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;

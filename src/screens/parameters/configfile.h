@@ -39,9 +39,19 @@ constexpr qint64 kReadLimit = 64 * 1024;
 inline constexpr char kFilter[] = "Config Files (*.Qcf)|*.Qcf";
 
 enum Field {
-    Corr1A, Corr1B, Corr1C, Corr2A, Corr2B, Corr2C,
-    Abnormal1Delay, Abnormal2Delay, StopDelay, OverVoltage, UnderVoltage,
-    AcSystem, PriorityOption
+    Corr1A,
+    Corr1B,
+    Corr1C,
+    Corr2A,
+    Corr2B,
+    Corr2C,
+    Abnormal1Delay,
+    Abnormal2Delay,
+    StopDelay,
+    OverVoltage,
+    UnderVoltage,
+    AcSystem,
+    PriorityOption
 };
 using Fields = std::array<qint64, kFieldCount>;
 

@@ -49,7 +49,7 @@ void ParameterExchange::read()
     // link); a bad CRC shows nothing more.
     const ControllerLink::Read read = m_link.readBlock(datamap::kParameterBlock);
     emit parametersRead(read.outcome, read.outcome == Outcome::Good ? datamap::decodeParameter(read.reply)
-                                                                     : datamap::ParameterBlock());
+                                                                    : datamap::ParameterBlock());
     if (read.outcome == Outcome::NoReply)
         Messages::MsgNoReply(m_screen.window());
     else if (read.outcome == Outcome::NotOpen || read.outcome == Outcome::PortFailed)

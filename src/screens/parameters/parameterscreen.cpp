@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleFactory>
 
@@ -95,9 +95,15 @@ std::array<int, ParameterScreen::kParameterCount> rowValues(int RowInfo::*member
     return values;
 }
 
-int rowIndex(Parameter p) { return int(p); }
+int rowIndex(Parameter p)
+{
+    return int(p);
+}
 
-QString fromUtf16(const char16_t *text) { return QString::fromUtf16(text); }
+QString fromUtf16(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
 
 // The Chinese captions are designed in 宋体; any installed CJK font will do.
 QFont screenFont()
@@ -154,7 +160,8 @@ constexpr int kFirstRowY = 44, kRowPitch = 30;
 
 } // namespace
 
-ParameterScreen::ParameterScreen(QWidget *parent) : QWidget(parent)
+ParameterScreen::ParameterScreen(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("Set_Para_Frame"));
     setFont(screenFont());
@@ -183,20 +190,20 @@ void ParameterScreen::buildParameterFrame()
     m_frame10 = makeFrame(this, QStringLiteral("Frame10"), QRect(8, 4, 440, 198));
 
     const int headerCentre = kDisplayX + kDisplayWidth / 2;
-    m_label62 = makeLabel(m_frame10, QStringLiteral("Label62"), QRect(headerCentre - 40, kHeaderY, 80, 18),
-                          Qt::AlignCenter);
+    m_label62 =
+        makeLabel(m_frame10, QStringLiteral("Label62"), QRect(headerCentre - 40, kHeaderY, 80, 18), Qt::AlignCenter);
     m_label63 = makeLabel(m_frame10, QStringLiteral("Label63"), QRect(kMinX + 2, kHeaderY, 60, 18),
                           Qt::AlignLeft | Qt::AlignVCenter);
-    m_label64 = makeLabel(m_frame10, QStringLiteral("Label64"),
-                          QRect(kMaxX + kMaxWidth - 60, kHeaderY, 60, 18), Qt::AlignRight | Qt::AlignVCenter);
+    m_label64 = makeLabel(m_frame10, QStringLiteral("Label64"), QRect(kMaxX + kMaxWidth - 60, kHeaderY, 60, 18),
+                          Qt::AlignRight | Qt::AlignVCenter);
 
     for (size_t i = 0; i < kRows.size(); ++i) {
         const RowInfo &row = kRows[i];
         const int y = kFirstRowY + int(i) * kRowPitch;
         const QString barName = fromUtf16(row.barName);
 
-        m_rowTitles[i] = makeLabel(m_frame10, QString::fromLatin1(row.titleName),
-                                   QRect(kTitleX, y, kTitleWidth, kDisplayHeight));
+        m_rowTitles[i] =
+            makeLabel(m_frame10, QString::fromLatin1(row.titleName), QRect(kTitleX, y, kTitleWidth, kDisplayHeight));
 
         QWidget *display = nullptr;
         const QRect displayRect(kDisplayX, y, kDisplayWidth, kDisplayHeight);
@@ -211,11 +218,20 @@ void ParameterScreen::buildParameterFrame()
             label->setAlignment(Qt::AlignCenter);
             display = label;
             switch (Parameter(i)) {
-            case Parameter::Abnormal1Delay: m_abnormal1Delay = label; break;
-            case Parameter::StopDelay: m_stopDelay = label; break;
-            case Parameter::OverVoltage: m_overVolt = label; break;
-            case Parameter::UnderVoltage: m_belowVolt = label; break;
-            case Parameter::Abnormal2Delay: break;
+            case Parameter::Abnormal1Delay:
+                m_abnormal1Delay = label;
+                break;
+            case Parameter::StopDelay:
+                m_stopDelay = label;
+                break;
+            case Parameter::OverVoltage:
+                m_overVolt = label;
+                break;
+            case Parameter::UnderVoltage:
+                m_belowVolt = label;
+                break;
+            case Parameter::Abnormal2Delay:
+                break;
             }
         }
         display->setObjectName(fromUtf16(row.displayName));
@@ -449,8 +465,7 @@ void ParameterScreen::ApplyFactoryDefaults()
     m_option1->setChecked(true);
 }
 
-void ParameterScreen::setTestScreenDelayBoxes(QLineEdit *normal1Delay, QLineEdit *normal2Delay,
-                                              QLineEdit *startDelay)
+void ParameterScreen::setTestScreenDelayBoxes(QLineEdit *normal1Delay, QLineEdit *normal2Delay, QLineEdit *startDelay)
 {
     m_testScreenDelayBoxes = {normal1Delay, normal2Delay, startDelay};
 }
@@ -471,11 +486,16 @@ QScrollBar *ParameterScreen::bar(Parameter p) const
 QWidget *ParameterScreen::display(Parameter p) const
 {
     switch (p) {
-    case Parameter::Abnormal1Delay: return m_abnormal1Delay;
-    case Parameter::Abnormal2Delay: return m_abnormal2Delay;
-    case Parameter::StopDelay: return m_stopDelay;
-    case Parameter::OverVoltage: return m_overVolt;
-    case Parameter::UnderVoltage: return m_belowVolt;
+    case Parameter::Abnormal1Delay:
+        return m_abnormal1Delay;
+    case Parameter::Abnormal2Delay:
+        return m_abnormal2Delay;
+    case Parameter::StopDelay:
+        return m_stopDelay;
+    case Parameter::OverVoltage:
+        return m_overVolt;
+    case Parameter::UnderVoltage:
+        return m_belowVolt;
     }
     return nullptr;
 }
@@ -515,10 +535,14 @@ bool ParameterScreen::selectAcSystem(int index)
 int ParameterScreen::priorityCode() const
 {
     switch (priorityOptionNumber()) {
-    case 1: return 3;
-    case 2: return 2;
-    case 3: return 1;
-    default: return 0;
+    case 1:
+        return 3;
+    case 2:
+        return 2;
+    case 3:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -536,20 +560,34 @@ int ParameterScreen::priorityOptionNumber() const
 void ParameterScreen::selectPriorityCode(int code)
 {
     switch (code) {
-    case 3: m_option1->setChecked(true); break;
-    case 2: m_option2->setChecked(true); break;
-    case 1: m_option3->setChecked(true); break;
-    default: break;
+    case 3:
+        m_option1->setChecked(true);
+        break;
+    case 2:
+        m_option2->setChecked(true);
+        break;
+    case 1:
+        m_option3->setChecked(true);
+        break;
+    default:
+        break;
     }
 }
 
 void ParameterScreen::selectPriorityOptionNumber(int number)
 {
     switch (number) {
-    case 1: m_option1->setChecked(true); break;
-    case 2: m_option2->setChecked(true); break;
-    case 3: m_option3->setChecked(true); break;
-    default: break;
+    case 1:
+        m_option1->setChecked(true);
+        break;
+    case 2:
+        m_option2->setChecked(true);
+        break;
+    case 3:
+        m_option3->setChecked(true);
+        break;
+    default:
+        break;
     }
 }
 

@@ -45,8 +45,8 @@ public:
     // --- presets ---------------------------------------------------------------
     // Each sets the five displays first, then the bars in the order HScroll2,
     // HScroll4, HScroll7, HScroll8, HScroll9.
-    void applyMinimumPreset();  // click of Min_Command
-    void applyMaximumPreset();  // click of Max_Command
+    void applyMinimumPreset(); // click of Min_Command
+    void applyMaximumPreset(); // click of Max_Command
     // Click of Restore_Command and once at start-up (after fillAcCombo):
     // "10", "10", "60" into the test screen's delay boxes, the factory values
     // into displays and bars, AC system index 1, Option1.
@@ -128,7 +128,7 @@ public:
     QScrollBar *hScroll7() const { return m_bars[2]; }
     QScrollBar *hScroll8() const { return m_bars[3]; }
     QScrollBar *hScroll9() const { return m_bars[4]; }
-    QLabel *abnormal1Delay() const { return m_abnormal1Delay; } // ABNormalⅠ_Delay
+    QLabel *abnormal1Delay() const { return m_abnormal1Delay; }    // ABNormalⅠ_Delay
     QLineEdit *abnormal2Delay() const { return m_abnormal2Delay; } // ABNormalⅡ_Delay
     QLabel *stopDelay() const { return m_stopDelay; }
     QLabel *overVolt() const { return m_overVolt; }

@@ -50,8 +50,8 @@ void Lamp::paintEvent(QPaintEvent *)
     QPainter p(this);
     const qreal half = m_borderWidth / 2.0;
     const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
-    p.setPen(QPen(m_muted ? QColor(128, 128, 128) : QColor(Qt::black), m_borderWidth, Qt::SolidLine,
-                  Qt::SquareCap, Qt::MiterJoin));
+    p.setPen(QPen(m_muted ? QColor(128, 128, 128) : QColor(Qt::black), m_borderWidth, Qt::SolidLine, Qt::SquareCap,
+                  Qt::MiterJoin));
     p.setBrush(m_muted ? mutedFill(m_color) : m_color);
     if (m_shape == Shape::Circle) {
         p.setRenderHint(QPainter::Antialiasing);
@@ -101,7 +101,10 @@ Plate::Plate(const QString &name, QWidget *parent)
 
 // The system's window-background colour is the colour of text areas (white
 // unless the desktop says otherwise), not the colour of forms.
-QColor Plate::color() const { return palette().color(QPalette::Active, QPalette::Base); }
+QColor Plate::color() const
+{
+    return palette().color(QPalette::Active, QPalette::Base);
+}
 
 void Plate::paintEvent(QPaintEvent *)
 {

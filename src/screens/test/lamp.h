@@ -56,8 +56,8 @@ class MimicLine : public QWidget
     Q_PROPERTY(Qt::PenStyle dashStyle READ dashStyle CONSTANT)
 public:
     // `from` and `to` in pixels of the parent.
-    MimicLine(QPoint from, QPoint to, int lineWidth, const QColor &color, Qt::PenStyle dashStyle,
-              const QString &name, QWidget *parent);
+    MimicLine(QPoint from, QPoint to, int lineWidth, const QColor &color, Qt::PenStyle dashStyle, const QString &name,
+              QWidget *parent);
 
     QPoint from() const { return m_from; }
     QPoint to() const { return m_to; }

@@ -12,8 +12,14 @@
 namespace screenlayout {
 
 using twips::px;
-inline QRect twipsRect(int x, int y, int w, int h) { return twips::rect(x, y, w, h); }
-inline QPoint twipsPoint(int x, int y) { return twips::point(x, y); }
+inline QRect twipsRect(int x, int y, int w, int h)
+{
+    return twips::rect(x, y, w, h);
+}
+inline QPoint twipsPoint(int x, int y)
+{
+    return twips::point(x, y);
+}
 
 inline const QColor kGreen{0, 255, 0};
 inline const QColor kRed{255, 0, 0};
@@ -28,6 +34,9 @@ inline const QColor kBlack{0, 0, 0};
 
 // The screen is designed in 宋体, which Linux and macOS lack; any font with
 // Simplified Chinese glyphs serves.
-inline QFont cjkFont(qreal pointSize) { return twips::songFont(pointSize); }
+inline QFont cjkFont(qreal pointSize)
+{
+    return twips::songFont(pointSize);
+}
 
 } // namespace screenlayout

@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QLocale>
 
-QColor StaleMarks::mutedText() { return QColor(140, 140, 140); }
+QColor StaleMarks::mutedText()
+{
+    return QColor(140, 140, 140);
+}
 
 StaleMarks::StaleMarks(TestScreen &screen, QObject *parent)
     : QObject(parent)

@@ -21,9 +21,9 @@ using namespace screenlayout;
 namespace {
 
 // Twips of the screen's parts, relative to their containers.
-constexpr int kCircleLamp = 255;                       // mimic lamps, 255 x 255, border 2
-constexpr int kAlarmLampW = 495, kAlarmLampH = 200;   // alarm lamps, border 1
-constexpr int kLineLampW = 225, kLineLampH = 195;     // send and receive lamps
+constexpr int kCircleLamp = 255;                    // mimic lamps, 255 x 255, border 2
+constexpr int kAlarmLampW = 495, kAlarmLampH = 200; // alarm lamps, border 1
+constexpr int kLineLampW = 225, kLineLampH = 195;   // send and receive lamps
 constexpr int kPlateW = 975, kPlateH = 300;
 constexpr int kSwitchButtonY = 2760, kSwitchButtonW = 855, kSwitchButtonH = 375;
 
@@ -51,7 +51,10 @@ QPalette screenPalette(const QWidget *w)
 
 // A frame's caption colour would pass on to everything inside it; the
 // captions inside keep the system's text colour.
-void keepSystemTextColour(QWidget *w) { setTextColour(w, screenPalette(w).color(QPalette::WindowText)); }
+void keepSystemTextColour(QWidget *w)
+{
+    setTextColour(w, screenPalette(w).color(QPalette::WindowText));
+}
 
 // Contrast of two colours as the accessibility guidelines measure it: 1 (the
 // same) to 21 (black on white).
@@ -132,8 +135,8 @@ QPushButton *button(QWidget *parent, const QString &name, const QRect &geometry)
     return b;
 }
 
-MimicLine *line(QWidget *parent, const QString &name, int x1, int y1, int x2, int y2, int width,
-                const QColor &colour, Qt::PenStyle style = Qt::SolidLine)
+MimicLine *line(QWidget *parent, const QString &name, int x1, int y1, int x2, int y2, int width, const QColor &colour,
+                Qt::PenStyle style = Qt::SolidLine)
 {
     return new MimicLine(twipsPoint(x1, y1), twipsPoint(x2, y2), width, colour, style, name, parent);
 }
@@ -302,12 +305,14 @@ void TestScreen::buildMimic()
     m_shape12 = child<QWidget>(picture, "Shape12");
     m_statusLabels = {child<QLabel>(picture, "Status_Label_0"), child<QLabel>(picture, "Status_Label_1")};
 
-    m_shutButtons = {
-        button(picture, QStringLiteral("Shut_Button_0"), twipsRect(360, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH)),
-        button(picture, QStringLiteral("Shut_Button_1"), twipsRect(2400, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH))};
-    m_autoManu = {
-        button(picture, QStringLiteral("auto_manu_0"), twipsRect(3840, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH)),
-        button(picture, QStringLiteral("auto_manu_1"), twipsRect(4920, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH))};
+    m_shutButtons = {button(picture, QStringLiteral("Shut_Button_0"),
+                            twipsRect(360, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH)),
+                     button(picture, QStringLiteral("Shut_Button_1"),
+                            twipsRect(2400, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH))};
+    m_autoManu = {button(picture, QStringLiteral("auto_manu_0"),
+                         twipsRect(3840, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH)),
+                  button(picture, QStringLiteral("auto_manu_1"),
+                         twipsRect(4920, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH))};
 }
 
 void TestScreen::buildVoltageGrid()
@@ -475,9 +480,12 @@ void TestScreen::buildCorrectionPanel()
     {
         const char *caption, *box, *unit, *button;
     } rows[] = {
-        {"Label42", "volt1a_corr", "Label4", "write_correct_1A"},  {"Label46", "volt1b_corr", "Label13", "write_correct_1B"},
-        {"Label47", "volt1c_corr", "Label14", "write_correct_1C"}, {"Label49", "volt2a_corr", "Label15", "write_correct_2A"},
-        {"Label50", "volt2b_corr", "Label16", "write_correct_2B"}, {"Label54", "volt2c_corr", "Label66", "write_correct_2C"},
+        {"Label42", "volt1a_corr", "Label4", "write_correct_1A"},
+        {"Label46", "volt1b_corr", "Label13", "write_correct_1B"},
+        {"Label47", "volt1c_corr", "Label14", "write_correct_1C"},
+        {"Label49", "volt2a_corr", "Label15", "write_correct_2A"},
+        {"Label50", "volt2b_corr", "Label16", "write_correct_2B"},
+        {"Label54", "volt2c_corr", "Label66", "write_correct_2C"},
     };
     constexpr int kRowY[] = {360, 840, 1320};
     constexpr int kRowH = 315;
@@ -668,19 +676,19 @@ void TestScreen::retranslate()
 void TestScreen::ShowStatusLamps(const datamap::StatusBlock &status)
 {
     const auto lamp = [this](int order) { return m_statusLamps.at(order - 1); };
-    lamp(1)->setColor(status.Priority == 3 ? kGreen : kWhite);           // Shape5: source I main
-    lamp(2)->setColor(status.Priority == 2 ? kGreen : kWhite);           // Shape6: source II main
-    lamp(3)->setColor(status.ManualMode == 0 ? kGreen : kWhite);         // Shape7: automatic
-    lamp(4)->setColor(status.ManualMode != 0 ? kGreen : kWhite);         // Shape8: manual
-    lamp(5)->setColor(status.Source1State == 2 ? kRed : kWhite);         // Shape13: over-voltage I
-    lamp(6)->setColor(status.Source1State == 0 ? kRed : kWhite);         // Shape14: under-voltage I
-    lamp(7)->setColor(status.Source1State == 1 ? kGreen : kDarkGrey);    // Shape2: source I normal
-    lamp(8)->setColor(status.Source2State == 2 ? kRed : kWhite);         // Shape20: over-voltage II
-    lamp(9)->setColor(status.Source2State == 0 ? kRed : kWhite);         // Shape21: under-voltage II
-    lamp(10)->setColor(status.Source2State == 1 ? kGreen : kDarkGrey);   // Shape3: source II normal
-    lamp(11)->setColor(status.Switch1State == 0 ? kGreen : kDarkGrey);   // Load1(0): switch I closed
-    lamp(12)->setColor(status.Switch2State == 0 ? kGreen : kDarkGrey);   // Load2(1): switch II closed
-    lamp(13)->setColor(status.GeneratorStart == 1 ? kGreen : kWhite);    // Shape19: generator start
+    lamp(1)->setColor(status.Priority == 3 ? kGreen : kWhite);         // Shape5: source I main
+    lamp(2)->setColor(status.Priority == 2 ? kGreen : kWhite);         // Shape6: source II main
+    lamp(3)->setColor(status.ManualMode == 0 ? kGreen : kWhite);       // Shape7: automatic
+    lamp(4)->setColor(status.ManualMode != 0 ? kGreen : kWhite);       // Shape8: manual
+    lamp(5)->setColor(status.Source1State == 2 ? kRed : kWhite);       // Shape13: over-voltage I
+    lamp(6)->setColor(status.Source1State == 0 ? kRed : kWhite);       // Shape14: under-voltage I
+    lamp(7)->setColor(status.Source1State == 1 ? kGreen : kDarkGrey);  // Shape2: source I normal
+    lamp(8)->setColor(status.Source2State == 2 ? kRed : kWhite);       // Shape20: over-voltage II
+    lamp(9)->setColor(status.Source2State == 0 ? kRed : kWhite);       // Shape21: under-voltage II
+    lamp(10)->setColor(status.Source2State == 1 ? kGreen : kDarkGrey); // Shape3: source II normal
+    lamp(11)->setColor(status.Switch1State == 0 ? kGreen : kDarkGrey); // Load1(0): switch I closed
+    lamp(12)->setColor(status.Switch2State == 0 ? kGreen : kDarkGrey); // Load2(1): switch II closed
+    lamp(13)->setColor(status.GeneratorStart == 1 ? kGreen : kWhite);  // Shape19: generator start
 }
 
 QList<QWidget *> TestScreen::serviceLockControls() const

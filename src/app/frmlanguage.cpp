@@ -1,6 +1,7 @@
 #include "frmlanguage.h"
 
 #include "accesscode.h"
+#include "formbuilder.h"
 #include "language.h"
 #include "twips.h"
 #include "windowframe.h"
@@ -26,60 +27,53 @@ FrmLanguage::FrmLanguage(std::function<void(const Session &)> createMainWindow, 
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twips::size(4740, 3300));
 
-    const QFont song = twips::songFont(10.5);
-
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twips::rect(240, 240, 2415, 1815));
-
-    Option1 = new QRadioButton(Frame1);
-    Option1->setObjectName(QStringLiteral("Option1"));
-    Option1->setGeometry(twips::rect(360, 480, 300, 300));
-    Label1 = new QLabel(Frame1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(twips::rect(720, 480, 1560, 300));
-    Label1->setFont(song);
-
-    Option2 = new QRadioButton(Frame1);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    Option2->setGeometry(twips::rect(360, 1080, 300, 300));
-    Label2 = new QLabel(Frame1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(twips::rect(720, 1080, 1560, 300));
-    Label2->setFont(song);
+    using namespace formbuilder;
+    enum Look { Plain, Red, Password };
+    // Twips; the frame's controls relative to the frame.
+    // clang-format off
+    static const Control kLayout[] = {
+        // kind    name           parent    x     y     w     h     caption                 font  align look
+        {Frame,   "Frame1",      nullptr,  240,  240, 2415, 1815, QT_TR_NOOP("请选择")},
+        {Option,  "Option1",     "Frame1", 360,  480,  300,  300},
+        {Label,   "Label1",      "Frame1", 720,  480, 1560,  300, QT_TR_NOOP("简体中文"),  10.5},
+        {Option,  "Option2",     "Frame1", 360, 1080,  300,  300},
+        {Label,   "Label2",      "Frame1", 720, 1080, 1560,  300, fixed("English"),      10.5},
+        {Button,  "Command1",    nullptr, 3000,  360, 1455,  495, QT_TR_NOOP("继续"),      10.5},
+        {Button,  "Command2",    nullptr, 3000, 1320, 1455,  495, QT_TR_NOOP("退出"),      10.5},
+        {Label,   "Label3",      nullptr,  240, 2400, 1800,  375, QT_TR_NOOP("口令输入:"), 0, {}, Red},
+        {TextBox, "txtPassword", nullptr, 2040, 2280, 2415,  495, {},                    0, {}, Password},
+    };
+    // clang-format on
+    m_form = Form(this, staticMetaObject.className(), kLayout, {}, [](QWidget *w, const Control &c) {
+        if (c.look == Red) {
+            w->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+        } else if (c.look == Password) {
+            // Every typed character shows as "*".
+            w->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+            QFont arialBlack(QStringLiteral("Arial Black"));
+            arialBlack.setPointSizeF(12);
+            arialBlack.setBold(true);
+            w->setFont(arialBlack);
+        }
+    });
+    Frame1 = m_form.get<QGroupBox>("Frame1");
+    Option1 = m_form.get<QRadioButton>("Option1");
+    Label1 = m_form.get<QLabel>("Label1");
+    Option2 = m_form.get<QRadioButton>("Option2");
+    Label2 = m_form.get<QLabel>("Label2");
+    Command1 = m_form.get<QPushButton>("Command1");
+    Command2 = m_form.get<QPushButton>("Command2");
+    Label3 = m_form.get<QLabel>("Label3");
+    txtPassword = m_form.get<QLineEdit>("txtPassword");
 
     // The labels act exactly like their option buttons.
     Label1->installEventFilter(this);
     Label2->installEventFilter(this);
     Label1->setCursor(Qt::PointingHandCursor);
     Label2->setCursor(Qt::PointingHandCursor);
-
-    Command1 = new QPushButton(this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(twips::rect(3000, 360, 1455, 495));
-    Command1->setFont(song);
     Command1->setDefault(true);
-    Command2 = new QPushButton(this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(twips::rect(3000, 1320, 1455, 495));
-    Command2->setFont(song);
-
-    Label3 = new QLabel(this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(twips::rect(240, 2400, 1800, 375));
-    Label3->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
-
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setGeometry(twips::rect(2040, 2280, 2415, 495));
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setMaxLength(16);
-    // Every typed character shows as "*".
-    txtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    QFont arialBlack(QStringLiteral("Arial Black"));
-    arialBlack.setPointSizeF(12);
-    arialBlack.setBold(true);
-    txtPassword->setFont(arialBlack);
     txtPassword->setContextMenuPolicy(Qt::NoContextMenu);
 
     connect(Option1, &QRadioButton::clicked, this, [this] { chooseLanguage(language::kChinese); });
@@ -118,12 +112,7 @@ void FrmLanguage::showEvent(QShowEvent *event)
 
 void FrmLanguage::retranslate()
 {
-    Frame1->setTitle(tr("请选择"));
-    Label1->setText(tr("简体中文"));
-    Label2->setText(QStringLiteral("English"));
-    Command1->setText(tr("继续"));
-    Command2->setText(tr("退出"));
-    Label3->setText(tr("口令输入:"));
+    m_form.retranslate();
 }
 
 void FrmLanguage::chooseLanguage(quint8 language)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formbuilder.h"
 #include "session.h"
 
 #include <QWidget>
@@ -52,6 +53,7 @@ private:
     // Centres the form, frame included, on its screen.
     void centre();
 
+    formbuilder::Form m_form;
     std::function<void(const Session &)> m_createMainWindow;
     quint8 m_language = language::kChinese;
     bool m_continuing = false;

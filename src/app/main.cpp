@@ -1,8 +1,8 @@
+#include "appicon.h"
 #include "routedport.h"
 #include "startup.h"
 #include "systemserialport.h"
 
-#include "appicon.h"
 #include <QApplication>
 
 int main(int argc, char *argv[])

@@ -6,56 +6,23 @@
 #include <QLabel>
 #include <QPushButton>
 
-QString Messages::noPortText()
-{
-    return tr("无有效串行通讯口！");
-}
-QString Messages::noPortTitle()
-{
-    return tr("警  告");
-}
+// The texts of the boxes, one a line.
+// clang-format off
+QString Messages::noPortText() { return tr("无有效串行通讯口！"); }
+QString Messages::noPortTitle() { return tr("警  告"); }
 // Two lines parted by a carriage return alone; the first ends in seven blanks.
-QString Messages::noReplyText()
-{
-    return tr("警告!       \r控制器没反应或数据传输错误!");
-}
-QString Messages::noReplyTitle()
-{
-    return tr("告警");
-}
-QString Messages::confirmWriteText()
-{
-    return tr("确实要写入？");
-}
-QString Messages::confirmWriteTitle()
-{
-    return tr("写入参数");
-}
-QString Messages::confirmExitText()
-{
-    return tr("确实要退出测试软件吗？");
-}
-QString Messages::confirmExitTitle()
-{
-    return tr("退出");
-}
-QString Messages::writeFailText()
-{
-    return tr("通讯失败！");
-}
-QString Messages::writeFailTitle()
-{
-    return tr("写入错误");
-}
+QString Messages::noReplyText() { return tr("警告!       \r控制器没反应或数据传输错误!"); }
+QString Messages::noReplyTitle() { return tr("告警"); }
+QString Messages::confirmWriteText() { return tr("确实要写入？"); }
+QString Messages::confirmWriteTitle() { return tr("写入参数"); }
+QString Messages::confirmExitText() { return tr("确实要退出测试软件吗？"); }
+QString Messages::confirmExitTitle() { return tr("退出"); }
+QString Messages::writeFailText() { return tr("通讯失败！"); }
+QString Messages::writeFailTitle() { return tr("写入错误"); }
 // The wrong-file message has no English version: it is shown in Chinese whatever the language.
-QString Messages::badFileText()
-{
-    return QStringLiteral("载入错误的文件！        ");
-}
-QString Messages::badFileTitle()
-{
-    return QStringLiteral("错误");
-}
+QString Messages::badFileText() { return QStringLiteral("载入错误的文件！        "); }
+QString Messages::badFileTitle() { return QStringLiteral("错误"); }
+// clang-format on
 
 QString Messages::saveFailText(const QString &path)
 {

@@ -117,46 +117,10 @@ const QString kDisplayStyle = QStringLiteral("background-color: rgb(255, 255, 25
 // Values of the fixed line settings, in red.
 const QString kLineValueStyle = QStringLiteral("color: rgb(255, 0, 0);");
 
-QLabel *makeLabel(QWidget *parent, const QString &name, const QRect &geometry,
-                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    label->setAlignment(alignment);
-    return label;
-}
-
-QGroupBox *makeFrame(QWidget *parent, const QString &name, const QRect &geometry)
-{
-    auto *frame = new QGroupBox(parent);
-    frame->setObjectName(name);
-    frame->setGeometry(geometry);
-    return frame;
-}
-
-QRadioButton *makeOption(QWidget *parent, const QString &name, const QRect &geometry)
-{
-    auto *option = new QRadioButton(parent);
-    option->setObjectName(name);
-    option->setGeometry(geometry);
-    return option;
-}
-
-// Geometry in pixels (15 twips each). The window is 9000 x 6000 twips with
-// title and menu bar, which leaves about 600 x 350 for the screen.
-constexpr int kScreenWidth = 600;
-constexpr int kScreenHeight = 350;
-
-// Columns of the parameter rows inside Frame10.
-constexpr int kTitleX = 8, kTitleWidth = 126;
-constexpr int kDisplayX = 136, kDisplayWidth = 50, kDisplayHeight = 22;
-constexpr int kUnitX = 189, kUnitWidth = 12;
-constexpr int kMinX = 202, kMinWidth = 26;
-constexpr int kBarX = 232, kBarWidth = 158, kBarHeight = 17;
-constexpr int kMaxX = 394, kMaxWidth = 34;
-constexpr int kHeaderY = 20;
-constexpr int kFirstRowY = 44, kRowPitch = 30;
+// The window is 9000 x 6000 twips with title and menu bar, which leaves
+// about 9000 x 5250 for the screen.
+constexpr int kScreenWidth = 9000;
+constexpr int kScreenHeight = 5250;
 
 } // namespace
 
@@ -165,14 +129,173 @@ ParameterScreen::ParameterScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("Set_Para_Frame"));
     setFont(screenFont());
-    setFixedSize(kScreenWidth, kScreenHeight);
+    setFixedSize(twips::size(kScreenWidth, kScreenHeight));
 
-    buildParameterFrame();
-    buildCommunicationFrame();
-    buildAcFrame();
-    buildPriorityFrame();
-    buildGeneratorFrame();
-    buildButtons();
+    using namespace formbuilder;
+    enum Look { Plain, Display, LineValue };
+    const Qt::Alignment C = Qt::AlignCenter, RV = Qt::AlignRight | Qt::AlignVCenter;
+
+    // Twips (whole pixels), relative to the container. Made in this order: the
+    // later lie over the earlier.
+    // clang-format off
+    static const Control kLayout[] = {
+        // kind     name                    parent     x      y      w     h     caption                    font align look
+        // The five parameter rows: title, display, unit, minimum, bar, maximum.
+        {Frame,   "Frame10",              nullptr,   120,    60, 6600, 2970, QT_TR_NOOP("参数")},
+        {Label,   "Label62",              "Frame10", 1815,  300, 1200,  270, QT_TR_NOOP("当前值"), 0, C},
+        {Label,   "Label63",              "Frame10", 3060,  300,  900,  270, QT_TRANSLATE_NOOP3("ParameterScreen", "最小值", "column heading")},
+        {Label,   "Label64",              "Frame10", 5520,  300,  900,  270, QT_TRANSLATE_NOOP3("ParameterScreen", "最大值", "column heading"), 0, RV},
+        {Label,   "Label20",              "Frame10",  120,  660, 1890,  330, QT_TR_NOOP("Ⅰ路电压异常延时")},
+        {Label,   "ABNormal\u2160_Delay", "Frame10", 2040,  660,  750,  330, {}, 0, C, Display},
+        {Label,   "HScroll4_Unit",        "Frame10", 2835,  660,  180,  330},
+        {Label,   "HScroll4_Min",         "Frame10", 3030,  660,  390,  330, {}, 0, RV},
+        {Label,   "HScroll4_Max",         "Frame10", 5910,  660,  510,  330},
+        {HScroll, "HScroll4",             "Frame10", 3480,  690, 2370,  255},
+        {Label,   "Label34",              "Frame10",  120, 1110, 1890,  330, QT_TR_NOOP("Ⅱ路电压异常延时")},
+        // A text box with no length limit and no handlers of its own.
+        {TextBox, "ABNormal\u2161_Delay", "Frame10", 2040, 1110,  750,  330, {}, 0, C, Display},
+        {Label,   "HScroll2_Unit",        "Frame10", 2835, 1110,  180,  330},
+        {Label,   "HScroll2_Min",         "Frame10", 3030, 1110,  390,  330, {}, 0, RV},
+        {Label,   "HScroll2_Max",         "Frame10", 5910, 1110,  510,  330},
+        {HScroll, "HScroll2",             "Frame10", 3480, 1140, 2370,  255},
+        {Label,   "Label61",              "Frame10",  120, 1560, 1890,  330, QT_TR_NOOP("发电机组停机延时")},
+        {Label,   "Stop_Delay",           "Frame10", 2040, 1560,  750,  330, {}, 0, C, Display},
+        {Label,   "HScroll7_Unit",        "Frame10", 2835, 1560,  180,  330},
+        {Label,   "HScroll7_Min",         "Frame10", 3030, 1560,  390,  330, {}, 0, RV},
+        {Label,   "HScroll7_Max",         "Frame10", 5910, 1560,  510,  330},
+        {HScroll, "HScroll7",             "Frame10", 3480, 1590, 2370,  255},
+        {Label,   "Label22",              "Frame10",  120, 2010, 1890,  330, QT_TR_NOOP("电压上限值 ")},
+        {Label,   "Over_Volt",            "Frame10", 2040, 2010,  750,  330, {}, 0, C, Display},
+        {Label,   "HScroll8_Unit",        "Frame10", 2835, 2010,  180,  330},
+        {Label,   "HScroll8_Min",         "Frame10", 3030, 2010,  390,  330, {}, 0, RV},
+        {Label,   "HScroll8_Max",         "Frame10", 5910, 2010,  510,  330},
+        {HScroll, "HScroll8",             "Frame10", 3480, 2040, 2370,  255},
+        {Label,   "Label21",              "Frame10",  120, 2460, 1890,  330, QT_TR_NOOP("电压下限值 ")},
+        {Label,   "Below_Volt",           "Frame10", 2040, 2460,  750,  330, {}, 0, C, Display},
+        {Label,   "HScroll9_Unit",        "Frame10", 2835, 2460,  180,  330},
+        {Label,   "HScroll9_Min",         "Frame10", 3030, 2460,  390,  330, {}, 0, RV},
+        {Label,   "HScroll9_Max",         "Frame10", 5910, 2460,  510,  330},
+        {HScroll, "HScroll9",             "Frame10", 3480, 2490, 2370,  255},
+        {Progress, "ProgressBar1",        nullptr,  3720, 3090, 3000,  210},
+
+        // Line settings: two pairs of title and red value on each of two lines.
+        {Frame,   "Frame7",               nullptr,   120, 3360, 2730, 1800, QT_TR_NOOP("通讯参数")},
+        {Label,   "Label28",              "Frame7",   120,  330,  960,  330, QT_TR_NOOP("串行口:")},
+        {List,    "Com_Combo",            "Frame7",  1110,  330, 1470,  330},
+        {Label,   "Label29",              "Frame7",   120,  780,  900,  270, QT_TR_NOOP("波特率:")},
+        {Label,   "Label29_Value",        "Frame7",  1050,  780,  420,  270, fixed("9600"), 0, {}, LineValue},
+        {Label,   "Label30",              "Frame7",  1500,  780,  750,  270, QT_TR_NOOP("数据位:")},
+        {Label,   "Label36",              "Frame7",  2280,  780,  390,  270, QT_TR_NOOP("8位"), 0, {}, LineValue},
+        {Label,   "Label31",              "Frame7",   120, 1080,  900,  270, QT_TR_NOOP("校验位:")},
+        {Label,   "Label37",              "Frame7",  1050, 1080,  420,  270, QT_TR_NOOP("无"), 0, {}, LineValue},
+        {Label,   "Label32",              "Frame7",  1500, 1080,  750,  270, QT_TR_NOOP("停止位:")},
+        {Label,   "Label38",              "Frame7",  2280, 1080,  390,  270, QT_TR_NOOP("2位"), 0, {}, LineValue},
+        {Label,   "Write_Label",          "Frame7",   120, 1410, 2490,  270},
+
+        {Frame,   "Frame13",              nullptr,  2940, 3360, 2250, 1800, QT_TR_NOOP("交流选项")},
+        {Label,   "Label65",              "Frame13",   90,  330, 2070,  270, QT_TR_NOOP("交流制式")},
+        {List,    "AC_Combo",             "Frame13",   90,  660, 2070,  330},
+
+        // Each option shows no text; the label to its left names it.
+        {Frame,   "Frame9",               nullptr,  5280, 3360, 1440, 1800, QT_TR_NOOP("优先级")},
+        {Label,   "Label25",              "Frame9",   120,  390,  870,  300, QT_TR_NOOP("I路主用")},
+        {Label,   "Label26",              "Frame9",   120,  840,  870,  300, QT_TR_NOOP("II路主用")},
+        {Label,   "Label27",              "Frame9",   120, 1290,  870,  300, QT_TR_NOOP("无主用")},
+        {Option,  "Option1",              "Frame9",  1050,  390,  300,  300},
+        {Option,  "Option2",              "Frame9",  1050,  840,  300,  300},
+        {Option,  "Option3",              "Frame9",  1050, 1290,  300,  300},
+
+        // Over the lower part of Frame13. It has no function: nothing reads or
+        // saves its options, and it is hidden whenever the screen is shown.
+        {Frame,   "Frame4",               nullptr,  2940, 4350, 2250,  810, QT_TR_NOOP("发电机开机")},
+        {Label,   "Label33",              "Frame4",   120,  240,  900,  270, QT_TR_NOOP("常开输出")},
+        {Label,   "Label41",              "Frame4",   120,  510,  900,  270, QT_TR_NOOP("常闭输出")},
+        {Option,  "Option4",              "Frame4",  1110,  240,  300,  270},
+        {Option,  "Option5",              "Frame4",  1110,  510,  300,  270},
+
+        {Button,  "Min_Command",          nullptr,  6870,  150, 2010,  540, QT_TRANSLATE_NOOP3("ParameterScreen", "最小值", "button")},
+        {Button,  "Max_Command",          nullptr,  6870,  870, 2010,  540, QT_TRANSLATE_NOOP3("ParameterScreen", "最大值", "button")},
+        {Button,  "Read_Command",         nullptr,  6870, 1590, 2010,  540, QT_TR_NOOP("从控制器读入")},
+        {Button,  "Write_Command",        nullptr,  6870, 2310, 2010,  540, QT_TR_NOOP("写入控制器")},
+        {Button,  "Restore_Command",      nullptr,  6870, 3030, 2010,  540, QT_TR_NOOP("出厂默认值")},
+        {Button,  "Save_Protect_Command", nullptr,  6870, 3750, 2010,  540, QT_TR_NOOP("保存配置")},
+        {Button,  "Load_Protect_Command", nullptr,  6870, 4470, 2010,  540, QT_TR_NOOP("载入配置")},
+    };
+    // clang-format on
+    m_form = Form(this, staticMetaObject.className(), kLayout, {}, [this](QWidget *w, const Control &c) {
+        if (c.look == Display) {
+            // Orange digits, centred, on a white bordered field.
+            if (auto *box = qobject_cast<QLineEdit *>(w))
+                box->setFrame(false);
+            w->setStyleSheet(kDisplayStyle);
+            QFont digits = font();
+            digits.setBold(true);
+            digits.setPointSize(10);
+            w->setFont(digits);
+        } else if (c.look == LineValue) {
+            w->setStyleSheet(kLineValueStyle);
+        }
+    });
+
+    // The parameter rows.
+    for (size_t i = 0; i < kRows.size(); ++i) {
+        const RowInfo &row = kRows[i];
+        const QString barName = fromUtf16(row.barName);
+        m_rowTitles[i] = m_form.get<QLabel>(row.titleName);
+        m_form.get<QLabel>(qPrintable(barName + QStringLiteral("_Unit")))->setText(QString::fromLatin1(row.unit));
+        m_form.get<QLabel>(qPrintable(barName + QStringLiteral("_Min")))->setText(QString::number(row.minimum));
+        m_form.get<QLabel>(qPrintable(barName + QStringLiteral("_Max")))->setText(QString::number(row.maximum));
+
+        auto *bar = m_form.get<QScrollBar>(qPrintable(barName));
+        bar->setRange(row.minimum, row.maximum);
+        bar->setSingleStep(1);
+        bar->setPageStep(row.pageStep);
+        bar->setStyle(troughStepStyle());
+        // valueChanged comes for every change, the program's too, and only
+        // when the value really changes.
+        const Parameter p = Parameter(i);
+        connect(bar, &QScrollBar::valueChanged, this,
+                [this, p](int value) { setDisplayText(p, QString::number(value)); });
+        m_bars[i] = bar;
+    }
+    m_abnormal1Delay = m_form.get<QLabel>("ABNormal\u2160_Delay");
+    m_abnormal2Delay = m_form.get<QLineEdit>("ABNormal\u2161_Delay");
+    m_stopDelay = m_form.get<QLabel>("Stop_Delay");
+    m_overVolt = m_form.get<QLabel>("Over_Volt");
+    m_belowVolt = m_form.get<QLabel>("Below_Volt");
+    m_progressBar1 = m_form.get<QProgressBar>("ProgressBar1");
+    m_progressBar1->setRange(0, 100);
+    m_progressBar1->setValue(0);
+    m_progressBar1->setTextVisible(false);
+
+    m_comCombo = m_form.get<QComboBox>("Com_Combo");
+    m_writeLabel = m_form.get<QLabel>("Write_Label");
+    m_acCombo = m_form.get<QComboBox>("AC_Combo");
+    m_acCombo->setEditable(false);
+    m_option1 = m_form.get<QRadioButton>("Option1");
+    m_option2 = m_form.get<QRadioButton>("Option2");
+    m_option3 = m_form.get<QRadioButton>("Option3");
+    m_frame4 = m_form.get<QGroupBox>("Frame4");
+    m_option4 = m_form.get<QRadioButton>("Option4");
+    m_option5 = m_form.get<QRadioButton>("Option5");
+    m_option5->setChecked(true);
+    m_frame4->hide();
+
+    m_minCommand = m_form.get<QPushButton>("Min_Command");
+    m_maxCommand = m_form.get<QPushButton>("Max_Command");
+    m_readCommand = m_form.get<QPushButton>("Read_Command");
+    m_writeCommand = m_form.get<QPushButton>("Write_Command");
+    m_restoreCommand = m_form.get<QPushButton>("Restore_Command");
+    m_saveProtectCommand = m_form.get<QPushButton>("Save_Protect_Command");
+    m_loadProtectCommand = m_form.get<QPushButton>("Load_Protect_Command");
+    for (QPushButton *b : {m_minCommand, m_maxCommand, m_readCommand, m_writeCommand, m_restoreCommand,
+                           m_saveProtectCommand, m_loadProtectCommand})
+        b->setAutoDefault(false);
+    connect(m_minCommand, &QPushButton::clicked, this, &ParameterScreen::applyMinimumPreset);
+    connect(m_maxCommand, &QPushButton::clicked, this, &ParameterScreen::applyMaximumPreset);
+    connect(m_restoreCommand, &QPushButton::clicked, this, &ParameterScreen::ApplyFactoryDefaults);
+    connect(m_saveProtectCommand, &QPushButton::clicked, this, &ParameterScreen::saveConfiguration);
+    connect(m_loadProtectCommand, &QPushButton::clicked, this, &ParameterScreen::loadConfiguration);
 
     // Until the factory defaults run, the displays show where the bars stand
     // and source I is the main source.
@@ -185,232 +308,17 @@ ParameterScreen::ParameterScreen(QWidget *parent)
     retranslate();
 }
 
-void ParameterScreen::buildParameterFrame()
-{
-    m_frame10 = makeFrame(this, QStringLiteral("Frame10"), QRect(8, 4, 440, 198));
-
-    const int headerCentre = kDisplayX + kDisplayWidth / 2;
-    m_label62 =
-        makeLabel(m_frame10, QStringLiteral("Label62"), QRect(headerCentre - 40, kHeaderY, 80, 18), Qt::AlignCenter);
-    m_label63 = makeLabel(m_frame10, QStringLiteral("Label63"), QRect(kMinX + 2, kHeaderY, 60, 18),
-                          Qt::AlignLeft | Qt::AlignVCenter);
-    m_label64 = makeLabel(m_frame10, QStringLiteral("Label64"), QRect(kMaxX + kMaxWidth - 60, kHeaderY, 60, 18),
-                          Qt::AlignRight | Qt::AlignVCenter);
-
-    for (size_t i = 0; i < kRows.size(); ++i) {
-        const RowInfo &row = kRows[i];
-        const int y = kFirstRowY + int(i) * kRowPitch;
-        const QString barName = fromUtf16(row.barName);
-
-        m_rowTitles[i] =
-            makeLabel(m_frame10, QString::fromLatin1(row.titleName), QRect(kTitleX, y, kTitleWidth, kDisplayHeight));
-
-        QWidget *display = nullptr;
-        const QRect displayRect(kDisplayX, y, kDisplayWidth, kDisplayHeight);
-        if (Parameter(i) == Parameter::Abnormal2Delay) {
-            // A text box with no length limit and no handlers of its own.
-            m_abnormal2Delay = new QLineEdit(m_frame10);
-            m_abnormal2Delay->setAlignment(Qt::AlignCenter);
-            m_abnormal2Delay->setFrame(false);
-            display = m_abnormal2Delay;
-        } else {
-            auto *label = new QLabel(m_frame10);
-            label->setAlignment(Qt::AlignCenter);
-            display = label;
-            switch (Parameter(i)) {
-            case Parameter::Abnormal1Delay:
-                m_abnormal1Delay = label;
-                break;
-            case Parameter::StopDelay:
-                m_stopDelay = label;
-                break;
-            case Parameter::OverVoltage:
-                m_overVolt = label;
-                break;
-            case Parameter::UnderVoltage:
-                m_belowVolt = label;
-                break;
-            case Parameter::Abnormal2Delay:
-                break;
-            }
-        }
-        display->setObjectName(fromUtf16(row.displayName));
-        display->setGeometry(displayRect);
-        display->setStyleSheet(kDisplayStyle);
-        QFont digits = font();
-        digits.setBold(true);
-        digits.setPointSize(10);
-        display->setFont(digits);
-
-        makeLabel(m_frame10, barName + QStringLiteral("_Unit"), QRect(kUnitX, y, kUnitWidth, kDisplayHeight))
-            ->setText(QString::fromLatin1(row.unit));
-        makeLabel(m_frame10, barName + QStringLiteral("_Min"), QRect(kMinX, y, kMinWidth, kDisplayHeight),
-                  Qt::AlignRight | Qt::AlignVCenter)
-            ->setText(QString::number(row.minimum));
-        makeLabel(m_frame10, barName + QStringLiteral("_Max"), QRect(kMaxX, y, kMaxWidth, kDisplayHeight))
-            ->setText(QString::number(row.maximum));
-
-        auto *bar = new QScrollBar(Qt::Horizontal, m_frame10);
-        bar->setObjectName(barName);
-        bar->setGeometry(kBarX, y + (kDisplayHeight - kBarHeight) / 2, kBarWidth, kBarHeight);
-        bar->setRange(row.minimum, row.maximum);
-        bar->setSingleStep(1);
-        bar->setPageStep(row.pageStep);
-        bar->setStyle(troughStepStyle());
-        // valueChanged comes for every change, the program's too, and only
-        // when the value really changes.
-        const Parameter p = Parameter(i);
-        connect(bar, &QScrollBar::valueChanged, this,
-                [this, p](int value) { setDisplayText(p, QString::number(value)); });
-        m_bars[i] = bar;
-    }
-
-    m_progressBar1 = new QProgressBar(this);
-    m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progressBar1->setGeometry(248, 206, 200, 14);
-    m_progressBar1->setRange(0, 100);
-    m_progressBar1->setValue(0);
-    m_progressBar1->setTextVisible(false);
-}
-
-void ParameterScreen::buildCommunicationFrame()
-{
-    m_frame7 = makeFrame(this, QStringLiteral("Frame7"), QRect(8, 224, 182, 120));
-
-    m_label28 = makeLabel(m_frame7, QStringLiteral("Label28"), QRect(8, 22, 64, 22));
-    m_comCombo = new QComboBox(m_frame7);
-    m_comCombo->setObjectName(QStringLiteral("Com_Combo"));
-    m_comCombo->setGeometry(74, 22, 98, 22);
-
-    // Line settings: two pairs of title and red value on each of two lines.
-    auto pair = [this](QLabel *&title, const char *titleName, QLabel *&value, const char *valueName, QRect titleRect,
-                       int valueWidth) {
-        title = makeLabel(m_frame7, QString::fromLatin1(titleName), titleRect);
-        value = makeLabel(m_frame7, QString::fromLatin1(valueName),
-                          QRect(titleRect.right() + 3, titleRect.y(), valueWidth, titleRect.height()));
-        value->setStyleSheet(kLineValueStyle);
-    };
-    QLabel *baudValue = nullptr;
-    pair(m_label29, "Label29", baudValue, "Label29_Value", QRect(8, 52, 60, 18), 28);
-    pair(m_label30, "Label30", m_label36, "Label36", QRect(100, 52, 50, 18), 26);
-    pair(m_label31, "Label31", m_label37, "Label37", QRect(8, 72, 60, 18), 28);
-    pair(m_label32, "Label32", m_label38, "Label38", QRect(100, 72, 50, 18), 26);
-    baudValue->setText(QStringLiteral("9600")); // the same in both languages
-
-    m_writeLabel = makeLabel(m_frame7, QStringLiteral("Write_Label"), QRect(8, 94, 166, 18));
-}
-
-void ParameterScreen::buildAcFrame()
-{
-    m_frame13 = makeFrame(this, QStringLiteral("Frame13"), QRect(196, 224, 150, 120));
-    m_label65 = makeLabel(m_frame13, QStringLiteral("Label65"), QRect(6, 22, 138, 18));
-    m_acCombo = new QComboBox(m_frame13);
-    m_acCombo->setObjectName(QStringLiteral("AC_Combo"));
-    m_acCombo->setEditable(false);
-    m_acCombo->setGeometry(6, 44, 138, 22);
-}
-
-void ParameterScreen::buildPriorityFrame()
-{
-    m_frame9 = makeFrame(this, QStringLiteral("Frame9"), QRect(352, 224, 96, 120));
-    // Each option shows no text; the label to its left names it.
-    const int labelX = 8, labelWidth = 58, optionX = 70;
-    m_label25 = makeLabel(m_frame9, QStringLiteral("Label25"), QRect(labelX, 26, labelWidth, 20));
-    m_label26 = makeLabel(m_frame9, QStringLiteral("Label26"), QRect(labelX, 56, labelWidth, 20));
-    m_label27 = makeLabel(m_frame9, QStringLiteral("Label27"), QRect(labelX, 86, labelWidth, 20));
-    m_option1 = makeOption(m_frame9, QStringLiteral("Option1"), QRect(optionX, 26, 20, 20));
-    m_option2 = makeOption(m_frame9, QStringLiteral("Option2"), QRect(optionX, 56, 20, 20));
-    m_option3 = makeOption(m_frame9, QStringLiteral("Option3"), QRect(optionX, 86, 20, 20));
-}
-
-void ParameterScreen::buildGeneratorFrame()
-{
-    // Over the lower part of Frame13. It has no function: nothing reads or
-    // saves its options, and it is hidden whenever the screen is shown.
-    m_frame4 = makeFrame(this, QStringLiteral("Frame4"), QRect(196, 290, 150, 54));
-    m_label33 = makeLabel(m_frame4, QStringLiteral("Label33"), QRect(8, 16, 60, 18));
-    m_label41 = makeLabel(m_frame4, QStringLiteral("Label41"), QRect(8, 34, 60, 18));
-    m_option4 = makeOption(m_frame4, QStringLiteral("Option4"), QRect(74, 16, 20, 18));
-    m_option5 = makeOption(m_frame4, QStringLiteral("Option5"), QRect(74, 34, 20, 18));
-    m_option5->setChecked(true);
-    m_frame4->raise();
-    m_frame4->hide();
-}
-
-void ParameterScreen::buildButtons()
-{
-    const int x = 458, width = 134, height = 36, pitch = 48;
-    int y = 10;
-    auto button = [&](const char *name) {
-        auto *b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(x, y, width, height);
-        b->setAutoDefault(false);
-        y += pitch;
-        return b;
-    };
-    m_minCommand = button("Min_Command");
-    m_maxCommand = button("Max_Command");
-    m_readCommand = button("Read_Command");
-    m_writeCommand = button("Write_Command");
-    m_restoreCommand = button("Restore_Command");
-    m_saveProtectCommand = button("Save_Protect_Command");
-    m_loadProtectCommand = button("Load_Protect_Command");
-
-    connect(m_minCommand, &QPushButton::clicked, this, &ParameterScreen::applyMinimumPreset);
-    connect(m_maxCommand, &QPushButton::clicked, this, &ParameterScreen::applyMaximumPreset);
-    connect(m_restoreCommand, &QPushButton::clicked, this, &ParameterScreen::ApplyFactoryDefaults);
-    connect(m_saveProtectCommand, &QPushButton::clicked, this, &ParameterScreen::saveConfiguration);
-    connect(m_loadProtectCommand, &QPushButton::clicked, this, &ParameterScreen::loadConfiguration);
-}
-
 void ParameterScreen::retranslate()
 {
-    m_frame10->setTitle(tr("参数"));
-    m_label62->setText(tr("当前值"));
-    m_label63->setText(tr("最小值", "column heading"));
-    m_label64->setText(tr("最大值", "column heading"));
-    m_rowTitles[0]->setText(tr("Ⅰ路电压异常延时"));
-    m_rowTitles[1]->setText(tr("Ⅱ路电压异常延时"));
-    m_rowTitles[2]->setText(tr("发电机组停机延时"));
-    m_rowTitles[3]->setText(tr("电压上限值 "));
-    m_rowTitles[4]->setText(tr("电压下限值 "));
-
-    m_minCommand->setText(tr("最小值", "button"));
-    m_maxCommand->setText(tr("最大值", "button"));
-    m_readCommand->setText(tr("从控制器读入"));
-    m_writeCommand->setText(tr("写入控制器"));
-    m_restoreCommand->setText(tr("出厂默认值"));
-    m_saveProtectCommand->setText(tr("保存配置"));
-    m_loadProtectCommand->setText(tr("载入配置"));
-
-    m_frame7->setTitle(tr("通讯参数"));
-    m_label28->setText(tr("串行口:"));
-    m_label29->setText(tr("波特率:"));
-    m_label30->setText(tr("数据位:"));
-    m_label31->setText(tr("校验位:"));
-    m_label32->setText(tr("停止位:"));
-    m_label36->setText(tr("8位"));
-    m_label37->setText(tr("无"));
-    m_label38->setText(tr("2位"));
-
-    m_frame13->setTitle(tr("交流选项"));
-    m_label65->setText(tr("交流制式"));
-    m_frame9->setTitle(tr("优先级"));
-    m_label25->setText(tr("I路主用"));
-    m_label26->setText(tr("II路主用"));
-    m_label27->setText(tr("无主用"));
-    m_frame4->setTitle(tr("发电机开机"));
-    m_label33->setText(tr("常开输出"));
-    m_label41->setText(tr("常闭输出"));
+    m_form.retranslate();
 
     // The options and displays carry no caption of their own: screen readers
     // name them after the label beside them.
-    m_option1->setAccessibleName(m_label25->text());
-    m_option2->setAccessibleName(m_label26->text());
-    m_option3->setAccessibleName(m_label27->text());
-    m_option4->setAccessibleName(m_label33->text());
-    m_option5->setAccessibleName(m_label41->text());
+    m_option1->setAccessibleName(m_form.get<QLabel>("Label25")->text());
+    m_option2->setAccessibleName(m_form.get<QLabel>("Label26")->text());
+    m_option3->setAccessibleName(m_form.get<QLabel>("Label27")->text());
+    m_option4->setAccessibleName(m_form.get<QLabel>("Label33")->text());
+    m_option5->setAccessibleName(m_form.get<QLabel>("Label41")->text());
     for (size_t i = 0; i < m_bars.size(); ++i) {
         m_bars[i]->setAccessibleName(m_rowTitles[i]->text().trimmed());
         display(Parameter(i))->setAccessibleName(m_rowTitles[i]->text().trimmed());

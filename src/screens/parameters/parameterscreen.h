@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formbuilder.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -161,22 +163,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void buildParameterFrame();
-    void buildCommunicationFrame();
-    void buildAcFrame();
-    void buildPriorityFrame();
-    void buildGeneratorFrame();
-    void buildButtons();
     void applyPreset(const std::array<int, kParameterCount> &values);
     QString chooseFile(FileAction action);
 
+    formbuilder::Form m_form;
     std::array<QScrollBar *, kParameterCount> m_bars{};
     std::array<QLabel *, kParameterCount> m_rowTitles{};
 
-    QGroupBox *m_frame10 = nullptr;
-    QLabel *m_label62 = nullptr;
-    QLabel *m_label63 = nullptr;
-    QLabel *m_label64 = nullptr;
     QLabel *m_abnormal1Delay = nullptr;
     QLineEdit *m_abnormal2Delay = nullptr;
     QLabel *m_stopDelay = nullptr;
@@ -184,35 +177,18 @@ private:
     QLabel *m_belowVolt = nullptr;
     QProgressBar *m_progressBar1 = nullptr;
 
-    QGroupBox *m_frame7 = nullptr;
-    QLabel *m_label28 = nullptr;
     QComboBox *m_comCombo = nullptr;
     QLabel *m_writeLabel = nullptr;
-    QLabel *m_label29 = nullptr;
-    QLabel *m_label30 = nullptr;
-    QLabel *m_label31 = nullptr;
-    QLabel *m_label32 = nullptr;
-    QLabel *m_label36 = nullptr;
-    QLabel *m_label37 = nullptr;
-    QLabel *m_label38 = nullptr;
 
-    QGroupBox *m_frame13 = nullptr;
-    QLabel *m_label65 = nullptr;
     QComboBox *m_acCombo = nullptr;
 
-    QGroupBox *m_frame9 = nullptr;
     QRadioButton *m_option1 = nullptr;
     QRadioButton *m_option2 = nullptr;
     QRadioButton *m_option3 = nullptr;
-    QLabel *m_label25 = nullptr;
-    QLabel *m_label26 = nullptr;
-    QLabel *m_label27 = nullptr;
 
     QGroupBox *m_frame4 = nullptr;
     QRadioButton *m_option4 = nullptr;
     QRadioButton *m_option5 = nullptr;
-    QLabel *m_label33 = nullptr;
-    QLabel *m_label41 = nullptr;
 
     QPushButton *m_minCommand = nullptr;
     QPushButton *m_maxCommand = nullptr;

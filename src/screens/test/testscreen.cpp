@@ -16,16 +16,10 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace formbuilder;
 using namespace screenlayout;
 
 namespace {
-
-// Twips of the screen's parts, relative to their containers.
-constexpr int kCircleLamp = 255;                    // mimic lamps, 255 x 255, border 2
-constexpr int kAlarmLampW = 495, kAlarmLampH = 200; // alarm lamps, border 1
-constexpr int kLineLampW = 225, kLineLampH = 195;   // send and receive lamps
-constexpr int kPlateW = 975, kPlateH = 300;
-constexpr int kSwitchButtonY = 2760, kSwitchButtonW = 855, kSwitchButtonH = 375;
 
 // Text colour of an enabled control; a disabled one greys its text as usual.
 void setTextColour(QWidget *w, const QColor &colour)
@@ -95,13 +89,6 @@ QPalette lightFormPalette()
     return p;
 }
 
-QLabel *label(QWidget *parent, const QString &name, const QString &text = {})
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
 // The controls inside a frame are placed for a caption that sits on the
 // frame's top line, as the classic Windows look draws it; some styles (Fusion)
 // give the caption a row of its own and the frame line would then cut through
@@ -117,73 +104,6 @@ QStyle *frameStyle()
     return style;
 }
 
-QGroupBox *frame(QWidget *parent, const QString &name, const QRect &geometry)
-{
-    auto *f = new QGroupBox(parent);
-    f->setObjectName(name);
-    if (QStyle *style = frameStyle())
-        f->setStyle(style);
-    f->setGeometry(geometry);
-    return f;
-}
-
-QPushButton *button(QWidget *parent, const QString &name, const QRect &geometry)
-{
-    auto *b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    return b;
-}
-
-MimicLine *line(QWidget *parent, const QString &name, int x1, int y1, int x2, int y2, int width, const QColor &colour,
-                Qt::PenStyle style = Qt::SolidLine)
-{
-    return new MimicLine(twipsPoint(x1, y1), twipsPoint(x2, y2), width, colour, style, name, parent);
-}
-
-Lamp *circleLamp(QWidget *parent, const QString &name, int x, int y)
-{
-    auto *lamp = new Lamp(Lamp::Shape::Circle, 2, kStartGrey, name, parent);
-    lamp->setGeometry(twipsRect(x, y, kCircleLamp, kCircleLamp));
-    return lamp;
-}
-
-Lamp *rectangleLamp(QWidget *parent, const QString &name, int x, int y, int w, int h)
-{
-    auto *lamp = new Lamp(Lamp::Shape::Rectangle, 1, kWhite, name, parent);
-    lamp->setGeometry(twipsRect(x, y, w, h));
-    return lamp;
-}
-
-QLineEdit *textBox(QWidget *parent, const QString &name, const QRect &geometry)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    box->setAlignment(Qt::AlignCenter);
-    box->setTextMargins(0, 0, 0, 0);
-    setTextColour(box, kOrange);
-    return box;
-}
-
-// Frame of the status strip: an empty label that only draws its border.
-QLabel *boxLabel(QWidget *parent, const QString &name, const QRect &geometry)
-{
-    QLabel *l = label(parent, name);
-    // A styled panel stays visible on light window colours, where the light
-    // half of a sunken panel vanishes.
-    l->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    l->setGeometry(geometry);
-    return l;
-}
-
-template <typename T> T *child(const QWidget *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    Q_ASSERT_X(w, "TestScreen", name);
-    return w;
-}
-
 } // namespace
 
 TestScreen::TestScreen(QWidget *parent)
@@ -197,207 +117,345 @@ TestScreen::TestScreen(QWidget *parent)
     }
     setFont(cjkFont(9));
 
-    // The frame lines of the middle and right columns lie under everything else.
-    line(this, QStringLiteral("Line33"), 6240, 240, 13200, 240, 1, kBlue);
-    line(this, QStringLiteral("Line34"), 6240, 6120, 13200, 6120, 1, kBlue);
-    line(this, QStringLiteral("Line32"), 6240, 240, 6240, 6120, 1, kBlue);
-    line(this, QStringLiteral("Line3"), 9240, 240, 9240, 6120, 1, kBlue);
-    line(this, QStringLiteral("Line35"), 13200, 240, 13200, 6120, 1, kBlue);
-
-    buildMimic();
-    buildVoltageGrid();
-    buildDelays();
-    buildAlarms();
-    buildCorrectionPanel();
-    buildStatusStrip();
-
+    // The screen's own controls: a line's x, y, w, h are its ends x1, y1, x2, y2.
     // clang-format off
-    m_statusLamps = {child<Lamp>(this, "Shape5"),  child<Lamp>(this, "Shape6"),  m_shape7,
-                     m_shape8,                     child<Lamp>(this, "Shape13"), child<Lamp>(this, "Shape14"),
-                     child<Lamp>(this, "Shape2"),  child<Lamp>(this, "Shape20"), child<Lamp>(this, "Shape21"),
-                     child<Lamp>(this, "Shape3"),  child<Lamp>(this, "Load1_0"), child<Lamp>(this, "Load2_1"),
-                     child<Lamp>(this, "Shape19")};
+    enum : int { Line = Own, CircleLamp, RectLamp, PlateBox };
+    enum Look {
+        Plain,
+        ClassicFrame, BlueFrame, RedFrame,           // frames with the caption on the top line
+        FrameLine, GridLine,                          // blue 1, light blue 2
+        Mimic3, Mimic5, Mimic5Dashed, Mimic6, MimicFill, // the red mimic on its light blue picture
+        SystemText, RedText, Digits,                  // Digits: orange, no margins
+        ValueGreen, ValueYellow, ValueRed,            // coloured digits on black
+        StatusBox                                     // the empty border of a status field
+    };
+    // clang-format on
+    const Qt::Alignment C = Qt::AlignCenter, LV = Qt::AlignLeft | Qt::AlignVCenter;
+
+    // Twips, relative to the container. Made in this order: the later lie over the earlier.
+    // clang-format off
+    static const Control kLayout[] = {
+        // kind        name              parent           x      y      w      h     caption                       font   align look
+        // The frame lines of the middle and right columns lie under everything else.
+        {Line,       "Line33",          nullptr,       6240,   240, 13200,   240, {}, 0, {}, FrameLine},
+        {Line,       "Line34",          nullptr,       6240,  6120, 13200,  6120, {}, 0, {}, FrameLine},
+        {Line,       "Line32",          nullptr,       6240,   240,  6240,  6120, {}, 0, {}, FrameLine},
+        {Line,       "Line3",           nullptr,       9240,   240,  9240,  6120, {}, 0, {}, FrameLine},
+        {Line,       "Line35",          nullptr,      13200,   240, 13200,  6120, {}, 0, {}, FrameLine},
+
+        // The mimic. Each source: feeder from its normal lamp, the open switch
+        // blade, the line to its switch-closed lamp; between them the broken
+        // link with the triangle at its middle.
+        {Panel,      "ATS_Picture_1",   nullptr,          0,   240,  6120,  3285, {}, 0, {}, MimicFill},
+        {Line,       "Load_Line3",      "ATS_Picture_1",  720,  1080,   720,   720, {}, 0, {}, Mimic5},
+        {Line,       "Line19",          "ATS_Picture_1",  720,  1440,   480,  1080, {}, 0, {}, Mimic5},
+        {Line,       "Left_Line1",      "ATS_Picture_1",  720,  1440,   720,  1800, {}, 0, {}, Mimic5},
+        {Line,       "Load_Line5",      "ATS_Picture_1", 2880,  1080,  2880,   720, {}, 0, {}, Mimic5},
+        {Line,       "Right_Line2",     "ATS_Picture_1", 3120,  1080,  2880,  1440, {}, 0, {}, Mimic5},
+        {Line,       "Right_Line1",     "ATS_Picture_1", 2880,  1440,  2880,  1800, {}, 0, {}, Mimic5},
+        {Line,       "Line21",          "ATS_Picture_1",  690,  1320,   960,  1320, {}, 0, {}, Mimic5},
+        {Line,       "Line22",          "ATS_Picture_1", 1200,  1320,  1470,  1320, {}, 0, {}, Mimic5},
+        {Line,       "Line23",          "ATS_Picture_1", 2130,  1320,  2400,  1320, {}, 0, {}, Mimic5},
+        {Line,       "Line24",          "ATS_Picture_1", 2640,  1320,  2910,  1320, {}, 0, {}, Mimic5},
+        {Line,       "Line25",          "ATS_Picture_1", 1920,  1440,  1680,  1440, {}, 0, {}, Mimic5},
+        {Line,       "Line26",          "ATS_Picture_1", 1680,  1440,  1800,  1200, {}, 0, {}, Mimic5},
+        {Line,       "Line27",          "ATS_Picture_1", 1920,  1440,  1800,  1200, {}, 0, {}, Mimic5},
+        {Line,       "Line28",          "ATS_Picture_1", 1800,  1440,  1800,  1320, {}, 0, {}, Mimic5},
+        {Line,       "Line29",          "ATS_Picture_1", 1680,  1440,  1800,  1320, {}, 0, {}, Mimic3},
+        {Line,       "Line30",          "ATS_Picture_1", 1920,  1440,  1800,  1320, {}, 0, {}, Mimic5Dashed},
+        {Line,       "Line31",          "ATS_Picture_1", 1800,  1440,  1800,  1320, {}, 0, {}, Mimic6},
+        {CircleLamp, "Shape2",          "ATS_Picture_1",  600,   360,   255,   255},
+        {CircleLamp, "Shape3",          "ATS_Picture_1", 2760,   360,   255,   255},
+        {CircleLamp, "Load1_0",         "ATS_Picture_1",  600,  1920,   255,   255},
+        {CircleLamp, "Load2_1",         "ATS_Picture_1", 2760,  1920,   255,   255},
+        {CircleLamp, "Shape5",          "ATS_Picture_1", 4200,   360,   255,   255},
+        {CircleLamp, "Shape6",          "ATS_Picture_1", 4200,   840,   255,   255},
+        {CircleLamp, "Shape7",          "ATS_Picture_1", 4200,  1320,   255,   255},
+        {CircleLamp, "Shape8",          "ATS_Picture_1", 4200,  1800,   255,   255},
+        // Plates under the captions of the main-source and mode lamps.
+        {PlateBox,   "Shape10",         "ATS_Picture_1", 4680,   340,   975,   300},
+        {PlateBox,   "Shape11",         "ATS_Picture_1", 4680,   820,   975,   300},
+        {PlateBox,   "Shape9",          "ATS_Picture_1", 4680,  1300,   975,   300},
+        {PlateBox,   "Shape12",         "ATS_Picture_1", 4680,  1780,   975,   300},
+        // Captions stand transparent on the mimic, sized to their text.
+        {Label,      "Label23",         "ATS_Picture_1",  525,   120,     0,     0, QT_TR_NOOP("I路正常")},
+        {Label,      "Label2_0",        "ATS_Picture_1", 2520,   120,     0,     0, QT_TR_NOOP("II路正常")},
+        {Label,      "Status_Label_0",  "ATS_Picture_1",  480,  2280,     0,     0, QT_TR_NOOP("I路接通")},
+        {Label,      "Status_Label_1",  "ATS_Picture_1", 2520,  2280,     0,     0, QT_TR_NOOP("II路接通")},
+        {Label,      "ATS_Left_Label",  "ATS_Picture_1", 4720,   400,     0,     0, QT_TRANSLATE_NOOP3("TestScreen", "I路主用", "mimic lamp caption")},
+        {Label,      "Label8",          "ATS_Picture_1", 4720,   880,     0,     0, QT_TRANSLATE_NOOP3("TestScreen", "II路主用", "mimic lamp caption")},
+        {Label,      "Label9",          "ATS_Picture_1", 4720,  1360,     0,     0, QT_TR_NOOP("自动")},
+        {Label,      "Label10",         "ATS_Picture_1", 4725,  1845,     0,     0, QT_TR_NOOP("手动")},
+        {Button,     "Shut_Button_0",   "ATS_Picture_1",  360,  2760,   855,   375, QT_TR_NOOP("1#合闸")},
+        {Button,     "Shut_Button_1",   "ATS_Picture_1", 2400,  2760,   855,   375, QT_TR_NOOP("2#合闸")},
+        {Button,     "auto_manu_0",     "ATS_Picture_1", 3840,  2760,   855,   375, QT_TR_NOOP("自动")},
+        {Button,     "auto_manu_1",     "ATS_Picture_1", 4920,  2760,   855,   375, QT_TR_NOOP("手动")},
+
+        // Electrical quantities: the table from 360, 550 to 5760, 2250 with its
+        // border, caption column, the parting of the two sources, the parting
+        // of the rows and the heading rules.
+        {Frame,      "Frame5",          nullptr,          0,  3600,  6150,  2550, QT_TR_NOOP("电参量"), 0, {}, BlueFrame},
+        {Line,       "Line1",           "Frame5",       360,   550,  5760,   550, {}, 0, {}, GridLine},
+        {Line,       "Line15",          "Frame5",       360,  2250,  5760,  2250, {}, 0, {}, GridLine},
+        {Line,       "Line2",           "Frame5",       360,   550,   360,  2250, {}, 0, {}, GridLine},
+        {Line,       "Line13",          "Frame5",      5760,   550,  5760,  2250, {}, 0, {}, GridLine},
+        {Line,       "Line14",          "Frame5",      1200,   550,  1200,  2250, {}, 0, {}, GridLine},
+        {Line,       "Line18",          "Frame5",      3480,   550,  3480,  2250, {}, 0, {}, GridLine},
+        {Line,       "Line20",          "Frame5",       360,  1410,  5760,  1410, {}, 0, {}, GridLine},
+        {Line,       "Line16",          "Frame5",      1200,   910,  5760,   910, {}, 0, {}, GridLine},
+        {Line,       "Line17",          "Frame5",      1200,  1750,  5760,  1750, {}, 0, {}, GridLine},
+        {Label,      "Select_Label_0",  "Frame5",      1800,   240,  1095,   330, QT_TR_NOOP("I路电源"), 10.5, C, SystemText},
+        {Label,      "Select_Label_1",  "Frame5",      4080,   240,  1215,   330, QT_TR_NOOP("II路电源"), 10.5, C, SystemText},
+        {Label,      "Label6_8",        "Frame5",       420,   840,     0,     0, QT_TR_NOOP("合闸电压"), 0, {}, SystemText},
+        {Label,      "Label6_0",        "Frame5",       600,  1080,     0,     0, fixed("(V)"), 12, {}, SystemText},
+        {Label,      "Label6_1",        "Frame5",       615,  1560,     0,     0, fixed("L-N"), 12, {}, SystemText},
+        {Label,      "Label6_9",        "Frame5",       600,  1800,     0,     0, fixed("(V)"), 12, {}, SystemText},
+        {Label,      "Label6_3",        "Frame5",      2160,   600,     0,     0, fixed("Ul1"), 12, {}, SystemText},
+        {Label,      "Label6_13",       "Frame5",      4410,   615,     0,     0, fixed("Ul2"), 12, {}, SystemText},
+        {Label,      "Label6_5",        "Frame5",      1440,  1440,     0,     0, fixed("Ua"),  12, {}, SystemText},
+        {Label,      "Label6_6",        "Frame5",      2160,  1440,     0,     0, fixed("Ub"),  12, {}, SystemText},
+        {Label,      "Label6_7",        "Frame5",      2880,  1440,     0,     0, fixed("Uc"),  12, {}, SystemText},
+        {Label,      "Label6_15",       "Frame5",      3720,  1440,     0,     0, fixed("Ua"),  12, {}, SystemText},
+        {Label,      "Label6_16",       "Frame5",      4500,  1440,     0,     0, fixed("Ub"),  12, {}, SystemText},
+        {Label,      "Label6_17",       "Frame5",      5115,  1440,     0,     0, fixed("Uc"),  12, {}, SystemText},
+        // The eight values, in the order of the measurement block's fields.
+        {Label,      "Ut1_Label_1",     "Frame5",      2040,   960,   600,   420, fixed("0"), 14.25, C, ValueGreen},
+        {Label,      "Ut2_Label_1",     "Frame5",      4320,   960,   600,   420, fixed("0"), 14.25, C, ValueGreen},
+        {Label,      "Us1_Label_0",     "Frame5",      1320,  1800,   600,   420, fixed("0"), 14.25, C, ValueYellow},
+        {Label,      "Us1_Label_1",     "Frame5",      2040,  1800,   600,   420, fixed("0"), 14.25, C, ValueGreen},
+        {Label,      "Us1_Label_2",     "Frame5",      2760,  1800,   585,   420, fixed("0"), 14.25, C, ValueRed},
+        {Label,      "Us2_Label_0",     "Frame5",      3600,  1800,   600,   420, fixed("0"), 14.25, C, ValueYellow},
+        {Label,      "Us2_Label_1",     "Frame5",      4335,  1800,   600,   420, fixed("0"), 14.25, C, ValueGreen},
+        {Label,      "Us2_Label_2",     "Frame5",      5040,  1800,   600,   420, fixed("0"), 14.25, C, ValueRed},
+
+        // Running delays.
+        {Frame,      "Frame12",         nullptr,       6360,   480,  2775,  1455, QT_TR_NOOP("延时参数"), 0, {}, ClassicFrame},
+        {TextBox,    "Normal1_Delay",   "Frame12",     1680,   360,   615,   270, {}, 0, C, Digits},
+        {Label,      "Label55",         "Frame12",      120,   360,  1545,   270, QT_TR_NOOP("Ⅰ路电压正常延时")},
+        {Label,      "Label58",         "Frame12",     2370,   360,   255,   270, fixed("S")},
+        {TextBox,    "Normal2_Delay",   "Frame12",     1680,   720,   615,   270, {}, 0, C, Digits},
+        {Label,      "Label56",         "Frame12",      120,   720,  1545,   270, QT_TR_NOOP("Ⅱ路电压正常延时")},
+        {Label,      "Label59",         "Frame12",     2370,   720,   255,   270, fixed("S")},
+        {TextBox,    "Start_Delay",     "Frame12",     1680,  1080,   615,   270, {}, 0, C, Digits},
+        {Label,      "Label57",         "Frame12",      120,  1080,  1545,   270, QT_TR_NOOP("发电机组开机延时")},
+        {Label,      "Label60",         "Frame12",     2370,  1080,   255,   270, fixed("S")},
+
+        // Alarms: each caption's middle on its lamp's middle.
+        {Frame,      "Frame2",          nullptr,       6480,  2400,  2655,  1095, QT_TR_NOOP("I路状态量"), 0, {}, RedFrame},
+        {RectLamp,   "Shape13",         "Frame2",      1680,   280,   495,   200},
+        {Label,      "Label11",         "Frame2",       360,   220,  1260,   320, QT_TR_NOOP("电压过高"), 0, LV, SystemText},
+        {RectLamp,   "Shape14",         "Frame2",      1680,   640,   495,   200},
+        {Label,      "Label12",         "Frame2",       360,   580,  1260,   320, QT_TR_NOOP("电压过低"), 0, LV, SystemText},
+        {Frame,      "Frame3",          nullptr,       6480,  3840,  2655,  1095, QT_TR_NOOP("II路状态量"), 0, {}, RedFrame},
+        {RectLamp,   "Shape20",         "Frame3",      1680,   280,   495,   200},
+        {Label,      "Label18",         "Frame3",       360,   220,  1260,   320, QT_TR_NOOP("电压过高"), 0, LV, SystemText},
+        {RectLamp,   "Shape21",         "Frame3",      1680,   640,   495,   200},
+        {Label,      "Label19",         "Frame3",       360,   580,  1260,   320, QT_TR_NOOP("电压过低"), 0, LV, SystemText},
+        {Frame,      "Frame6",          nullptr,       6480,  5280,  2655,   615, QT_TR_NOOP("其它"), 0, {}, BlueFrame},
+        {RectLamp,   "Shape19",         "Frame6",      1680,   280,   495,   200},
+        {Label,      "Label7",          "Frame6",       360,   220,  1260,   320, QT_TR_NOOP("发电机组起动"), 0, LV, SystemText},
+
+        // Voltage corrections: one row each of caption, box, unit and write button.
+        {Frame,      "Frame8",          nullptr,       9360,   480,  3735,  1815, QT_TR_NOOP("Ⅰ路电压修正值"), 0, {}, ClassicFrame},
+        {Frame,      "Frame1",          nullptr,       9360,  2760,  3735,  1815, QT_TR_NOOP("Ⅱ路电压修正值"), 0, {}, ClassicFrame},
+        {Label,      "Label42",         "Frame8",       120,   360,  1680,   315, QT_TR_NOOP("Ⅰ路A相电压修正值")},
+        {TextBox,    "volt1a_corr",     "Frame8",      1800,   360,   540,   315, {}, 0, C, Digits},
+        {Label,      "Label4",          "Frame8",      2400,   360,   180,   315, fixed("V")},
+        {Button,     "write_correct_1A", "Frame8",     2640,   345,   975,   345, QT_TR_NOOP("写入1A")},
+        {Label,      "Label46",         "Frame8",       120,   840,  1680,   315, QT_TR_NOOP("Ⅰ路B相电压修正值")},
+        {TextBox,    "volt1b_corr",     "Frame8",      1800,   840,   540,   315, {}, 0, C, Digits},
+        {Label,      "Label13",         "Frame8",      2400,   840,   180,   315, fixed("V")},
+        {Button,     "write_correct_1B", "Frame8",     2640,   825,   975,   345, QT_TR_NOOP("写入1B")},
+        {Label,      "Label47",         "Frame8",       120,  1320,  1680,   315, QT_TR_NOOP("Ⅰ路C相电压修正值")},
+        {TextBox,    "volt1c_corr",     "Frame8",      1800,  1320,   540,   315, {}, 0, C, Digits},
+        {Label,      "Label14",         "Frame8",      2400,  1320,   180,   315, fixed("V")},
+        {Button,     "write_correct_1C", "Frame8",     2640,  1305,   975,   345, QT_TR_NOOP("写入1C")},
+        {Label,      "Label49",         "Frame1",       120,   360,  1680,   315, QT_TR_NOOP("Ⅱ路A相电压修正值")},
+        {TextBox,    "volt2a_corr",     "Frame1",      1800,   360,   540,   315, {}, 0, C, Digits},
+        {Label,      "Label15",         "Frame1",      2400,   360,   180,   315, fixed("V")},
+        {Button,     "write_correct_2A", "Frame1",     2640,   345,   975,   345, QT_TR_NOOP("写入2A")},
+        {Label,      "Label50",         "Frame1",       120,   840,  1680,   315, QT_TR_NOOP("Ⅱ路B相电压修正值")},
+        {TextBox,    "volt2b_corr",     "Frame1",      1800,   840,   540,   315, {}, 0, C, Digits},
+        {Label,      "Label16",         "Frame1",      2400,   840,   180,   315, fixed("V")},
+        {Button,     "write_correct_2B", "Frame1",     2640,   825,   975,   345, QT_TR_NOOP("写入2B")},
+        {Label,      "Label54",         "Frame1",       120,  1320,  1680,   315, QT_TR_NOOP("Ⅱ路C相电压修正值")},
+        {TextBox,    "volt2c_corr",     "Frame1",      1800,  1320,   540,   315, {}, 0, C, Digits},
+        {Label,      "Label66",         "Frame1",      2400,  1320,   180,   315, fixed("V")},
+        {Button,     "write_correct_2C", "Frame1",     2640,  1305,   975,   345, QT_TR_NOOP("写入2C")},
+        {Progress,   "ProgressBar2",    nullptr,       9720,  4800,  2895,   285},
+        {Button,     "write_correct",   nullptr,      10200,  5280,  1815,   495, QT_TR_NOOP("写入所有修正值")},
+
+        // Status strip: the fields' borders, then what stands in them.
+        {Label,      "Hint_Label_5",    nullptr,        480,  6255,  4740,   420, {}, 0, {}, StatusBox},
+        {Label,      "Hint_Label_2",    nullptr,       5400,  6255,  2340,   420, {}, 0, {}, StatusBox},
+        {Label,      "Hint_Label_7",    nullptr,       7920,  6255,  1140,   420, {}, 0, {}, StatusBox},
+        {Label,      "Hint_Label_8",    nullptr,       9240,  6240,  1320,   420, {}, 0, {}, StatusBox},
+        {Label,      "Hint_Label_1",    nullptr,      10800,  6240,  2400,   420, {}, 0, {}, StatusBox},
+        {Label,      "Label2_1",        nullptr,        720,  6390,     0,     0, QT_TR_NOOP("模块地址")},
+        {Label,      "Hint_Label_0",    nullptr,       3120,  6390,     0,     0, QT_TR_NOOP("通信参数:9600,8,N,2")},
+        {Label,      "Label5_0",        nullptr,       5640,  6390,     0,     0, QT_TR_NOOP("发送")},
+        {Label,      "Label5_1",        nullptr,       6840,  6390,     0,     0, QT_TR_NOOP("接收")},
+        // The controller's address is fixed.
+        {Label,      "Test_Addr_Label", nullptr,       1560,  6375,     0,     0, fixed("1"), 10.5, {}, RedText},
+        {RectLamp,   "TXD_Lamp",        nullptr,       6120,  6390,   225,   195},
+        {RectLamp,   "RXD_Lamp",        nullptr,       7320,  6390,   225,   195},
+        // Date and time until the first clock tick, the version until the controller reports it.
+        {Label,      "Hint_Label_3",    nullptr,       8040,  6360,     0,     0, fixed("2002-09-11"), 0, C},
+        {Label,      "Hint_Label_4",    nullptr,       9720,  6390,     0,     0, fixed("09:15"), 0, C},
+        {Label,      "Label67",         nullptr,      10920,  6360,  1335,   255, QT_TR_NOOP("控制器软件版本"), 0, C},
+        {Label,      "Label68",         nullptr,      12360,  6360,   735,   255, fixed("1.0"), 0, C},
+    };
     // clang-format on
 
-    retranslate();
-}
-
-void TestScreen::buildMimic()
-{
-    auto *picture = new QFrame(this);
-    picture->setObjectName(QStringLiteral("ATS_Picture_1"));
-    picture->setGeometry(twipsRect(0, 240, 6120, 3285));
-    picture->setAutoFillBackground(true);
-    QPalette bg = picture->palette();
-    bg.setColor(QPalette::Window, kLightBlue);
-    picture->setPalette(bg);
-
-    // Each source: feeder from its normal lamp, the open switch blade, the
-    // line to its switch-closed lamp; between them the broken link with the
-    // triangle at its middle.
-    struct LineSpec
-    {
-        const char *name;
-        int x1, y1, x2, y2, width;
-        Qt::PenStyle style;
+    const auto make = [](const Control &c, QWidget *parent) -> QWidget * {
+        const QString name = QString::fromUtf8(c.name);
+        if (c.kind == Line) {
+            const QColor &colour = c.look == FrameLine ? kBlue : c.look == GridLine ? kLightBlue : kRed;
+            const int width = c.look == FrameLine  ? 1
+                              : c.look == GridLine ? 2
+                              : c.look == Mimic3   ? 3
+                              : c.look == Mimic6   ? 6
+                                                   : 5;
+            const Qt::PenStyle style = c.look == Mimic5Dashed ? Qt::DashLine : Qt::SolidLine;
+            return new MimicLine(twipsPoint(c.x, c.y), twipsPoint(c.w, c.h), width, colour, style, name, parent);
+        }
+        QWidget *w = nullptr;
+        if (c.kind == CircleLamp)
+            w = new Lamp(Lamp::Shape::Circle, 2, kStartGrey, name, parent);
+        else if (c.kind == RectLamp)
+            w = new Lamp(Lamp::Shape::Rectangle, 1, kWhite, name, parent);
+        else
+            w = new Plate(name, parent);
+        w->setGeometry(twipsRect(c.x, c.y, c.w, c.h));
+        return w;
     };
-    static constexpr LineSpec kLines[] = {
-        {"Load_Line3", 720, 1080, 720, 720, 5, Qt::SolidLine},
-        {"Line19", 720, 1440, 480, 1080, 5, Qt::SolidLine},
-        {"Left_Line1", 720, 1440, 720, 1800, 5, Qt::SolidLine},
-        {"Load_Line5", 2880, 1080, 2880, 720, 5, Qt::SolidLine},
-        {"Right_Line2", 3120, 1080, 2880, 1440, 5, Qt::SolidLine},
-        {"Right_Line1", 2880, 1440, 2880, 1800, 5, Qt::SolidLine},
-        {"Line21", 690, 1320, 960, 1320, 5, Qt::SolidLine},
-        {"Line22", 1200, 1320, 1470, 1320, 5, Qt::SolidLine},
-        {"Line23", 2130, 1320, 2400, 1320, 5, Qt::SolidLine},
-        {"Line24", 2640, 1320, 2910, 1320, 5, Qt::SolidLine},
-        {"Line25", 1920, 1440, 1680, 1440, 5, Qt::SolidLine},
-        {"Line26", 1680, 1440, 1800, 1200, 5, Qt::SolidLine},
-        {"Line27", 1920, 1440, 1800, 1200, 5, Qt::SolidLine},
-        {"Line28", 1800, 1440, 1800, 1320, 5, Qt::SolidLine},
-        {"Line29", 1680, 1440, 1800, 1320, 3, Qt::SolidLine},
-        {"Line30", 1920, 1440, 1800, 1320, 5, Qt::DashLine},
-        {"Line31", 1800, 1440, 1800, 1320, 6, Qt::SolidLine},
+    const auto dress = [](QWidget *w, const Control &c) {
+        switch (Look(c.look)) {
+        case ClassicFrame:
+        case BlueFrame:
+        case RedFrame:
+            if (QStyle *style = frameStyle())
+                w->setStyle(style);
+            if (c.look != ClassicFrame)
+                setTextColour(w, c.look == BlueFrame ? kBlue : kRed);
+            break;
+        case MimicFill: {
+            w->setAutoFillBackground(true);
+            QPalette bg = w->palette();
+            bg.setColor(QPalette::Window, kLightBlue);
+            w->setPalette(bg);
+            break;
+        }
+        case SystemText:
+            keepSystemTextColour(w);
+            break;
+        case RedText:
+            setTextColour(w, kRed);
+            break;
+        case Digits:
+            static_cast<QLineEdit *>(w)->setTextMargins(0, 0, 0, 0);
+            setTextColour(w, kOrange);
+            break;
+        case ValueGreen:
+        case ValueYellow:
+        case ValueRed: {
+            auto *l = static_cast<QLabel *>(w);
+            l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            l->setAutoFillBackground(true);
+            QPalette p = l->palette();
+            p.setColor(QPalette::Window, kBlack);
+            p.setColor(QPalette::WindowText, c.look == ValueGreen ? kGreen : c.look == ValueYellow ? kYellow : kRed);
+            l->setPalette(p);
+            break;
+        }
+        case StatusBox:
+            // A styled panel stays visible on light window colours, where the
+            // light half of a sunken panel vanishes.
+            static_cast<QLabel *>(w)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+            break;
+        case Plain:
+        case FrameLine:
+        case GridLine:
+        case Mimic3:
+        case Mimic5:
+        case Mimic5Dashed:
+        case Mimic6:
+            break;
+        }
     };
-    for (const LineSpec &l : kLines)
-        line(picture, QLatin1String(l.name), l.x1, l.y1, l.x2, l.y2, l.width, kRed, l.style);
+    m_form = Form(this, staticMetaObject.className(), kLayout, make, dress);
 
-    circleLamp(picture, QStringLiteral("Shape2"), 600, 360);
-    circleLamp(picture, QStringLiteral("Shape3"), 2760, 360);
-    circleLamp(picture, QStringLiteral("Load1_0"), 600, 1920);
-    circleLamp(picture, QStringLiteral("Load2_1"), 2760, 1920);
-    circleLamp(picture, QStringLiteral("Shape5"), 4200, 360);
-    circleLamp(picture, QStringLiteral("Shape6"), 4200, 840);
-    m_shape7 = circleLamp(picture, QStringLiteral("Shape7"), 4200, 1320);
-    m_shape8 = circleLamp(picture, QStringLiteral("Shape8"), 4200, 1800);
-
-    // Plates under the captions of the main-source and mode lamps.
-    const struct
-    {
-        const char *name;
-        int y;
-    } plates[] = {{"Shape10", 340}, {"Shape11", 820}, {"Shape9", 1300}, {"Shape12", 1780}};
-    for (const auto &p : plates)
-        (new Plate(QLatin1String(p.name), picture))->setGeometry(twipsRect(4680, p.y, kPlateW, kPlateH));
-
-    // Captions stand transparent on the mimic, except Label10, which keeps an
-    // ordinary label's opaque window-coloured background.
-    // clang-format off
-    const struct
-    {
-        const char *name;
-        int x, y;
-    } captions[] = {{"Label23", 525, 120},       {"Label2_0", 2520, 120},       {"Status_Label_0", 480, 2280},
-                    {"Status_Label_1", 2520, 2280}, {"ATS_Left_Label", 4720, 400}, {"Label8", 4720, 880},
-                    {"Label9", 4720, 1360},      {"Label10", 4725, 1845}};
-    // clang-format on
-    for (const auto &c : captions) {
-        QLabel *l = label(picture, QLatin1String(c.name));
-        l->move(twipsPoint(c.x, c.y));
-        m_autoSized << l;
-    }
-    m_label10 = child<QLabel>(picture, "Label10");
+    // The mimic.
+    m_shape7 = m_form.get<Lamp>("Shape7");
+    m_shape8 = m_form.get<Lamp>("Shape8");
+    m_shape12 = m_form.widget("Shape12");
+    // Label10 keeps an ordinary label's opaque window-coloured background.
+    m_label10 = m_form.get<QLabel>("Label10");
     m_label10->setAutoFillBackground(true);
     QPalette plain = m_label10->palette();
     plain.setColor(QPalette::Window, palette().color(QPalette::Window));
     m_label10->setPalette(plain);
-    m_shape12 = child<QWidget>(picture, "Shape12");
-    m_statusLabels = {child<QLabel>(picture, "Status_Label_0"), child<QLabel>(picture, "Status_Label_1")};
-
-    m_shutButtons = {button(picture, QStringLiteral("Shut_Button_0"),
-                            twipsRect(360, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH)),
-                     button(picture, QStringLiteral("Shut_Button_1"),
-                            twipsRect(2400, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH))};
-    m_autoManu = {button(picture, QStringLiteral("auto_manu_0"),
-                         twipsRect(3840, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH)),
-                  button(picture, QStringLiteral("auto_manu_1"),
-                         twipsRect(4920, kSwitchButtonY, kSwitchButtonW, kSwitchButtonH))};
-}
-
-void TestScreen::buildVoltageGrid()
-{
-    QGroupBox *frame5 = frame(this, QStringLiteral("Frame5"), twipsRect(0, 3600, 6150, 2550));
-    setTextColour(frame5, kBlue);
-
-    // The table from 360, 550 to 5760, 2250: border, caption column, the
-    // parting of the two sources, the parting of the rows, heading rules.
-    line(frame5, QStringLiteral("Line1"), 360, 550, 5760, 550, 2, kLightBlue);
-    line(frame5, QStringLiteral("Line15"), 360, 2250, 5760, 2250, 2, kLightBlue);
-    line(frame5, QStringLiteral("Line2"), 360, 550, 360, 2250, 2, kLightBlue);
-    line(frame5, QStringLiteral("Line13"), 5760, 550, 5760, 2250, 2, kLightBlue);
-    line(frame5, QStringLiteral("Line14"), 1200, 550, 1200, 2250, 2, kLightBlue);
-    line(frame5, QStringLiteral("Line18"), 3480, 550, 3480, 2250, 2, kLightBlue);
-    line(frame5, QStringLiteral("Line20"), 360, 1410, 5760, 1410, 2, kLightBlue);
-    line(frame5, QStringLiteral("Line16"), 1200, 910, 5760, 910, 2, kLightBlue);
-    line(frame5, QStringLiteral("Line17"), 1200, 1750, 5760, 1750, 2, kLightBlue);
-
-    const QFont headingFont = cjkFont(12);
-    const struct
-    {
-        const char *name;
-        int x, w;
-    } columns[] = {{"Select_Label_0", 1800, 1095}, {"Select_Label_1", 4080, 1215}};
-    for (const auto &c : columns) {
-        QLabel *l = label(frame5, QLatin1String(c.name));
-        l->setGeometry(twipsRect(c.x, 240, c.w, 330));
-        l->setFont(cjkFont(10.5));
-        l->setAlignment(Qt::AlignCenter);
-        keepSystemTextColour(l);
-    }
-
-    QLabel *closeCaption = label(frame5, QStringLiteral("Label6_8"));
-    closeCaption->move(twipsPoint(420, 840));
-    keepSystemTextColour(closeCaption);
-    m_autoSized << closeCaption;
-
+    m_statusLabels = {m_form.get<QLabel>("Status_Label_0"), m_form.get<QLabel>("Status_Label_1")};
+    m_shutButtons = {m_form.get<QPushButton>("Shut_Button_0"), m_form.get<QPushButton>("Shut_Button_1")};
+    m_autoManu = {m_form.get<QPushButton>("auto_manu_0"), m_form.get<QPushButton>("auto_manu_1")};
     // clang-format off
-    const struct
-    {
-        const char *name;
-        const char *text;
-        int x, y;
-    } headings[] = {{"Label6_0", "(V)", 600, 1080}, {"Label6_1", "L-N", 615, 1560}, {"Label6_9", "(V)", 600, 1800},
-                    {"Label6_3", "Ul1", 2160, 600}, {"Label6_13", "Ul2", 4410, 615}, {"Label6_5", "Ua", 1440, 1440},
-                    {"Label6_6", "Ub", 2160, 1440}, {"Label6_7", "Uc", 2880, 1440}, {"Label6_15", "Ua", 3720, 1440},
-                    {"Label6_16", "Ub", 4500, 1440}, {"Label6_17", "Uc", 5115, 1440}};
+    m_statusLamps = {m_form.get<Lamp>("Shape5"),  m_form.get<Lamp>("Shape6"),  m_shape7,
+                     m_shape8,                    m_form.get<Lamp>("Shape13"), m_form.get<Lamp>("Shape14"),
+                     m_form.get<Lamp>("Shape2"),  m_form.get<Lamp>("Shape20"), m_form.get<Lamp>("Shape21"),
+                     m_form.get<Lamp>("Shape3"),  m_form.get<Lamp>("Load1_0"), m_form.get<Lamp>("Load2_1"),
+                     m_form.get<Lamp>("Shape19")};
     // clang-format on
-    for (const auto &h : headings) {
-        QLabel *l = label(frame5, QLatin1String(h.name), QLatin1String(h.text));
-        l->setFont(headingFont);
-        keepSystemTextColour(l);
-        l->move(twipsPoint(h.x, h.y));
-        l->adjustSize();
-    }
 
-    // The eight values: black boxes with centred coloured digits.
-    // clang-format off
+    // Voltages and delays.
+    for (const char *name : {"Ut1_Label_1", "Ut2_Label_1", "Us1_Label_0", "Us1_Label_1", "Us1_Label_2", "Us2_Label_0",
+                             "Us2_Label_1", "Us2_Label_2"})
+        m_voltageLabels << m_form.get<QLabel>(name);
+    m_normal1Delay = m_form.get<QLineEdit>("Normal1_Delay");
+    m_normal2Delay = m_form.get<QLineEdit>("Normal2_Delay");
+    m_startDelay = m_form.get<QLineEdit>("Start_Delay");
+    for (QLineEdit *box : {m_normal1Delay, m_normal2Delay, m_startDelay})
+        box->setReadOnly(true);
+
+    // Corrections.
+    m_frame8 = m_form.get<QGroupBox>("Frame8");
+    m_frame1 = m_form.get<QGroupBox>("Frame1");
     const struct
     {
-        const char *name;
-        int x, y, w;
-        const QColor &colour;
-    } values[] = {
-        {"Ut1_Label_1", 2040, 960, 600, kGreen},  {"Ut2_Label_1", 4320, 960, 600, kGreen},
-        {"Us1_Label_0", 1320, 1800, 600, kYellow}, {"Us1_Label_1", 2040, 1800, 600, kGreen},
-        {"Us1_Label_2", 2760, 1800, 585, kRed},    {"Us2_Label_0", 3600, 1800, 600, kYellow},
-        {"Us2_Label_1", 4335, 1800, 600, kGreen},  {"Us2_Label_2", 5040, 1800, 600, kRed},
+        const char *caption, *box, *unit, *button;
+    } corrections[] = {
+        {"Label42", "volt1a_corr", "Label4", "write_correct_1A"},
+        {"Label46", "volt1b_corr", "Label13", "write_correct_1B"},
+        {"Label47", "volt1c_corr", "Label14", "write_correct_1C"},
+        {"Label49", "volt2a_corr", "Label15", "write_correct_2A"},
+        {"Label50", "volt2b_corr", "Label16", "write_correct_2B"},
+        {"Label54", "volt2c_corr", "Label66", "write_correct_2C"},
     };
-    // clang-format on
-    const QFont valueFont = cjkFont(14.25);
-    for (const auto &v : values) {
-        QLabel *l = label(frame5, QLatin1String(v.name), QStringLiteral("0"));
-        l->setGeometry(twipsRect(v.x, v.y, v.w, 420));
-        l->setFont(valueFont);
-        l->setAlignment(Qt::AlignCenter);
-        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        l->setAutoFillBackground(true);
-        QPalette p = l->palette();
-        p.setColor(QPalette::Window, kBlack);
-        p.setColor(QPalette::WindowText, v.colour);
-        l->setPalette(p);
-        m_voltageLabels << l;
+    for (const auto &c : corrections) {
+        m_corrCaptions << m_form.get<QLabel>(c.caption);
+        m_corrBoxes << m_form.get<QLineEdit>(c.box);
+        m_corrBoxes.last()->setMaxLength(3);
+        m_corrUnits << m_form.get<QLabel>(c.unit);
+        m_corrButtons << m_form.get<QPushButton>(c.button);
     }
+    m_progressBar2 = m_form.get<QProgressBar>("ProgressBar2");
+    m_progressBar2->setRange(0, 100);
+    m_progressBar2->setValue(0);
+    m_progressBar2->setTextVisible(false);
+    // Shown only while all six corrections are written.
+    m_progressBar2->hide();
+    m_writeCorrect = m_form.get<QPushButton>("write_correct");
+
+    // Status strip. The address's tool tip is the same in both languages.
+    m_form.widget("Test_Addr_Label")->setToolTip(QStringLiteral("当前地址"));
+    m_txdLamp = m_form.get<Lamp>("TXD_Lamp");
+    m_rxdLamp = m_form.get<Lamp>("RXD_Lamp");
+    m_dateBox = m_form.get<QLabel>("Hint_Label_7");
+    m_timeBox = m_form.get<QLabel>("Hint_Label_8");
+    m_dateLabel = m_form.get<QLabel>("Hint_Label_3");
+    m_timeLabel = m_form.get<QLabel>("Hint_Label_4");
+    m_label68 = m_form.get<QLabel>("Label68");
+
+    retranslate();
 }
 
 QLabel *TestScreen::Ut1_Label(int index) const
@@ -412,161 +470,6 @@ QLabel *TestScreen::Ut2_Label(int index) const
     Q_ASSERT(index == 1);
     Q_UNUSED(index);
     return m_voltageLabels.at(datamap::MeasurementBlock::CloseVoltage2);
-}
-
-void TestScreen::buildDelays()
-{
-    QGroupBox *frame12 = frame(this, QStringLiteral("Frame12"), twipsRect(6360, 480, 2775, 1455));
-    const struct
-    {
-        const char *box, *caption, *unit;
-        int y;
-    } rows[] = {{"Normal1_Delay", "Label55", "Label58", 360},
-                {"Normal2_Delay", "Label56", "Label59", 720},
-                {"Start_Delay", "Label57", "Label60", 1080}};
-    QList<QLineEdit *> boxes;
-    for (const auto &r : rows) {
-        QLineEdit *box = textBox(frame12, QLatin1String(r.box), twipsRect(1680, r.y, 615, 270));
-        box->setReadOnly(true);
-        boxes << box;
-        label(frame12, QLatin1String(r.caption))->setGeometry(twipsRect(120, r.y, 1545, 270));
-        label(frame12, QLatin1String(r.unit), QStringLiteral("S"))->setGeometry(twipsRect(2370, r.y, 255, 270));
-    }
-    m_normal1Delay = boxes.at(0);
-    m_normal2Delay = boxes.at(1);
-    m_startDelay = boxes.at(2);
-}
-
-void TestScreen::buildAlarms()
-{
-    const struct
-    {
-        const char *frame;
-        int y, h;
-        const QColor &colour;
-        struct
-        {
-            const char *lamp, *caption;
-            int y;
-        } rows[2];
-    } frames[] = {
-        {"Frame2", 2400, 1095, kRed, {{"Shape13", "Label11", 280}, {"Shape14", "Label12", 640}}},
-        {"Frame3", 3840, 1095, kRed, {{"Shape20", "Label18", 280}, {"Shape21", "Label19", 640}}},
-        {"Frame6", 5280, 615, kBlue, {{"Shape19", "Label7", 280}, {nullptr, nullptr, 0}}},
-    };
-    for (const auto &f : frames) {
-        QGroupBox *box = frame(this, QLatin1String(f.frame), twipsRect(6480, f.y, 2655, f.h));
-        setTextColour(box, f.colour);
-        for (const auto &r : f.rows) {
-            if (!r.lamp)
-                continue;
-            rectangleLamp(box, QLatin1String(r.lamp), 1680, r.y, kAlarmLampW, kAlarmLampH);
-            // The caption's middle on the lamp's middle.
-            QLabel *caption = label(box, QLatin1String(r.caption));
-            caption->setGeometry(twipsRect(360, r.y - 60, 1260, kAlarmLampH + 120));
-            caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            keepSystemTextColour(caption);
-        }
-    }
-}
-
-void TestScreen::buildCorrectionPanel()
-{
-    m_frame8 = frame(this, QStringLiteral("Frame8"), twipsRect(9360, 480, 3735, 1815));
-    m_frame1 = frame(this, QStringLiteral("Frame1"), twipsRect(9360, 2760, 3735, 1815));
-
-    // One row per correction: caption, box, unit "V", write button.
-    const struct
-    {
-        const char *caption, *box, *unit, *button;
-    } rows[] = {
-        {"Label42", "volt1a_corr", "Label4", "write_correct_1A"},
-        {"Label46", "volt1b_corr", "Label13", "write_correct_1B"},
-        {"Label47", "volt1c_corr", "Label14", "write_correct_1C"},
-        {"Label49", "volt2a_corr", "Label15", "write_correct_2A"},
-        {"Label50", "volt2b_corr", "Label16", "write_correct_2B"},
-        {"Label54", "volt2c_corr", "Label66", "write_correct_2C"},
-    };
-    constexpr int kRowY[] = {360, 840, 1320};
-    constexpr int kRowH = 315;
-    for (int i = 0; i < 6; ++i) {
-        QGroupBox *f = i < 3 ? m_frame8 : m_frame1;
-        const int y = kRowY[i % 3];
-        QLabel *caption = label(f, QLatin1String(rows[i].caption));
-        caption->setGeometry(twipsRect(120, y, 1680, kRowH));
-        QLineEdit *box = textBox(f, QLatin1String(rows[i].box), twipsRect(1800, y, 540, kRowH));
-        box->setMaxLength(3);
-        QLabel *unit = label(f, QLatin1String(rows[i].unit), QStringLiteral("V"));
-        unit->setGeometry(twipsRect(2400, y, 180, kRowH));
-        QPushButton *write = button(f, QLatin1String(rows[i].button), twipsRect(2640, y - 15, 975, kRowH + 30));
-        m_corrCaptions << caption;
-        m_corrBoxes << box;
-        m_corrUnits << unit;
-        m_corrButtons << write;
-    }
-
-    m_progressBar2 = new QProgressBar(this);
-    m_progressBar2->setObjectName(QStringLiteral("ProgressBar2"));
-    m_progressBar2->setGeometry(twipsRect(9720, 4800, 2895, 285));
-    m_progressBar2->setRange(0, 100);
-    m_progressBar2->setValue(0);
-    m_progressBar2->setTextVisible(false);
-    // Shown only while all six corrections are written.
-    m_progressBar2->hide();
-
-    m_writeCorrect = button(this, QStringLiteral("write_correct"), twipsRect(10200, 5280, 1815, 495));
-}
-
-void TestScreen::buildStatusStrip()
-{
-    boxLabel(this, QStringLiteral("Hint_Label_5"), twipsRect(480, 6255, 4740, 420));
-    boxLabel(this, QStringLiteral("Hint_Label_2"), twipsRect(5400, 6255, 2340, 420));
-    m_dateBox = boxLabel(this, QStringLiteral("Hint_Label_7"), twipsRect(7920, 6255, 1140, 420));
-    m_timeBox = boxLabel(this, QStringLiteral("Hint_Label_8"), twipsRect(9240, 6240, 1320, 420));
-    boxLabel(this, QStringLiteral("Hint_Label_1"), twipsRect(10800, 6240, 2400, 420));
-
-    // clang-format off
-    const struct
-    {
-        const char *name;
-        int x, y;
-    } fields[] = {{"Label2_1", 720, 6390}, {"Hint_Label_0", 3120, 6390}, {"Label5_0", 5640, 6390},
-                  {"Label5_1", 6840, 6390}};
-    // clang-format on
-    for (const auto &f : fields) {
-        QLabel *l = label(this, QLatin1String(f.name));
-        l->move(twipsPoint(f.x, f.y));
-        m_autoSized << l;
-    }
-
-    // The controller's address is fixed; its tool tip is the same in both languages.
-    QLabel *address = label(this, QStringLiteral("Test_Addr_Label"), QStringLiteral("1"));
-    address->setFont(cjkFont(10.5));
-    setTextColour(address, kRed);
-    address->setToolTip(QStringLiteral("当前地址"));
-    address->move(twipsPoint(1560, 6375));
-    address->adjustSize();
-
-    m_txdLamp = rectangleLamp(this, QStringLiteral("TXD_Lamp"), 6120, 6390, kLineLampW, kLineLampH);
-    m_rxdLamp = rectangleLamp(this, QStringLiteral("RXD_Lamp"), 7320, 6390, kLineLampW, kLineLampH);
-
-    // Until the first clock tick.
-    m_dateLabel = label(this, QStringLiteral("Hint_Label_3"), QStringLiteral("2002-09-11"));
-    m_dateLabel->setAlignment(Qt::AlignCenter);
-    m_dateLabel->move(twipsPoint(8040, 6360));
-    m_timeLabel = label(this, QStringLiteral("Hint_Label_4"), QStringLiteral("09:15"));
-    m_timeLabel->setAlignment(Qt::AlignCenter);
-    m_timeLabel->move(twipsPoint(9720, 6390));
-    m_dateLabel->adjustSize();
-    m_timeLabel->adjustSize();
-
-    QLabel *label67 = label(this, QStringLiteral("Label67"));
-    label67->setGeometry(twipsRect(10920, 6360, 1335, 255));
-    label67->setAlignment(Qt::AlignCenter);
-    // Until the controller reports its version.
-    m_label68 = label(this, QStringLiteral("Label68"), QStringLiteral("1.0"));
-    m_label68->setGeometry(twipsRect(12360, 6360, 735, 255));
-    m_label68->setAlignment(Qt::AlignCenter);
 }
 
 void TestScreen::showDateTime(const QString &date, const QString &time)
@@ -593,80 +496,7 @@ void TestScreen::showDateTime(const QString &date, const QString &time)
 
 void TestScreen::retranslate()
 {
-    const auto set = [this](const char *name, const QString &text) {
-        QWidget *w = child<QWidget>(this, name);
-        if (auto *l = qobject_cast<QLabel *>(w))
-            l->setText(text);
-        else if (auto *b = qobject_cast<QPushButton *>(w))
-            b->setText(text);
-        else if (auto *g = qobject_cast<QGroupBox *>(w))
-            g->setTitle(text);
-        else
-            Q_ASSERT_X(false, "TestScreen::retranslate", name);
-    };
-
-    // The mimic.
-    set("Label23", tr("I路正常"));
-    set("Label2_0", tr("II路正常"));
-    set("Status_Label_0", tr("I路接通"));
-    set("Status_Label_1", tr("II路接通"));
-    set("Shut_Button_0", tr("1#合闸"));
-    set("Shut_Button_1", tr("2#合闸"));
-    set("auto_manu_0", tr("自动"));
-    set("auto_manu_1", tr("手动"));
-    set("ATS_Left_Label", tr("I路主用", "mimic lamp caption"));
-    set("Label8", tr("II路主用", "mimic lamp caption"));
-    set("Label9", tr("自动"));
-    set("Label10", tr("手动"));
-
-    // Electrical quantities.
-    set("Frame5", tr("电参量"));
-    set("Select_Label_0", tr("I路电源"));
-    set("Select_Label_1", tr("II路电源"));
-    set("Label6_8", tr("合闸电压"));
-
-    // Running delays.
-    set("Frame12", tr("延时参数"));
-    set("Label55", tr("Ⅰ路电压正常延时"));
-    set("Label56", tr("Ⅱ路电压正常延时"));
-    set("Label57", tr("发电机组开机延时"));
-
-    // Alarms.
-    set("Frame2", tr("I路状态量"));
-    set("Label11", tr("电压过高"));
-    set("Label12", tr("电压过低"));
-    set("Frame3", tr("II路状态量"));
-    set("Label18", tr("电压过高"));
-    set("Label19", tr("电压过低"));
-    set("Frame6", tr("其它"));
-    set("Label7", tr("发电机组起动"));
-
-    // Voltage corrections.
-    set("Frame8", tr("Ⅰ路电压修正值"));
-    set("Label42", tr("Ⅰ路A相电压修正值"));
-    set("Label46", tr("Ⅰ路B相电压修正值"));
-    set("Label47", tr("Ⅰ路C相电压修正值"));
-    set("write_correct_1A", tr("写入1A"));
-    set("write_correct_1B", tr("写入1B"));
-    set("write_correct_1C", tr("写入1C"));
-    set("Frame1", tr("Ⅱ路电压修正值"));
-    set("Label49", tr("Ⅱ路A相电压修正值"));
-    set("Label50", tr("Ⅱ路B相电压修正值"));
-    set("Label54", tr("Ⅱ路C相电压修正值"));
-    set("write_correct_2A", tr("写入2A"));
-    set("write_correct_2B", tr("写入2B"));
-    set("write_correct_2C", tr("写入2C"));
-    set("write_correct", tr("写入所有修正值"));
-
-    // Status strip.
-    set("Label2_1", tr("模块地址"));
-    set("Hint_Label_0", tr("通信参数:9600,8,N,2"));
-    set("Label5_0", tr("发送"));
-    set("Label5_1", tr("接收"));
-    set("Label67", tr("控制器软件版本"));
-
-    for (QLabel *l : std::as_const(m_autoSized))
-        l->adjustSize();
+    m_form.retranslate();
     // Fonts with a taller line than 宋体 would push Label10's opaque
     // background out under its plate.
     m_label10->resize(m_label10->width(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamap.h"
+#include "formbuilder.h"
 #include "lamp.h"
 
 #include <QList>
@@ -77,13 +78,7 @@ public:
     void showDateTime(const QString &date, const QString &time);
 
 private:
-    void buildMimic();
-    void buildVoltageGrid();
-    void buildDelays();
-    void buildAlarms();
-    void buildCorrectionPanel();
-    void buildStatusStrip();
-
+    formbuilder::Form m_form;
     QList<Lamp *> m_statusLamps;
     Lamp *m_shape7 = nullptr;
     Lamp *m_shape8 = nullptr;
@@ -114,7 +109,4 @@ private:
     QLabel *m_timeLabel = nullptr;
     QLabel *m_dateBox = nullptr; // Hint_Label(7)
     QLabel *m_timeBox = nullptr; // Hint_Label(8)
-
-    // Labels that size themselves to their text, resized after every change of caption.
-    QList<QLabel *> m_autoSized;
 };

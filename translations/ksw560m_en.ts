@@ -77,7 +77,7 @@
         <translation>Warning</translation>
     </message>
     <message>
-        <source>警告!       <byte value="xd" />控制器没反应或数据传输错误!</source>
+        <source>警告!       <byte value="xd"/>控制器没反应或数据传输错误!</source>
         <translation>Warning!       <byte value="xd"/>No respond or data tranfer error!</translation>
     </message>
     <message>
@@ -1006,12 +1006,30 @@
         <translation>Line monitor</translation>
     </message>
     <message>
-        <source>请求 %1　良好 %2　错误 %3　无应答 %4</source>
+        <source>请求 %1&#x3000;良好 %2&#x3000;错误 %3&#x3000;无应答 %4</source>
         <translation>Requests %1   good %2   bad %3   silent %4</translation>
     </message>
     <message>
         <source>请求</source>
         <translation>Requests</translation>
+    </message>
+    <message>
+        <source>帧记录没有保存：
+%1
+
+原因：%2
+
+监视器中的帧仍在，可以换一个位置再保存。</source>
+        <translation>The frames were not saved:
+%1
+
+Reason: %2
+
+The frames are still in the monitor; save them to another place.</translation>
+    </message>
+    <message>
+        <source>磁盘已满，或文件不能再变大。</source>
+        <translation>The disk is full, or the file may grow no further.</translation>
     </message>
 </context>
 <context>
@@ -1132,7 +1150,7 @@
     </message>
     <message>
         <source>应答的 CRC 只有低字节在前时才正确：这条线路上是一台标准 Modbus 设备，不是本控制器。请检查所选端口和接线。</source>
-        <translation>The reply's CRC holds only with its low byte first: a standard Modbus device is on this line, not this controller. Check the chosen port and the wiring.</translation>
+        <translation>The reply&apos;s CRC holds only with its low byte first: a standard Modbus device is on this line, not this controller. Check the chosen port and the wiring.</translation>
     </message>
     <message>
         <source>收到的数据不成帧（%1 次应答中良好 %2 次、错误 %3 次）：线路上某处的速率或数据格式不对（例如转换器设成了其他波特率），也可能线路干扰严重。请把线路上的设备都设为 9600 波特、8 位数据、无校验、2 位停止位。</source>
@@ -1207,7 +1225,7 @@
     </message>
     <message>
         <source>在所选端口上读取控制器的参数和状态（只读），轮询在此期间暂停</source>
-        <translation>Reads the controller's parameters and status on the chosen port (read-only); polling waits meanwhile</translation>
+        <translation>Reads the controller&apos;s parameters and status on the chosen port (read-only); polling waits meanwhile</translation>
     </message>
     <message>
         <source>查找控制器</source>
@@ -1267,7 +1285,7 @@
     </message>
     <message>
         <source>没有在任何端口上找到控制器。请检查电缆和控制器的电源，再看各端口的应答。</source>
-        <translation>The controller was found on no port. Check the cable and the controller's power, and see what each port answered.</translation>
+        <translation>The controller was found on no port. Check the cable and the controller&apos;s power, and see what each port answered.</translation>
     </message>
     <message>
         <source>在 %1 个端口上找到控制器。点击“使用此端口”即选用该端口。</source>

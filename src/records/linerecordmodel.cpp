@@ -10,10 +10,14 @@
 LineRecordModel::LineRecordModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_batch(new QTimer(this))
+    , m_rest(new QTimer(this))
 {
     m_batch->setSingleShot(true);
-    m_batch->setInterval(1000);
+    m_batch->setInterval(kLongestWaitMs);
     connect(m_batch, &QTimer::timeout, this, &LineRecordModel::flush);
+    m_rest->setSingleShot(true);
+    m_rest->setInterval(kRestMs);
+    connect(m_rest, &QTimer::timeout, this, &LineRecordModel::flush);
 }
 
 void LineRecordModel::setBatched(bool batched)
@@ -26,18 +30,25 @@ void LineRecordModel::setBatched(bool batched)
 }
 
 // Something for the views: at once, or with the next batch.
-void LineRecordModel::changed()
+void LineRecordModel::changed(bool exchangeOpen)
 {
     m_countersChanged = true;
-    if (!m_batched)
+    if (!m_batched) {
         flush();
-    else if (!m_batch->isActive())
+        return;
+    }
+    if (!m_batch->isActive())
         m_batch->start();
+    if (exchangeOpen)
+        m_rest->stop();
+    else
+        m_rest->start();
 }
 
 void LineRecordModel::flush()
 {
     m_batch->stop();
+    m_rest->stop();
     if (m_dropped > 0) {
         beginRemoveRows(QModelIndex(), 0, m_dropped - 1);
         m_dropped = 0;
@@ -83,8 +94,9 @@ void LineRecordModel::add(const LineEvent &event)
         ++m_counters.silent;
     else if (frameverdict::isBad(r.verdict))
         ++m_counters.bad;
+    const bool exchangeOpen = r.kind == Kind::Request;
     if (m_paused) {
-        changed();
+        changed(exchangeOpen);
         return;
     }
 
@@ -113,12 +125,13 @@ void LineRecordModel::add(const LineEvent &event)
         m_ring[size_t(slot)] = std::move(r);
     ++m_count;
     ++m_pending;
-    changed();
+    changed(exchangeOpen);
 }
 
 void LineRecordModel::reset()
 {
     m_batch->stop();
+    m_rest->stop();
     beginResetModel();
     m_ring.clear();
     m_ring.shrink_to_fit();

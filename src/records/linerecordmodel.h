@@ -16,14 +16,21 @@ class QTimer;
 // one copy of a small record per frame.
 //
 // While batched (a view is on screen) the model tells its views of new and
-// dropped frames together, at most once a second, and says then once that the
-// counters changed: a poll tick's frames cost the view one update, not one
-// each. Otherwise every frame is announced as it comes, and no timer runs.
+// dropped frames together, and says then once that the counters changed: when
+// the line rests (a short while after a reply or echo with no request after
+// it), and at the latest two seconds after the first frame of the batch. A
+// poll tick's frames, one exchange after the other, cost the view one update
+// at the tick's end, not one each. Otherwise every frame is announced as it
+// comes, and no timer runs.
 class LineRecordModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     static constexpr int kCapacity = 20000;
+    // How long the line rests before a batch goes out, and the longest a
+    // frame waits for its batch.
+    static constexpr int kRestMs = 100;
+    static constexpr int kLongestWaitMs = 2000;
 
     // The verdict before the bytes, so that it stays in sight however long the frame.
     enum Column {
@@ -100,7 +107,8 @@ signals:
 
 private:
     QString cellText(const Record &r, int column) const;
-    void changed();
+    // exchangeOpen: a request went out whose reply or echo is still to come.
+    void changed(bool exchangeOpen);
 
     std::vector<Record> m_ring;
     int m_first = 0;
@@ -110,6 +118,7 @@ private:
     bool m_paused = false;
     bool m_batched = false;
     bool m_countersChanged = false;
-    QTimer *m_batch = nullptr;
+    QTimer *m_batch = nullptr; // the longest wait
+    QTimer *m_rest = nullptr;  // the line resting
     Counters m_counters;
 };

@@ -4,13 +4,15 @@
 #include "requestframe.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStyle>
@@ -291,7 +293,9 @@ LineMonitorWindow::LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow
     m_table->setModel(m_proxy);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(m_counters, 1);
+    // Of its own fixed size (see updateCounters()); the rest of the row stays free.
+    top->addWidget(m_counters);
+    top->addStretch(1);
     top->addWidget(m_filter);
     top->addWidget(m_pause);
     top->addWidget(reset);
@@ -304,9 +308,9 @@ LineMonitorWindow::LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow
     connect(m_pause, &QPushButton::toggled, this, [this](bool paused) { m_model.setPaused(paused); });
     connect(m_filter, qOverload<int>(&QComboBox::activated), this, [proxy](int f) { proxy->setFilter(f); });
     connect(save, &QPushButton::clicked, this, &LineMonitorWindow::save);
-    // While the window is open the model announces its frames in batches, at
-    // most once a second: the counters and the newest frames then cost the
-    // window one update a second, not one per frame.
+    // While the window is open the model announces its frames in batches,
+    // when the line rests: the counters and the newest frames then cost the
+    // window one update a poll tick, not one per frame.
     connect(&m_model, &LineRecordModel::countersChanged, this, [this] {
         if (isVisible())
             refresh();
@@ -392,19 +396,53 @@ void LineMonitorWindow::hideEvent(QHideEvent *event)
     ToolWindow::hideEvent(event);
 }
 
+void LineMonitorWindow::changeEvent(QEvent *event)
+{
+    ToolWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_counterDigits = 0; // the label's size anew
+        updateCounters();
+    }
+}
+
+QString LineMonitorWindow::countersText(qint64 requests, qint64 good, qint64 bad, qint64 silent)
+{
+    return tr("请求 %1　良好 %2　错误 %3　无应答 %4").arg(requests).arg(good).arg(bad).arg(silent);
+}
+
 void LineMonitorWindow::updateCounters()
 {
     const LineRecordModel::Counters c = m_model.counters();
-    m_counters->setText(
-        tr("请求 %1　良好 %2　错误 %3　无应答 %4").arg(c.requests).arg(c.good).arg(c.bad).arg(c.silent));
+    // The label has a fixed size, room for counts of so many digits: a change
+    // of the counters then repaints the label alone and does not lay out the
+    // window's top row again. It grows when a count outgrows it.
+    const int digits = std::max(7, int(QString::number(std::max({c.requests, c.good, c.bad, c.silent})).size()));
+    if (digits != m_counterDigits) {
+        m_counterDigits = digits;
+        const qint64 widest = QString(digits, QLatin1Char('8')).toLongLong();
+        m_counters->setText(countersText(widest, widest, widest, widest));
+        m_counters->setFixedSize(m_counters->sizeHint());
+    }
+    m_counters->setText(countersText(c.requests, c.good, c.bad, c.silent));
 }
 
-bool LineMonitorWindow::saveTo(const QString &path) const
+bool LineMonitorWindow::saveTo(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    QSaveFile file(path);
+    const auto failed = [this, &file, &path](QString reason) {
+        file.cancelWriting();
+        QMessageBox box(QMessageBox::Warning, tr("线路监视器"),
+                        tr("帧记录没有保存：\n%1\n\n原因：%2\n\n监视器中的帧仍在，可以换一个位置再保存。")
+                            .arg(QDir::toNativeSeparators(path), reason),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("MonitorSaveFail"));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         return false;
-    m_model.flush(); // the frames of the last second too
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return failed(file.errorString());
+    m_model.flush(); // the frames not announced yet too
     QByteArray text = LineRecordModel::headerText().toUtf8() + '\n';
     const bool shown = m_proxy->sourceModel() != nullptr;
     const int rows = shown ? m_proxy->rowCount() : m_model.rowCount();
@@ -412,7 +450,14 @@ bool LineMonitorWindow::saveTo(const QString &path) const
         const int row = shown ? m_proxy->mapToSource(m_proxy->index(i, 0)).row() : i;
         text += m_model.rowText(row).toUtf8() + '\n';
     }
-    return file.write(text) == text.size() && file.flush();
+    // commit() alone does not notice a write that fails while it flushes its
+    // buffer (a full disk, a file size limit) and would put a cut file in
+    // place: flush first, and give the file up on any failure.
+    if (file.write(text) != text.size() || !file.flush())
+        return failed(tr("磁盘已满，或文件不能再变大。"));
+    if (!file.commit())
+        return failed(file.errorString());
+    return true;
 }
 
 void LineMonitorWindow::save()

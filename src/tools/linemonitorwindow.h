@@ -20,9 +20,10 @@ public:
 
     LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow);
 
-    // Writes the rows the filter shows, as text with a header; false when
-    // the file could not be written.
-    bool saveTo(const QString &path) const;
+    // Writes the rows the filter shows, as text with a header, whole or not
+    // at all (a file already there stays as it was). When the file cannot be
+    // written the user is told why (`MonitorSaveFail`) and it returns false.
+    bool saveTo(const QString &path);
     QTableView *table() const { return m_table; }
 
     // The view of frames, as this window and others that show frames use it:
@@ -33,8 +34,10 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    static QString countersText(qint64 requests, qint64 good, qint64 bad, qint64 silent);
     void updateCounters();
     void refresh();
     void save();
@@ -47,4 +50,5 @@ private:
     QComboBox *m_filter = nullptr;
     // Follows the newest frame unless the user scrolled up to look.
     bool m_follow = true;
+    int m_counterDigits = 0; // the counters label has room for counts of so many digits
 };

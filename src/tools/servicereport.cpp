@@ -243,8 +243,10 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
         doc.print(&writer);
     }
     // A write that failed on the way (a full disk) is remembered by the file:
-    // commit then keeps the old file and gives up the new one.
-    if (file.error() != QFileDevice::NoError || !file.commit()) {
+    // commit then keeps the old file and gives up the new one. A write that
+    // fails while commit() flushes the buffer's last part is not, and the cut
+    // file would be put in place: flush first.
+    if (file.error() != QFileDevice::NoError || !file.flush() || !file.commit()) {
         *error = file.errorString();
         file.cancelWriting();
         return false;

@@ -1,13 +1,16 @@
 #include "controllerlink.h"
 #include "controllermodel.h"
 #include "datamap.h"
+#include "filesizelimit.h"
 #include "linemonitorwindow.h"
 #include "linerecordmodel.h"
+#include "modalanswerer.h"
 #include "requestframe.h"
 #include "simulatedport.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
@@ -16,6 +19,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using Fault = ControllerModel::Fault;
 using Kind = ControllerModel::RequestKind;
@@ -40,11 +45,13 @@ private slots:
     void echoDiffersAtAnyByte();
     void ringKeepsTheLastFrames_data();
     void ringKeepsTheLastFrames();
-    void openMonitorShowsEachSecondsFrames();
+    void openMonitorShowsFramesWhenTheLineRests();
     void tableFollowsOrStaysPut_data();
     void tableFollowsOrStaysPut();
     void pauseKeepsCountingAndResetClears();
     void savesWhatTheFilterShows();
+    void saveThatFailsLosesNothing_data();
+    void saveThatFailsLosesNothing();
 
 private:
     std::unique_ptr<SimulatedPort> m_port;
@@ -194,7 +201,8 @@ void TestLineMonitor::ringKeepsTheLastFrames()
     if (batched) {
         QCOMPARE(inserted.size(), 0);
         QCOMPARE(m_model->rowCount(), seenBefore);
-        QTRY_COMPARE_WITH_TIMEOUT(inserted.size(), 1, 3000); // within a second, all at once
+        // Requests alone (no answer awaited here) go out at the longest wait, all at once.
+        QTRY_COMPARE_WITH_TIMEOUT(inserted.size(), 1, LineRecordModel::kLongestWaitMs + 1000);
         QCOMPARE(counters.size(), 1);
     }
     QCOMPARE(m_model->rowCount(), LineRecordModel::kCapacity);
@@ -203,9 +211,10 @@ void TestLineMonitor::ringKeepsTheLastFrames()
     QCOMPARE(m_model->counters().requests, total);
 }
 
-// The open window takes the frames of a second in one batch: all of them
-// appear, in order, with the counters of that moment.
-void TestLineMonitor::openMonitorShowsEachSecondsFrames()
+// The open window takes the frames of exchanges that follow each other (a
+// poll tick's) in one batch once the line rests: all of them appear, in
+// order, together with the counters of that moment.
+void TestLineMonitor::openMonitorShowsFramesWhenTheLineRests()
 {
     LineMonitorWindow window(*m_model, nullptr);
     window.open();
@@ -219,7 +228,11 @@ void TestLineMonitor::openMonitorShowsEachSecondsFrames()
     m_link->sendCoil(datamap::kCoilManual);
 
     QAbstractItemModel *shown = window.table()->model();
+    QSignalSpy batches(shown, &QAbstractItemModel::rowsInserted);
+    QCOMPARE(shown->rowCount(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(shown->rowCount(), 6, 3000);
+    QTest::qWait(2 * LineRecordModel::kRestMs);
+    QCOMPARE(batches.size(), 1);
     const QStringList verdicts{QStringLiteral("读数据块 0"),
                                QStringLiteral("良好"),
                                QStringLiteral("读数据块 2"),
@@ -370,6 +383,62 @@ void TestLineMonitor::savesWhatTheFilterShows()
     QCOMPARE(problemLines[1].section(QLatin1Char('\t'), 4, 4), QStringLiteral("CRC 字节为标准 Modbus 顺序"));
     QCOMPARE(problemLines[2].section(QLatin1Char('\t'), 4, 4), QStringLiteral("窗口内无数据"));
     window.close();
+}
+
+// A save that cannot be written says so, naming the file, and leaves nothing
+// half-written: a file already there keeps what it had.
+void TestLineMonitor::saveThatFailsLosesNothing_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("folder missing") << QStringLiteral("folder");
+    QTest::newRow("a folder in the file's place") << QStringLiteral("directory");
+    QTest::newRow("disk full, file there") << QStringLiteral("full");
+}
+
+void TestLineMonitor::saveThatFailsLosesNothing()
+{
+    QFETCH(QString, situation);
+    m_link->readBlock(datamap::kMeasurementBlock);
+    LineMonitorWindow window(*m_model, nullptr);
+    window.open();
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("frames.txt"));
+    const QByteArray earlier = "an earlier trace that must stay\n";
+    if (situation == QLatin1String("folder")) {
+        path = dir.filePath(QStringLiteral("missing/frames.txt"));
+    } else if (situation == QLatin1String("directory")) {
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("frames.txt")));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    ModalAnswerer answerer;
+    {
+#ifdef Q_OS_UNIX
+        std::optional<FileSizeLimit> limit;
+        if (situation == QLatin1String("full"))
+            limit.emplace(16);
+#else
+        if (situation == QLatin1String("full"))
+            QSKIP("needs a file size limit");
+#endif
+        QVERIFY(!window.saveTo(path));
+    }
+    QCOMPARE(answerer.ids(), QStringList{"MonitorSaveFail"});
+    QVERIFY(answerer.seen().first().text.contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    if (situation == QLatin1String("full")) {
+        QVERIFY(answerer.seen().first().text.contains(QStringLiteral("磁盘已满，或文件不能再变大。")));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), earlier);
+    }
+    // The frames are still there to save elsewhere.
+    QCOMPARE(m_model->rowCount(), 2);
+    QVERIFY(window.saveTo(dir.filePath(QStringLiteral("elsewhere.txt"))));
 }
 
 QTEST_MAIN(TestLineMonitor)

@@ -1,5 +1,6 @@
 #include "configfile.h"
 #include "englishtexts.h"
+#include "filesizelimit.h"
 #include "modalanswerer.h"
 #include "parameterscreen.h"
 #include "parameterstate.h"
@@ -31,8 +32,6 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -910,15 +909,10 @@ void TestParameterScreen::failingSaveKeepsFile()
     f->screen.setFileChooser([&](ParameterScreen::FileAction) { return path; });
 
 #ifdef Q_OS_UNIX
-    // The kernel refuses writes past RLIMIT_FSIZE even for root.
-    rlimit saved{};
-    void (*savedHandler)(int) = SIG_DFL;
+    std::optional<FileSizeLimit> limit;
     if (sizeLimit) {
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = saved;
-        tight.rlim_cur = 16;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        limit.emplace(16);
+        QVERIFY(limit->active());
     }
 #else
     if (sizeLimit)
@@ -927,10 +921,7 @@ void TestParameterScreen::failingSaveKeepsFile()
     ModalAnswerer watch;
     QTest::mouseClick(f->screen.saveProtectCommand(), Qt::LeftButton);
 #ifdef Q_OS_UNIX
-    if (sizeLimit) {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, savedHandler);
-    }
+    limit.reset();
 #endif
     // The user is told; the file is not touched.
     QCOMPARE(watch.ids(), QStringList{"MsgSaveFail"});

@@ -612,8 +612,9 @@ def main():
     ap.add_argument("--network", action="store_true",
                     help="only the rows over raw TCP on loopback and the same rows over a pty beside them")
     ap.add_argument("--records", action="store_true",
-                    help="only the rows of the records: CPU with the line monitor open and the session log on "
-                         "against both off, memory over a run with the monitor open, bytes of log per hour")
+                    help="only the rows of the records: CPU with the line monitor open and the session log on, "
+                         "from the start and with the records full, against both off; memory over a run with the "
+                         "records full; bytes of log per hour")
     ap.add_argument("--records-minutes", type=float, default=None,
                     help="length of the memory run of --records (default 30, quick 2)")
     a = ap.parse_args()
@@ -885,23 +886,33 @@ def network_main(a, bench, build):
         write_doc(a.doc, block, NETWORK_BEGIN, NETWORK_END)
 
 
-def records_run(a, bench, build, on, seconds, sample_memory=False):
-    """One run of the tool on a live simulated controller with the records on
-    (line monitor open, session log written) or off (monitor closed, no
-    session log). Its settings and data live in a fresh folder of their own.
-    Returns (% of one core, wake-ups/s, [(s, VmRSS kB)], bytes of session files,
-    seconds the files were written over)."""
+RECORDS_CASES = ("off", "on", "full")
+
+
+def records_run(a, bench, build, case, seconds, sample_memory=False):
+    """One run of the tool on a live simulated controller: case "off" (line
+    monitor closed, no session log), "on" (monitor open, session log written)
+    or "full" (as "on", with the monitor's ring and the trend's day filled
+    after the first good tick, as a long visit leaves them). Its settings and
+    data live in a fresh folder of their own. Returns (% of one core,
+    wake-ups/s, [(s, VmRSS kB)], bytes of session files, seconds the files
+    were written over)."""
     bench.quiet()
     home = tempfile.mkdtemp(prefix="ksw560m-records-")
     env = bench.env()
     env.update({"XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CONFIG_HOME": os.path.join(home, "config")})
     sim = Simulator(a.sim)
-    args = ["--start", "zh", "--records", "on" if on else "off"] + (["--monitor"] if on else [])
+    args = ["--start", "zh", "--records", "off" if case == "off" else "on"]
+    args += [] if case == "off" else ["--monitor"]
+    args += ["--full-records"] if case == "full" else []
     tool = Tool(a.tool[build], [sim.port], args, env)
     memory = []
     try:
         tool.wait_mark("main-mapped", 30)
         t0 = time.monotonic()
+        if case == "full":
+            tool.wait_mark("records-full", 30)
+            time.sleep(3)  # the monitor's batch of 20,000 rows
         time.sleep(a.warmup)
         if sample_memory:
             cpu = wakes = float("nan")
@@ -913,6 +924,7 @@ def records_run(a, bench, build, on, seconds, sample_memory=False):
                 time.sleep(min(10, max(0.0, end - time.monotonic())))
         else:
             cpu, wakes, _ = measure_usage(tool.pid, seconds)
+            memory.append((time.monotonic() - t0, memory_kb(tool.pid, "VmRSS")))
         written_over = time.monotonic() - t0
         bench.loads.append(load1())
     finally:
@@ -926,49 +938,58 @@ def records_run(a, bench, build, on, seconds, sample_memory=False):
 
 
 def records_main(a, bench, build):
-    """CPU with the line monitor open and the session log on against the same
-    run with both off, taking turns; the memory of one long run with the
-    monitor open; the bytes the session files grow by per hour."""
+    """CPU with the line monitor open and the session log on, from the start
+    and with the records full, against the same run with both off, the three
+    taking turns; the memory of one long run with the records full; the bytes
+    the session files grow by per hour."""
     started = datetime.datetime.now(datetime.timezone.utc)
     minutes = a.records_minutes if a.records_minutes is not None else (2 if a.quick else 30)
-    cpu = {False: [], True: []}
+    runs = {case: [] for case in RECORDS_CASES}
     try:
         for run in range(a.runs):
-            for on in (False, True):
-                c, w, _, _, _ = records_run(a, bench, build, on, a.seconds)
-                cpu[on].append((c, w))
-                log(f"records {'on ' if on else 'off'} run {run + 1}: {c:.3f} % {w:.1f} wake-ups/s")
-        _, _, memory, size, over = records_run(a, bench, build, True, minutes * 60, sample_memory=True)
+            for case in RECORDS_CASES:
+                c, w, m, _, _ = records_run(a, bench, build, case, a.seconds)
+                runs[case].append((c, w, m[-1][1]))
+                log(f"records {case:4} run {run + 1}: {c:.3f} % {w:.1f} wake-ups/s, VmRSS {m[-1][1]} kB")
+        _, _, memory, size, over = records_run(a, bench, build, "full", minutes * 60, sample_memory=True)
         log(f"records memory: {memory}")
     finally:
         bench.close()
     finished = datetime.datetime.now(datetime.timezone.utc)
     n = a.runs
     show = lambda v: f"{fmt(med(v), 3)} ({fmt(min(v), 3)}–{fmt(max(v), 3)})"
-    off_c, on_c = [c for c, _ in cpu[False]], [c for c, _ in cpu[True]]
-    off_w, on_w = [w for _, w in cpu[False]], [w for _, w in cpu[True]]
+    cpu = {case: [c for c, _, _ in runs[case]] for case in RECORDS_CASES}
+    wakes = {case: [w for _, w, _ in runs[case]] for case in RECORDS_CASES}
+    rss = {case: [kb for _, _, kb in runs[case]] for case in RECORDS_CASES}
+    above = lambda v, case: fmt(med(v[case]) - med(v["off"]), 3)
     first_kb, last_kb = memory[0][1], memory[-1][1]
     peak_kb = max(kb for _, kb in memory)
     rows = [
         [f"CPU while polling, % of one core, median (range) of {n} runs of {a.seconds} s",
-         show(off_c), show(on_c), fmt(med(on_c) - med(off_c), 3)],
-        [f"wake-ups/s, median (range) of {n}", f"{fmt(med(off_w), 1)}", f"{fmt(med(on_w), 1)}",
-         fmt(med(on_w) - med(off_w), 1)],
-        [f"VmRSS over {minutes:g} min with the monitor open: after warm-up / peak / end, kB", "",
-         f"{first_kb} / {peak_kb} / {last_kb}", f"{last_kb - first_kb:+d}"],
-        [f"session.csv + events.csv, bytes per hour (from {size} bytes in {over:.0f} s)", "",
+         show(cpu["off"]), show(cpu["on"]), show(cpu["full"]), f"{above(cpu, 'on')} / {above(cpu, 'full')}"],
+        [f"wake-ups/s, median (range) of {n}", show(wakes["off"]), show(wakes["on"]), show(wakes["full"]),
+         f"{fmt(med(wakes['on']) - med(wakes['off']), 1)} / {fmt(med(wakes['full']) - med(wakes['off']), 1)}"],
+        [f"VmRSS at the end of those runs, kB, median of {n}", f"{med(rss['off']):.0f}", f"{med(rss['on']):.0f}",
+         f"{med(rss['full']):.0f}",
+         f"{med(rss['on']) - med(rss['off']):+.0f} / {med(rss['full']) - med(rss['off']):+.0f}"],
+        [f"VmRSS over {minutes:g} min with the records full: after warm-up / peak / end, kB", "", "",
+         f"{first_kb} / {peak_kb} / {last_kb}", f"{last_kb - first_kb:+d} (end less start)"],
+        [f"session.csv + events.csv, bytes per hour (from {size} bytes in {over:.0f} s)", "", "",
          f"{size / over * 3600:.0f}", ""],
     ]
-    lines = ["| measure | monitor closed, session log off | monitor open, session log on | difference |",
-             "|---|---|---|---|"]
+    lines = ["| measure | monitor closed, session log off | monitor open, session log on "
+             "| the same, records full (20,000 frames, a day of trend) | difference to the first column "
+             "(open / full) |",
+             "|---|---|---|---|---|"]
     lines += ["| " + " | ".join(row) + " |" for row in rows]
     loads = f"{min(bench.loads):.2f} to {max(bench.loads):.2f}" if bench.loads else "n/a"
     about = (f"Command: `{a.command}`  \n"
              f"Machine: {machine()}  \n"
              f"Date: {started:%Y-%m-%d %H:%M} to {finished:%H:%M} UTC; 1-minute load average during the runs "
              f"{loads}{' (quick mode: no waiting for a quiet machine)' if a.quick else ''}  \n"
-             f"Runs: {n} of {a.seconds} s per CPU figure after {a.warmup} s of warm-up, the two cases taking "
-             f"turns; one memory run of {minutes:g} min sampled every 10 s.")
+             f"Runs: {n} of {a.seconds} s per CPU figure after {a.warmup} s of warm-up (with the records full: "
+             f"after they were filled), the three cases taking turns; one memory run of {minutes:g} min with the "
+             f"records full, sampled every 10 s.")
     block = "\n".join(lines) + "\n\n" + about + "\n"
     print(block)
     if a.doc:

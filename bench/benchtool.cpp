@@ -165,10 +165,11 @@ struct Options
     QString screen; // "parameters": show the parameter screen once the window is up
     QString write;  // "parameters", "corrections" or "race": run that write `writes` times
     int writes = 1;
-    bool traceLink = false; // a mark for every request and every tick of Rxd_Timer
-    QString records;        // "on" or "off": write the session records or not
-    bool monitor = false;   // open the line monitor once the window is up
-    QString diagnose;       // "line" or "scan": Diagnose line or Find the controller, `diagnoseRuns` times
+    bool traceLink = false;   // a mark for every request and every tick of Rxd_Timer
+    QString records;          // "on" or "off": write the session records or not
+    bool monitor = false;     // open the line monitor once the window is up
+    bool fullRecords = false; // fill the monitor's ring and the trend's day after the first good tick
+    QString diagnose;         // "line" or "scan": Diagnose line or Find the controller, `diagnoseRuns` times
     int diagnoseRuns = 1;
 };
 
@@ -268,8 +269,53 @@ void runWrites(MainForm *window, const Options &o, int done = 0)
     });
 }
 
+// The records as a long visit leaves them: the line monitor's ring holds its
+// 20,000 frames and the trend its day of samples, made of copies of the first good
+// tick's frames (as the link reported them) and of its reading. The memory
+// and the cost of polling measured from then on are those of a tool whose
+// records are full.
+void fillRecordsAfterFirstTick(MainForm *window)
+{
+    auto *frames = new QList<LineEvent>;
+    auto *taking = new QMetaObject::Connection;
+    *taking = QObject::connect(&window->link(), &ControllerLink::lineEvent, window,
+                               [frames](const LineEvent &event) { frames->append(event); });
+    auto *filling = new QMetaObject::Connection;
+    *filling =
+        QObject::connect(&window->pollCycle(), &PollCycle::readingTaken, window, [window, frames, taking, filling] {
+            QObject::disconnect(*taking);
+            QObject::disconnect(*filling);
+            delete taking;
+            delete filling;
+            // The good tick's own frames: from its first request on, the
+            // events that are frames.
+            using T = LineEvent::Type;
+            while (!frames->isEmpty() && frames->first().type != T::RequestGoingOut)
+                frames->removeFirst();
+            frames->removeIf(
+                [](const LineEvent &e) { return e.type == T::ReadStarting || e.type == T::WindowClosed; });
+            Records &records = window->records();
+            LineRecordModel &ring = records.lineRecords();
+            int added = 0;
+            while (added < LineRecordModel::kCapacity && !frames->isEmpty())
+                for (const LineEvent &event : std::as_const(*frames)) {
+                    ring.add(event);
+                    ++added;
+                }
+            // (All at the tick's time: only the trend's memory matters here.)
+            VoltageHistory &trend = records.voltages();
+            const VoltageHistory::Sample last = trend.at(trend.size() - 1);
+            while (trend.size() < VoltageHistory::kCapacity)
+                trend.addSample(last);
+            delete frames;
+            mark(QStringLiteral("records-full %1 %2").arg(added).arg(trend.size()));
+        });
+}
+
 void onMainWindow(MainForm *window, TimedPort *port, const Options &o)
 {
+    if (o.fullRecords)
+        fillRecordsAfterFirstTick(window);
     if (!o.records.isEmpty())
         window->records().session().setEnabled(o.records == u"on");
     onFirstExpose(window, [window, port, o] {
@@ -375,6 +421,10 @@ int main(int argc, char *argv[])
                                            QStringLiteral("on|off"));
     const QCommandLineOption monitorOption(QStringLiteral("monitor"),
                                            QStringLiteral("Open the line monitor once the window is up."));
+    const QCommandLineOption fullRecordsOption(
+        QStringLiteral("full-records"),
+        QStringLiteral("After the first good tick, fill the line monitor's ring and the trend's 24 hours with "
+                       "copies of its frames and reading."));
     const QCommandLineOption diagnoseOption(
         QStringLiteral("diagnose"),
         QStringLiteral("Run Tools -> Diagnose line (line) or its Find the controller (scan), then exit."),
@@ -382,7 +432,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption diagnoseRunsOption(QStringLiteral("diagnose-runs"),
                                                 QStringLiteral("How many of them (default 1)."), QStringLiteral("n"));
     parser.addOptions({portOption, startOption, codeOption, screenOption, writeOption, writesOption, traceLinkOption,
-                       recordsOption, monitorOption, diagnoseOption, diagnoseRunsOption});
+                       recordsOption, monitorOption, fullRecordsOption, diagnoseOption, diagnoseRunsOption});
     parser.process(app);
 
     const QStringList devices = parser.values(portOption);
@@ -401,6 +451,7 @@ int main(int argc, char *argv[])
     o.traceLink = parser.isSet(traceLinkOption);
     o.records = parser.value(recordsOption);
     o.monitor = parser.isSet(monitorOption);
+    o.fullRecords = parser.isSet(fullRecordsOption);
     o.diagnose = parser.value(diagnoseOption);
     o.diagnoseRuns = std::max(1, parser.value(diagnoseRunsOption).toInt());
     bench::startThroughForm(commandlineports::factory(devices), o);

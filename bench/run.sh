@@ -9,9 +9,11 @@
 #              (ksw560m-sim --tcp), beside the same figures over a pty, for this
 #              working tree; written into their own table of the document
 # --records    only the rows of the records: CPU with the line monitor open and
-#              the session log on against both off, memory over a run of MINUTES
-#              (default 30) with the monitor open, bytes of log per hour; written
-#              into their own table of the document
+#              the session log on, from the start and with the records full
+#              (ksw560m-bench --full-records: the monitor's 20,000 frames and the
+#              trend's day filled after the first tick), against both off;
+#              memory over a run of MINUTES (default 30) with the records full,
+#              bytes of log per hour; written into their own table of the document
 # --quick      one run of 10 s per figure, no waiting for a quiet machine (for
 #              developing the bench; its figures are not the ones to quote)
 # --no-before  measure this working tree only. By default the table also has a

@@ -1,5 +1,6 @@
 #include "linemonitorwindow.h"
 
+#include "cjkfont.h"
 #include "linerecordmodel.h"
 #include "requestframe.h"
 
@@ -337,7 +338,10 @@ QTableView *LineMonitorWindow::makeFrameTable(const QString &objectName, QWidget
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setWordWrap(false);
+    // Chinese from the tool's own CJK font, as elsewhere, not from whatever
+    // font the system would fall back to (mapping a whole CJK collection).
     QFont mono(QStringLiteral("monospace"));
+    mono.setFamilies({QStringLiteral("monospace"), cjkfont::family()});
     mono.setStyleHint(QFont::TypeWriter);
     table->setFont(mono);
     return table;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -341,8 +342,8 @@ QTableView *LineMonitorWindow::makeFrameTable(const QString &objectName, QWidget
     // Chinese from the tool's own CJK font, as elsewhere, not from whatever
     // font the system would fall back to (mapping a whole CJK collection).
     QFont mono(QStringLiteral("monospace"));
-    mono.setFamilies({QStringLiteral("monospace"), cjkfont::family()});
     mono.setStyleHint(QFont::TypeWriter);
+    mono.setFamilies({QFontInfo(mono).family(), cjkfont::family()});
     table->setFont(mono);
     return table;
 }

@@ -227,6 +227,8 @@ void TestLineMonitor::openMonitorShowsFramesWhenTheLineRests()
     m_link->readBlock(datamap::kDelayBlock);
     m_link->sendCoil(datamap::kCoilManual);
 
+    // Bytes and times line up in a monospaced font.
+    QVERIFY(QFontInfo(window.table()->font()).fixedPitch());
     QAbstractItemModel *shown = window.table()->model();
     QSignalSpy batches(shown, &QAbstractItemModel::rowsInserted);
     QCOMPARE(shown->rowCount(), 0);

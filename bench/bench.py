@@ -957,7 +957,7 @@ def records_main(a, bench, build):
         bench.close()
     finished = datetime.datetime.now(datetime.timezone.utc)
     n = a.runs
-    show = lambda v: f"{fmt(med(v), 3)} ({fmt(min(v), 3)}–{fmt(max(v), 3)})"
+    show = lambda v, d=3: f"{fmt(med(v), d)} ({fmt(min(v), d)}–{fmt(max(v), d)})"
     cpu = {case: [c for c, _, _ in runs[case]] for case in RECORDS_CASES}
     wakes = {case: [w for _, w, _ in runs[case]] for case in RECORDS_CASES}
     rss = {case: [kb for _, _, kb in runs[case]] for case in RECORDS_CASES}
@@ -967,7 +967,7 @@ def records_main(a, bench, build):
     rows = [
         [f"CPU while polling, % of one core, median (range) of {n} runs of {a.seconds} s",
          show(cpu["off"]), show(cpu["on"]), show(cpu["full"]), f"{above(cpu, 'on')} / {above(cpu, 'full')}"],
-        [f"wake-ups/s, median (range) of {n}", show(wakes["off"]), show(wakes["on"]), show(wakes["full"]),
+        [f"wake-ups/s, median (range) of {n}", show(wakes["off"], 1), show(wakes["on"], 1), show(wakes["full"], 1),
          f"{fmt(med(wakes['on']) - med(wakes['off']), 1)} / {fmt(med(wakes['full']) - med(wakes['off']), 1)}"],
         [f"VmRSS at the end of those runs, kB, median of {n}", f"{med(rss['off']):.0f}", f"{med(rss['on']):.0f}",
          f"{med(rss['full']):.0f}",

@@ -46,7 +46,9 @@ public:
     static QString saveFailText(const QString &path);
     static QString saveFailTitle();
 
-private:
+    // A modal box with the given identifier as object name, its text shown as
+    // plain text, the first of OK, Retry, Cancel it has the default button.
+    // The boxes above, and those of the Tools menu's windows, are all shown so.
     static QMessageBox::StandardButton show(QWidget *parent, const char *identifier, QMessageBox::Icon icon,
                                             const QString &title, const QString &text,
                                             QMessageBox::StandardButtons buttons);

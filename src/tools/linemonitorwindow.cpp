@@ -2,6 +2,7 @@
 
 #include "cjkfont.h"
 #include "linerecordmodel.h"
+#include "messages.h"
 #include "requestframe.h"
 
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -436,13 +436,10 @@ bool LineMonitorWindow::saveTo(const QString &path)
     QSaveFile file(path);
     const auto failed = [this, &file, &path](QString reason) {
         file.cancelWriting();
-        QMessageBox box(QMessageBox::Warning, tr("线路监视器"),
-                        tr("帧记录没有保存：\n%1\n\n原因：%2\n\n监视器中的帧仍在，可以换一个位置再保存。")
-                            .arg(QDir::toNativeSeparators(path), reason),
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("MonitorSaveFail"));
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        Messages::show(this, "MonitorSaveFail", QMessageBox::Warning, tr("线路监视器"),
+                       tr("帧记录没有保存：\n%1\n\n原因：%2\n\n监视器中的帧仍在，可以换一个位置再保存。")
+                           .arg(QDir::toNativeSeparators(path), reason),
+                       QMessageBox::Ok);
         return false;
     };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))

@@ -1,5 +1,6 @@
 #include "servicereportwindow.h"
 
+#include "messages.h"
 #include "servicereport.h"
 #include "toolsettings.h"
 
@@ -10,7 +11,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -115,13 +115,10 @@ bool ServiceReportWindow::writeTo(const QString &path)
     QString error;
     if (!ServiceReport::writePdf(data, path, &error)) {
         m_status->setText(tr("服务报告没有保存。"));
-        QMessageBox box(QMessageBox::Warning, tr("服务报告"),
-                        tr("服务报告没有保存：\n%1\n\n原因：%2\n\n填写的内容仍在窗口中，可以换一个位置再保存。")
-                            .arg(QDir::toNativeSeparators(path), error),
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("ReportSaveFail"));
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        Messages::show(this, "ReportSaveFail", QMessageBox::Warning, tr("服务报告"),
+                       tr("服务报告没有保存：\n%1\n\n原因：%2\n\n填写的内容仍在窗口中，可以换一个位置再保存。")
+                           .arg(QDir::toNativeSeparators(path), error),
+                       QMessageBox::Ok);
         return false;
     }
     toolSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());

@@ -208,11 +208,26 @@ QString LineRecordModel::verdictText(const Record &r)
     return describeRequest(r.bytes);
 }
 
+QString LineRecordModel::timeText(qint64 wallMs) const
+{
+    // The local time of the whole second is worked out once for all the
+    // frames of that second (a poll tick's frames share one or two): the
+    // conversion asks the system for its time zone every time.
+    const qint64 second = wallMs >= 0 ? wallMs / 1000 : -((-wallMs + 999) / 1000);
+    if (second != m_timeSecond || m_timeSecondText.isEmpty()) {
+        m_timeSecond = second;
+        m_timeSecondText =
+            QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return m_timeSecondText + QLatin1Char('.')
+           + QString::number(wallMs - second * 1000).rightJustified(3, QLatin1Char('0'));
+}
+
 QString LineRecordModel::cellText(const Record &r, int column) const
 {
     switch (column) {
     case TimeColumn:
-        return QDateTime::fromMSecsSinceEpoch(r.wallMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return timeText(r.wallMs);
     case SinceRequestColumn:
         return r.kind == Kind::Request || r.sinceRequestMs < 0 ? QString() : QString::number(r.sinceRequestMs);
     case DirectionColumn:

@@ -87,6 +87,8 @@ public:
     // One line of a saved trace: the columns separated by tabs.
     QString rowText(int row) const;
     static QString headerText();
+    // The time column's text: the local date and time to the millisecond.
+    QString timeText(qint64 wallMs) const;
 
     // The verdict in words, as the monitor shows it.
     static QString verdictText(const Record &r);
@@ -121,4 +123,7 @@ private:
     QTimer *m_batch = nullptr; // the longest wait
     QTimer *m_rest = nullptr;  // the line resting
     Counters m_counters;
+    // The time column's text of the last whole second it showed.
+    mutable qint64 m_timeSecond = 0;
+    mutable QString m_timeSecondText;
 };

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "requestframe.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
@@ -19,6 +21,7 @@
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -135,6 +138,34 @@ private:
     bool m_checkPosted = false;
 };
 
+// A frame table's cells, as the style draws any table cell, less one
+// needless step: before drawing a cell the style lays its text out to learn
+// its size, and then lets a table cell's text take the whole cell whatever
+// that size was. Each new row's text is then laid out once less. Cells with
+// a check box, an icon or wrapped text (none of this table's) go the usual
+// way; size hints still measure the text.
+class FrameCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        constexpr auto measured = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
+                                  | QStyleOptionViewItem::WrapText;
+        if (cell.features & measured || !cell.showDecorationSelected) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        cell.features.setFlag(QStyleOptionViewItem::HasDisplay, false);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    }
+};
+
 // A table of frames: it grows at its end, and once the ring is full it loses
 // as many rows at its top. QTableView answers any change of its row count by
 // laying out and repainting every row on screen, however few rows came; this
@@ -152,6 +183,7 @@ public:
         : QTableView(parent)
     {
         setVerticalScrollBar(new FrameScrollBar(Qt::Vertical, this));
+        setItemDelegate(new FrameCellDelegate(this));
     }
 
     void setModel(QAbstractItemModel *model) override
@@ -292,7 +324,6 @@ LineMonitorWindow::LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow
     auto *proxy = new KindFilter(this);
     m_proxy = proxy;
     m_table = makeFrameTable(QStringLiteral("Monitor_Table"), this);
-    m_table->setModel(m_proxy);
 
     auto *top = new QHBoxLayout;
     // Of its own fixed size (see updateCounters()); the rest of the row stays free.
@@ -308,7 +339,14 @@ LineMonitorWindow::LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow
 
     connect(reset, &QPushButton::clicked, &m_model, &LineRecordModel::reset);
     connect(m_pause, &QPushButton::toggled, this, [this](bool paused) { m_model.setPaused(paused); });
-    connect(m_filter, qOverload<int>(&QComboBox::activated), this, [proxy](int f) { proxy->setFilter(f); });
+    connect(m_filter, qOverload<int>(&QComboBox::activated), this, [this, proxy](int f) {
+        proxy->setFilter(f);
+        if (isVisible()) {
+            showFrames(true);
+            if (m_follow)
+                m_table->scrollToBottom();
+        }
+    });
     connect(save, &QPushButton::clicked, this, &LineMonitorWindow::save);
     // While the window is open the model announces its frames in batches,
     // when the line rests: the counters and the newest frames then cost the
@@ -387,7 +425,7 @@ void LineMonitorWindow::showEvent(QShowEvent *event)
 {
     // The view sees the frames only while the window is open.
     m_model.setBatched(true);
-    m_proxy->setSourceModel(&m_model);
+    showFrames(true);
     fitFrameColumns(m_table, m_model);
     m_table->scrollToBottom();
     updateCounters();
@@ -396,9 +434,28 @@ void LineMonitorWindow::showEvent(QShowEvent *event)
 
 void LineMonitorWindow::hideEvent(QHideEvent *event)
 {
-    m_proxy->setSourceModel(nullptr);
+    showFrames(false);
     m_model.setBatched(false);
     ToolWindow::hideEvent(event);
+}
+
+void LineMonitorWindow::showFrames(bool shown)
+{
+    // All frames: the table shows the model itself. Through the filter each
+    // batch would cost a copy of every row's place as the full ring moves on.
+    QAbstractItemModel *shows = nullptr;
+    if (shown)
+        shows = m_filter->currentIndex() == AllFrames ? static_cast<QAbstractItemModel *>(&m_model) : m_proxy;
+    if (shows == m_proxy)
+        m_proxy->setSourceModel(&m_model);
+    if (m_table->model() != shows) {
+        // A new model comes with a new selection model; the old one is the table's to delete.
+        QItemSelectionModel *selection = m_table->selectionModel();
+        m_table->setModel(shows);
+        delete selection;
+    }
+    if (shows != m_proxy)
+        m_proxy->setSourceModel(nullptr);
 }
 
 void LineMonitorWindow::changeEvent(QEvent *event)
@@ -446,10 +503,10 @@ bool LineMonitorWindow::saveTo(const QString &path)
         return failed(file.errorString());
     m_model.flush(); // the frames not announced yet too
     QByteArray text = LineRecordModel::headerText().toUtf8() + '\n';
-    const bool shown = m_proxy->sourceModel() != nullptr;
-    const int rows = shown ? m_proxy->rowCount() : m_model.rowCount();
+    const bool filtered = m_table->model() == m_proxy;
+    const int rows = filtered ? m_proxy->rowCount() : m_model.rowCount();
     for (int i = 0; i < rows; ++i) {
-        const int row = shown ? m_proxy->mapToSource(m_proxy->index(i, 0)).row() : i;
+        const int row = filtered ? m_proxy->mapToSource(m_proxy->index(i, 0)).row() : i;
         text += m_model.rowText(row).toUtf8() + '\n';
     }
     // commit() alone does not notice a write that fails while it flushes its

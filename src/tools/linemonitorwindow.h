@@ -20,8 +20,9 @@ public:
 
     LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow);
 
-    // Writes the rows the filter shows, as text with a header, whole or not
-    // at all (a file already there stays as it was). When the file cannot be
+    // Writes the rows the filter shows (all of them while the window is
+    // closed), as text with a header, whole or not at all (a file already
+    // there stays as it was). When the file cannot be
     // written the user is told why (`MonitorSaveFail`) and it returns false.
     bool saveTo(const QString &path);
     QTableView *table() const { return m_table; }
@@ -39,6 +40,8 @@ protected:
 private:
     static QString countersText(qint64 requests, qint64 good, qint64 bad, qint64 silent);
     void updateCounters();
+    // The table shows the frames (through the filter when one is chosen), or nothing.
+    void showFrames(bool shown);
     void refresh();
     void save();
 

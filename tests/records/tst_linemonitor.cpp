@@ -16,10 +16,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
 #include <optional>
 
 using Fault = ControllerModel::Fault;
@@ -45,7 +47,10 @@ private slots:
     void echoDiffersAtAnyByte();
     void ringKeepsTheLastFrames_data();
     void ringKeepsTheLastFrames();
+    void timeColumnIsLocalTime_data();
+    void timeColumnIsLocalTime();
     void openMonitorShowsFramesWhenTheLineRests();
+    void cellsLookAsTheStyleDrawsThem();
     void tableFollowsOrStaysPut_data();
     void tableFollowsOrStaysPut();
     void pauseKeepsCountingAndResetClears();
@@ -211,6 +216,52 @@ void TestLineMonitor::ringKeepsTheLastFrames()
     QCOMPARE(m_model->counters().requests, total);
 }
 
+// The time column shows the local time to the millisecond, the same as the
+// whole conversion would give, in zones with daylight saving and odd offsets,
+// across a change of the clocks, within one second and back to an earlier one.
+void TestLineMonitor::timeColumnIsLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC0");
+    QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+    QTest::newRow("Kolkata") << QByteArray("Asia/Kolkata");
+    QTest::newRow("Chatham") << QByteArray("Pacific/Chatham");
+}
+
+void TestLineMonitor::timeColumnIsLocalTime()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the time zone is set through TZ here");
+#endif
+    QFETCH(QByteArray, zone);
+    const QByteArray before = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    // 2026-03-29 01:00:00 UTC: the clocks in Berlin go from 02:00 to 03:00.
+    const qint64 change = Q_INT64_C(1774746000000);
+    const QList<qint64> times{change - 1001,
+                              change - 1,
+                              change,
+                              change + 1,
+                              change + 999,
+                              change + 1000,
+                              change - 1,
+                              0,
+                              999,
+                              -1,
+                              -1000,
+                              -1001,
+                              Q_INT64_C(1797228000123)};
+    for (const qint64 ms : times)
+        QCOMPARE(m_model->timeText(ms), QDateTime::fromMSecsSinceEpoch(ms).toString("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (hadZone)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
 // The open window takes the frames of exchanges that follow each other (a
 // poll tick's) in one batch once the line rests: all of them appear, in
 // order, together with the counters of that moment.
@@ -249,6 +300,31 @@ void TestLineMonitor::openMonitorShowsFramesWhenTheLineRests()
     window.close();
     m_link->readBlock(datamap::kMeasurementBlock);
     QCOMPARE(m_model->rowCount(), 8);
+}
+
+// The table draws its cells as the style draws any table cell: good and bad
+// verdicts, a selected row, a frame too long for its column.
+void TestLineMonitor::cellsLookAsTheStyleDrawsThem()
+{
+    m_link->readBlock(datamap::kMeasurementBlock);
+    m_port->model().addFault(Fault::BadCrc, Kind::Block2, 1);
+    m_link->readBlock(datamap::kDelayBlock);
+    m_port->model().addFault(Fault::Silent, Kind::Coil, 1);
+    m_link->sendCoil(datamap::kCoilManual);
+    m_link->sendCoil(datamap::kCoilManual);
+
+    LineMonitorWindow window(*m_model, nullptr);
+    window.resize(520, 300); // the bytes of a block reply do not fit
+    window.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView *table = window.table();
+    QTRY_COMPARE(table->model()->rowCount(), 8);
+    table->selectRow(2);
+    const QImage drawn = table->viewport()->grab().toImage();
+    table->setItemDelegate(new QStyledItemDelegate(table));
+    const QImage standard = table->viewport()->grab().toImage();
+    QCOMPARE(drawn.size(), standard.size());
+    QVERIFY(drawn == standard);
 }
 
 void TestLineMonitor::tableFollowsOrStaysPut_data()

@@ -381,6 +381,9 @@ QTableView *LineMonitorWindow::makeFrameTable(const QString &objectName, QWidget
     // font the system would fall back to (mapping a whole CJK collection).
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::TypeWriter);
+    // Hex, digits and short Chinese words need no shaping (no ligatures, no
+    // kerning in a monospaced font): laying each new cell out costs half.
+    mono.setStyleStrategy(QFont::PreferNoShaping);
     mono.setFamilies({QFontInfo(mono).family(), cjkfont::family()});
     table->setFont(mono);
     return table;

@@ -155,7 +155,7 @@ public:
         initStyleOption(&cell, index);
         constexpr auto measured = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
                                   | QStyleOptionViewItem::WrapText;
-        if (cell.features & measured || !cell.showDecorationSelected) {
+        if (cell.features & measured) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }

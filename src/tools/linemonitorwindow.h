@@ -22,8 +22,8 @@ public:
 
     // Writes the rows the filter shows (all of them while the window is
     // closed), as text with a header, whole or not at all (a file already
-    // there stays as it was). When the file cannot be
-    // written the user is told why (`MonitorSaveFail`) and it returns false.
+    // there stays as it was). When the file cannot be written the user is
+    // told why (`MonitorSaveFail`) and it returns false.
     bool saveTo(const QString &path);
     QTableView *table() const { return m_table; }
 

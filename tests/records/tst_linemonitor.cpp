@@ -236,6 +236,14 @@ void TestLineMonitor::timeColumnIsLocalTime()
     QFETCH(QByteArray, zone);
     const QByteArray before = qgetenv("TZ");
     const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    // The zone the tests after this one expect, however this one ends.
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
     qputenv("TZ", zone);
     tzset();
     // 2026-03-29 01:00:00 UTC: the clocks in Berlin go from 02:00 to 03:00.
@@ -255,11 +263,6 @@ void TestLineMonitor::timeColumnIsLocalTime()
                               Q_INT64_C(1797228000123)};
     for (const qint64 ms : times)
         QCOMPARE(m_model->timeText(ms), QDateTime::fromMSecsSinceEpoch(ms).toString("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (hadZone)
-        qputenv("TZ", before);
-    else
-        qunsetenv("TZ");
-    tzset();
 }
 
 // The open window takes the frames of exchanges that follow each other (a

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
+
 LineRecordModel::LineRecordModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_batch(new QTimer(this))
@@ -108,17 +110,17 @@ void LineRecordModel::add(const LineEvent &event)
     r.received = qint16(event.received);
     r.differsAt = qint16(event.differsAt);
 
-    if (m_count == kCapacity) {
-        // The oldest frame goes; the views learn of it with the next batch
-        // (unless they never saw it).
-        if (m_count > m_pending)
-            ++m_dropped;
-        else
-            --m_pending;
-        m_first = (m_first + 1) % kCapacity;
-        --m_count;
+    if (m_count == kRingSize) {
+        // The oldest frames go; the views learn of those they saw with the
+        // next batch (the pending frames are the newest: a batch never waits
+        // for a thousand frames, but nothing here depends on that).
+        const int announced = std::min(kDropAtOnce, m_count - m_pending);
+        m_dropped += announced;
+        m_pending -= kDropAtOnce - announced;
+        m_first = (m_first + kDropAtOnce) % kRingSize;
+        m_count -= kDropAtOnce;
     }
-    const int slot = (m_first + m_count) % kCapacity;
+    const int slot = (m_first + m_count) % kRingSize;
     if (int(m_ring.size()) <= slot)
         m_ring.push_back(std::move(r));
     else
@@ -148,7 +150,7 @@ void LineRecordModel::reset()
 const LineRecordModel::Record &LineRecordModel::record(int row) const
 {
     Q_ASSERT(row >= m_dropped && row < rowCount());
-    return m_ring[size_t((m_first + row - m_dropped) % kCapacity)];
+    return m_ring[size_t((m_first + row - m_dropped) % kRingSize)];
 }
 
 int LineRecordModel::rowCount(const QModelIndex &parent) const

@@ -11,9 +11,13 @@ class QTimer;
 #include <vector>
 
 // The line monitor's memory: the last frames the link reported, in a ring of
-// fixed size. A frame is kept as it came (time, bytes, verdict); its text is
-// made only when a view asks for it, so with no view attached recording costs
-// one copy of a small record per frame.
+// fixed size. It keeps at least the last kCapacity frames; once it holds
+// kDropAtOnce more, the oldest kDropAtOnce go together, so that a view loses
+// rows at its top once in a thousand frames, not with every frame (each such
+// change costs a table work in proportion to all its rows). A frame is kept
+// as it came (time, bytes, verdict); its text is made only when a view asks
+// for it, so with no view attached recording costs one copy of a small
+// record per frame.
 //
 // While batched (a view is on screen) the model tells its views of new and
 // dropped frames together, and says then once that the counters changed: when
@@ -27,6 +31,8 @@ class LineRecordModel : public QAbstractTableModel
     Q_OBJECT
 public:
     static constexpr int kCapacity = 20000;
+    static constexpr int kDropAtOnce = 1000;
+    static constexpr int kRingSize = kCapacity + kDropAtOnce;
     // How long the line rests before a batch goes out, and the longest a
     // frame waits for its batch.
     static constexpr int kRestMs = 100;

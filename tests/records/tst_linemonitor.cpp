@@ -190,7 +190,9 @@ void TestLineMonitor::ringKeepsTheLastFrames()
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
     LineEvent e;
     e.type = LineEvent::Type::RequestGoingOut;
-    const int total = LineRecordModel::kCapacity + 5;
+    // Past the ring's size by five: the oldest thousand went at once, at the frame that found it full.
+    const int total = LineRecordModel::kRingSize + 5;
+    const int kept = total - LineRecordModel::kDropAtOnce;
     int i = 0;
     for (; i < seenBefore; ++i) {
         e.bytes = QByteArray::number(i);
@@ -210,9 +212,10 @@ void TestLineMonitor::ringKeepsTheLastFrames()
         QTRY_COMPARE_WITH_TIMEOUT(inserted.size(), 1, LineRecordModel::kLongestWaitMs + 1000);
         QCOMPARE(counters.size(), 1);
     }
-    QCOMPARE(m_model->rowCount(), LineRecordModel::kCapacity);
-    QCOMPARE(m_model->record(0).bytes, QByteArray("5"));
-    QCOMPARE(m_model->record(LineRecordModel::kCapacity - 1).bytes, QByteArray::number(total - 1));
+    QCOMPARE(m_model->rowCount(), kept);
+    QVERIFY(kept >= LineRecordModel::kCapacity);
+    QCOMPARE(m_model->record(0).bytes, QByteArray::number(total - kept));
+    QCOMPARE(m_model->record(kept - 1).bytes, QByteArray::number(total - 1));
     QCOMPARE(m_model->counters().requests, total);
 }
 
@@ -337,9 +340,11 @@ void TestLineMonitor::tableFollowsOrStaysPut_data()
     QTest::newRow("following") << 200 << 0;
     QTest::newRow("scrolled away") << 200 << 2;
     QTest::newRow("fewer than a screen") << 3 << 0;
-    // The ring drops as many frames at the top as come at the end.
-    QTest::newRow("full ring, following") << LineRecordModel::kCapacity << 0;
-    QTest::newRow("full ring, scrolled away") << LineRecordModel::kCapacity << 2;
+    // The ring holds kCapacity frames and more: no frame goes yet.
+    QTest::newRow("ring at its least, following") << LineRecordModel::kCapacity << 0;
+    // The ring is full: its oldest thousand frames go at the top with the first frames that come.
+    QTest::newRow("full ring, following") << LineRecordModel::kRingSize - 2 << 0;
+    QTest::newRow("full ring, scrolled away") << LineRecordModel::kRingSize - 2 << 2;
 }
 
 // New frames: the table shows the newest when it follows, keeps the same

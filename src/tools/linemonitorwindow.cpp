@@ -15,6 +15,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -184,6 +186,7 @@ public:
     {
         setVerticalScrollBar(new FrameScrollBar(Qt::Vertical, this));
         setItemDelegate(new FrameCellDelegate(this));
+        takeGrid();
     }
 
     void setModel(QAbstractItemModel *model) override
@@ -251,10 +254,70 @@ protected:
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
             || event->type() == QEvent::LayoutDirectionChange)
             needFullLayout();
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::LayoutDirectionChange)
+            takeGrid();
         QTableView::changeEvent(event);
     }
 
+    void paintEvent(QPaintEvent *event) override
+    {
+        QTableView::paintEvent(event);
+        if (showGrid() && gridStyle() == Qt::NoPen)
+            paintGrid(event->region());
+    }
+
 private:
+    // The grid's lines. QTableView draws them with a pen, which sets a line's
+    // pixels one at a time: a row's line cost nearly as much as its text.
+    // This table fills them as one-pixel rectangles, the same pixels, where
+    // its rows and columns are simple (left to right, no line at the top or
+    // left edge, which some styles draw); otherwise QTableView draws them.
+    void takeGrid()
+    {
+        const bool simple =
+            isLeftToRight() && !style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, nullptr, this);
+        setGridStyle(simple ? Qt::NoPen : Qt::SolidLine);
+    }
+
+    // As QTableView places them for rows and columns neither moved nor
+    // hidden: below each row and right of each column, within the painted
+    // part of the table.
+    void paintGrid(const QRegion &region)
+    {
+        const QHeaderView *rows = verticalHeader();
+        const QHeaderView *columns = horizontalHeader();
+        if (rows->count() == 0 || columns->count() == 0)
+            return;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QColor color =
+            QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+        const int right = columns->length() - columns->offset() - 1;
+        const int bottom = rows->length() - rows->offset() - 1;
+        QPainter painter(viewport());
+        for (QRect area : region) {
+            area.setBottom(std::min(area.bottom(), bottom));
+            area.setRight(std::min(area.right(), right));
+            const int firstRow = rows->visualIndexAt(area.top());
+            int lastRow = rows->visualIndexAt(area.bottom());
+            if (lastRow == -1)
+                lastRow = rows->count() - 1;
+            if (!area.isValid() || firstRow == -1 || firstRow > lastRow)
+                continue;
+            for (int row = firstRow; row <= lastRow; ++row)
+                painter.fillRect(QRect(area.left(), rowViewportPosition(row) + rowHeight(row) - 1, area.width(), 1),
+                                 color);
+            const int firstColumn = std::max(columns->visualIndexAt(area.left()), 0);
+            int lastColumn = columns->visualIndexAt(area.right());
+            if (lastColumn == -1)
+                lastColumn = columns->count() - 1;
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                painter.fillRect(
+                    QRect(columnViewportPosition(column) + columnWidth(column) - 1, area.top(), 1, area.height()),
+                    color);
+        }
+    }
+
     enum class Pending { Nothing, AtTheEnds, Full };
 
     void needFullLayout() { m_pending = Pending::Full; }
@@ -310,6 +373,10 @@ LineMonitorWindow::LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow
     setWindowTitle(tr("线路监视器"));
     m_counters = new QLabel(this);
     m_counters->setObjectName(QStringLiteral("Monitor_Counters"));
+    // Repainted each poll tick: Chinese words and digits need no shaping.
+    QFont plain;
+    plain.setStyleStrategy(QFont::PreferNoShaping);
+    m_counters->setFont(plain);
     auto *reset = new QPushButton(tr("清零"), this);
     reset->setObjectName(QStringLiteral("Monitor_Reset"));
     m_pause = new QPushButton(tr("暂停"), this);

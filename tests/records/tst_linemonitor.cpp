@@ -50,7 +50,7 @@ private slots:
     void timeColumnIsLocalTime_data();
     void timeColumnIsLocalTime();
     void openMonitorShowsFramesWhenTheLineRests();
-    void cellsLookAsTheStyleDrawsThem();
+    void tableLooksAsQtDrawsIt();
     void tableFollowsOrStaysPut_data();
     void tableFollowsOrStaysPut();
     void pauseKeepsCountingAndResetClears();
@@ -308,9 +308,10 @@ void TestLineMonitor::openMonitorShowsFramesWhenTheLineRests()
     QCOMPARE(m_model->rowCount(), 8);
 }
 
-// The table draws its cells as the style draws any table cell: good and bad
-// verdicts, a selected row, a frame too long for its column.
-void TestLineMonitor::cellsLookAsTheStyleDrawsThem()
+// The table draws its cells and its grid as a plain table view with the
+// style's delegate draws them: good and bad verdicts, a selected row, a frame
+// too long for its column, the rows' and columns' lines.
+void TestLineMonitor::tableLooksAsQtDrawsIt()
 {
     m_link->readBlock(datamap::kMeasurementBlock);
     m_port->model().addFault(Fault::BadCrc, Kind::Block2, 1);
@@ -327,7 +328,9 @@ void TestLineMonitor::cellsLookAsTheStyleDrawsThem()
     QTRY_COMPARE(table->model()->rowCount(), 8);
     table->selectRow(2);
     const QImage drawn = table->viewport()->grab().toImage();
+    QCOMPARE(table->gridStyle(), Qt::NoPen); // the table draws its own grid
     table->setItemDelegate(new QStyledItemDelegate(table));
+    table->setGridStyle(Qt::SolidLine);
     const QImage standard = table->viewport()->grab().toImage();
     QCOMPARE(drawn.size(), standard.size());
     QVERIFY(drawn == standard);

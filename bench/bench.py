@@ -945,18 +945,25 @@ def records_main(a, bench, build):
     started = datetime.datetime.now(datetime.timezone.utc)
     minutes = a.records_minutes if a.records_minutes is not None else (2 if a.quick else 30)
     runs = {case: [] for case in RECORDS_CASES}
+    # Each round takes the cases there and back (off, on, full, full, on,
+    # off): a machine whose cost drifts over the bench then weighs on the
+    # three alike, where one order each round would charge the drift to the
+    # cases measured later (the medians of the mirrored rounds sit at the
+    # same mean place in the run for every case).
+    rounds = 1 if a.quick else 3
+    order = list(RECORDS_CASES) + list(reversed(RECORDS_CASES))
     try:
-        for run in range(a.runs):
-            for case in RECORDS_CASES:
+        for run in range(rounds):
+            for case in order:
                 c, w, m, _, _ = records_run(a, bench, build, case, a.seconds)
                 runs[case].append((c, w, m[-1][1]))
-                log(f"records {case:4} run {run + 1}: {c:.3f} % {w:.1f} wake-ups/s, VmRSS {m[-1][1]} kB")
+                log(f"records {case:4} round {run + 1}: {c:.3f} % {w:.1f} wake-ups/s, VmRSS {m[-1][1]} kB")
         _, _, memory, size, over = records_run(a, bench, build, "full", minutes * 60, sample_memory=True)
         log(f"records memory: {memory}")
     finally:
         bench.close()
     finished = datetime.datetime.now(datetime.timezone.utc)
-    n = a.runs
+    n = 2 * rounds
     show = lambda v, d=3: f"{fmt(med(v), d)} ({fmt(min(v), d)}–{fmt(max(v), d)})"
     cpu = {case: [c for c, _, _ in runs[case]] for case in RECORDS_CASES}
     wakes = {case: [w for _, w, _ in runs[case]] for case in RECORDS_CASES}
@@ -988,7 +995,8 @@ def records_main(a, bench, build):
              f"Date: {started:%Y-%m-%d %H:%M} to {finished:%H:%M} UTC; 1-minute load average during the runs "
              f"{loads}{' (quick mode: no waiting for a quiet machine)' if a.quick else ''}  \n"
              f"Runs: {n} of {a.seconds} s per CPU figure after {a.warmup} s of warm-up (with the records full: "
-             f"after they were filled), the three cases taking turns; one memory run of {minutes:g} min with the "
+             f"after they were filled), the three cases taking turns there and back ({rounds} × off, on, full, "
+             f"full, on, off); one memory run of {minutes:g} min with the "
              f"records full, sampled every 10 s.")
     block = "\n".join(lines) + "\n\n" + about + "\n"
     print(block)

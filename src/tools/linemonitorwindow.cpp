@@ -269,9 +269,10 @@ protected:
 private:
     // The grid's lines. QTableView draws them with a pen, which sets a line's
     // pixels one at a time: the lines of a tick's new rows cost more than half
-    // as much as their text. This table fills them as one-pixel rectangles, the same pixels, where
-    // its rows and columns are simple (left to right, no line at the top or
-    // left edge, which some styles draw); otherwise QTableView draws them.
+    // as much as their text. This table fills them as one-pixel rectangles,
+    // the same pixels, where its rows and columns are simple (left to right,
+    // no line at the top or left edge, which some styles draw); otherwise
+    // QTableView draws them.
     void takeGrid()
     {
         const bool simple =

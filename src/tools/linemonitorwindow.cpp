@@ -102,7 +102,7 @@ protected:
                     // that changed: a short rectangle, not the whole bar.
                     if (now.atStart == m_painted.atStart && now.atEnd == m_painted.atEnd
                         && m_painted.handle.isValid())
-                        update(now.handle.united(m_painted.handle).adjusted(-2, -2, 2, 2));
+                        repaintInBands(now.handle.united(m_painted.handle).adjusted(-2, -2, 2, 2) & rect());
                     else
                         update();
                 },
@@ -117,6 +117,22 @@ protected:
     }
 
 private:
+    // Qt's raster engine hands a fill of more than about a hundred pixel rows
+    // to its thread pool in parts. While the table grows, the handle is long
+    // and changes length each second: repainted whole, it would wake those
+    // threads each time; repainted in bands shorter than that, one after the
+    // other, the same pixels come from this thread alone.
+    void repaintInBands(const QRect &area)
+    {
+        constexpr int band = 64;
+        if (area.height() <= band || !isVisible()) {
+            update(area);
+            return;
+        }
+        for (int top = area.top(); top <= area.bottom(); top += band)
+            repaint(QRect(area.left(), top, area.width(), std::min(band, area.bottom() - top + 1)));
+    }
+
     struct Look
     {
         QRect handle;
@@ -392,6 +408,10 @@ LineMonitorWindow::LineMonitorWindow(LineRecordModel &model, QWidget *mainWindow
     auto *proxy = new KindFilter(this);
     m_proxy = proxy;
     m_table = makeFrameTable(QStringLiteral("Monitor_Table"), this);
+    // The table grows all the time: with its scroll bar there from the start,
+    // the moment the rows first outgrow the window does not narrow the table
+    // and lay out and repaint all of it.
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto *top = new QHBoxLayout;
     // Of its own fixed size (see updateCounters()); the rest of the row stays free.

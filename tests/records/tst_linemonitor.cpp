@@ -343,6 +343,8 @@ void TestLineMonitor::tableFollowsOrStaysPut_data()
     QTest::newRow("following") << 200 << 0;
     QTest::newRow("scrolled away") << 200 << 2;
     QTest::newRow("fewer than a screen") << 3 << 0;
+    // The handle is long and shortens with each new frame.
+    QTest::newRow("a little more than a screen") << 30 << 0;
     // The ring holds kCapacity frames and more: no frame goes yet.
     QTest::newRow("ring at its least, following") << LineRecordModel::kCapacity << 0;
     // The ring is full: its oldest thousand frames go at the top with the first frames that come.

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -162,6 +163,11 @@ private:
 // that size was. Each new row's text is then laid out once less. Cells with
 // a check box, an icon or wrapped text (none of this table's) go the usual
 // way; size hints still measure the text.
+//
+// A frame's bytes are often far wider than their cell, and the style lays
+// the whole text out (twice) to find where to cut it short; whatever lies
+// beyond the cell cannot show, so the style gets the bytes up to a little
+// past the cell's right edge, and cuts them at the same place.
 class FrameCellDelegate : public QStyledItemDelegate
 {
 public:
@@ -177,11 +183,32 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
+        if (index.column() == LineRecordModel::BytesColumn)
+            cell.text.truncate(std::max(2, int(cell.rect.width() / narrowestHexDigit(cell.font)) + 2));
         cell.features.setFlag(QStyleOptionViewItem::HasDisplay, false);
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     }
+
+private:
+    // The least advance of the characters hex text is made of, in this font.
+    qreal narrowestHexDigit(const QFont &font) const
+    {
+        if (m_hexAdvance <= 0 || font != m_hexFont) {
+            const QFontMetricsF metrics(font);
+            m_hexFont = font;
+            m_hexAdvance = metrics.horizontalAdvance(QLatin1Char(' '));
+            for (const char c : "0123456789ABCDEF")
+                if (c)
+                    m_hexAdvance = std::min(m_hexAdvance, metrics.horizontalAdvance(QLatin1Char(c)));
+            m_hexAdvance = std::max(m_hexAdvance, qreal(1));
+        }
+        return m_hexAdvance;
+    }
+
+    mutable QFont m_hexFont;
+    mutable qreal m_hexAdvance = 0;
 };
 
 // A table of frames: it grows at its end, and once the ring is full it loses

@@ -6,6 +6,7 @@
 #include "requestframe.h"
 
 #include <QApplication>
+#include <QByteArrayView>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -26,6 +27,7 @@
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -157,17 +159,23 @@ private:
     bool m_checkPosted = false;
 };
 
-// A frame table's cells, as the style draws any table cell, less one
-// needless step: before drawing a cell the style lays its text out to learn
-// its size, and then lets a table cell's text take the whole cell whatever
-// that size was. Each new row's text is then laid out once less. Cells with
-// a check box, an icon or wrapped text (none of this table's) go the usual
-// way; size hints still measure the text.
+// A frame table's cells, as the style draws any table cell, less needless
+// steps. Before drawing a cell the style lays its text out to learn its size,
+// and then lets a table cell's text take the whole cell whatever that size
+// was: that first layout is left out. Cells with a check box, an icon or
+// wrapped text (none of this table's) go the usual way; size hints still
+// measure the text.
 //
 // A frame's bytes are often far wider than their cell, and the style lays
 // the whole text out (twice) to find where to cut it short; whatever lies
 // beyond the cell cannot show, so the style gets the bytes up to a little
 // past the cell's right edge, and cuts them at the same place.
+//
+// A plain cell (not selected, not current, no background of its own) is only
+// its text, under Fusion. The style lays that text out once to find where it
+// goes and whether it must be cut short, and then once more to draw it; the
+// table draws the first layout itself where nothing was cut: the same glyphs
+// at the same place, for one layout instead of two.
 class FrameCellDelegate : public QStyledItemDelegate
 {
 public:
@@ -188,10 +196,61 @@ public:
         cell.features.setFlag(QStyleOptionViewItem::HasDisplay, false);
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        if (!drawPlainCell(painter, cell, style))
+            style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     }
 
 private:
+    // The style's way with a cell that shows only its text on one line, as
+    // Fusion draws it; false, and nothing drawn, for any other cell.
+    static bool drawPlainCell(QPainter *painter, const QStyleOptionViewItem &cell, const QStyle *style)
+    {
+        constexpr auto marked = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
+        if ((cell.state & marked) || cell.backgroundBrush.style() != Qt::NoBrush || cell.text.isEmpty()
+            || cell.text.contains(QLatin1Char('\n')) || cell.text.contains(QChar::LineSeparator)
+            || !style->inherits("QFusionStyle"))
+            return false;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+        const QRect textRect =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).adjusted(margin, 0, -margin, 0);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(cell.direction);
+        textOption.setAlignment(QStyle::visualAlignment(cell.direction, cell.displayAlignment));
+        const auto layOut = [&](QTextLayout &layout) {
+            layout.setTextOption(textOption);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            if (line.isValid())
+                line.setLineWidth(textRect.width());
+            layout.endLayout();
+        };
+        QTextLayout layout(cell.text, cell.font);
+        layOut(layout);
+        if (layout.lineCount() != 1)
+            return false;
+        const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, cell.displayAlignment,
+                                                     layout.boundingRect().size().toSize(), textRect);
+        const QPointF position(textRect.x(), layoutRect.top());
+
+        QPalette::ColorGroup group = cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->save();
+        painter->setClipRect(cell.rect);
+        painter->setPen(cell.palette.color(group, QPalette::Text));
+        if (layout.lineAt(0).naturalTextWidth() <= textRect.width()) {
+            layout.draw(painter, position);
+        } else {
+            QTextLayout elided(QFontMetrics(cell.font).elidedText(cell.text, cell.textElideMode, textRect.width()),
+                               cell.font);
+            layOut(elided);
+            elided.draw(painter, position);
+        }
+        painter->restore();
+        return true;
+    }
+
     // The least advance of the characters hex text is made of, in this font.
     qreal narrowestHexDigit(const QFont &font) const
     {
@@ -199,9 +258,8 @@ private:
             const QFontMetricsF metrics(font);
             m_hexFont = font;
             m_hexAdvance = metrics.horizontalAdvance(QLatin1Char(' '));
-            for (const char c : "0123456789ABCDEF")
-                if (c)
-                    m_hexAdvance = std::min(m_hexAdvance, metrics.horizontalAdvance(QLatin1Char(c)));
+            for (const char c : QByteArrayView("0123456789ABCDEF"))
+                m_hexAdvance = std::min(m_hexAdvance, metrics.horizontalAdvance(QLatin1Char(c)));
             m_hexAdvance = std::max(m_hexAdvance, qreal(1));
         }
         return m_hexAdvance;

@@ -20,6 +20,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -105,7 +106,8 @@ protected:
                     // that changed: a short rectangle, not the whole bar.
                     if (now.atStart == m_painted.atStart && now.atEnd == m_painted.atEnd
                         && m_painted.handle.isValid())
-                        repaintInBands(now.handle.united(m_painted.handle).adjusted(-2, -2, 2, 2) & rect());
+                        for (const QRect &area : changedArea(m_painted.handle, now.handle))
+                            repaintInBands(area);
                     else
                         update();
                 },
@@ -134,6 +136,30 @@ private:
         }
         for (int top = area.top(); top <= area.bottom(); top += band)
             repaint(QRect(area.left(), top, area.width(), std::min(band, area.bottom() - top + 1)));
+    }
+
+    // Where the handle's look changed: where it was and is. Fusion draws a
+    // handle whose rows are all alike along it, but for a few at each end
+    // (its edge lines), so there only the rows near its ends and those it
+    // left or took change: while the table grows, a strip at the top of a
+    // handle that shortens, not the whole handle.
+    QRegion changedArea(const QRect &was, const QRect &is) const
+    {
+        constexpr int edge = 2; // the rows of a handle's edge lines, and one more
+        const QRect whole = (was | is).adjusted(-edge, -edge, edge, edge) & rect();
+        if (orientation() != Qt::Vertical || was.left() != is.left() || was.width() != is.width()
+            || !style()->inherits("QFusionStyle")
+            || style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
+            return whole;
+        const auto rows = [&whole](int a, int b) {
+            return QRect(whole.left(), std::min(a, b) - edge, whole.width(), std::abs(a - b) + 1 + 2 * edge) & whole;
+        };
+        QRegion changed;
+        if (was.top() != is.top())
+            changed |= rows(was.top(), is.top());
+        if (was.bottom() != is.bottom())
+            changed |= rows(was.bottom(), is.bottom());
+        return changed;
     }
 
     struct Look

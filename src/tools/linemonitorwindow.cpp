@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -30,8 +31,11 @@
 #include <QTableView>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -229,7 +233,7 @@ public:
 private:
     // The style's way with a cell that shows only its text on one line, as
     // Fusion draws it; false, and nothing drawn, for any other cell.
-    static bool drawPlainCell(QPainter *painter, const QStyleOptionViewItem &cell, const QStyle *style)
+    bool drawPlainCell(QPainter *painter, const QStyleOptionViewItem &cell, const QStyle *style) const
     {
         constexpr auto marked = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
         if ((cell.state & marked) || cell.backgroundBrush.style() != Qt::NoBrush || cell.text.isEmpty()
@@ -239,10 +243,52 @@ private:
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
         const QRect textRect =
             style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).adjusted(margin, 0, -margin, 0);
+        const Qt::Alignment alignment = QStyle::visualAlignment(cell.direction, cell.displayAlignment);
+        QPalette::ColorGroup group = cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        const auto begin = [&] {
+            painter->save();
+            painter->setClipRect(cell.rect);
+            painter->setPen(cell.palette.color(group, QPalette::Text));
+        };
+
+        // Printable ASCII that fits, set left to right: the layout's glyphs at
+        // the layout's places, without laying the text out.
+        const AsciiGlyphs &ascii = asciiGlyphs(cell.font);
+        if (ascii.run.has_value() && cell.direction == Qt::LeftToRight
+            && (alignment & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) == Qt::AlignLeft) {
+            QVarLengthArray<quint32, 128> glyphs;
+            QVarLengthArray<QPointF, 128> positions;
+            qreal x = 0;
+            bool plain = true;
+            for (const QChar c : cell.text) {
+                const int i = c.unicode() - AsciiGlyphs::kFirst;
+                if (i < 0 || i >= AsciiGlyphs::kCount) {
+                    plain = false;
+                    break;
+                }
+                glyphs.append(ascii.glyph[i]);
+                positions.append(QPointF(x, 0));
+                x += ascii.advance[i];
+            }
+            if (plain && x <= textRect.width()) {
+                const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, cell.displayAlignment,
+                                                             QSize(qRound(x), ascii.height), textRect);
+                QGlyphRun run = *ascii.run;
+                run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
+                run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
+                begin();
+                painter->drawGlyphRun(QPointF(textRect.x(), layoutRect.top() + ascii.ascent), run);
+                painter->restore();
+                return true;
+            }
+        }
+
         QTextOption textOption;
         textOption.setWrapMode(QTextOption::ManualWrap);
         textOption.setTextDirection(cell.direction);
-        textOption.setAlignment(QStyle::visualAlignment(cell.direction, cell.displayAlignment));
+        textOption.setAlignment(alignment);
         const auto layOut = [&](QTextLayout &layout) {
             layout.setTextOption(textOption);
             layout.beginLayout();
@@ -258,13 +304,7 @@ private:
         const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, cell.displayAlignment,
                                                      layout.boundingRect().size().toSize(), textRect);
         const QPointF position(textRect.x(), layoutRect.top());
-
-        QPalette::ColorGroup group = cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
-            group = QPalette::Inactive;
-        painter->save();
-        painter->setClipRect(cell.rect);
-        painter->setPen(cell.palette.color(group, QPalette::Text));
+        begin();
         if (layout.lineAt(0).naturalTextWidth() <= textRect.width()) {
             layout.draw(painter, position);
         } else {
@@ -275,6 +315,59 @@ private:
         }
         painter->restore();
         return true;
+    }
+
+    // How a layout sets the printable ASCII characters in a font: each one's
+    // glyph and advance, and the line they make. Only where one font of the
+    // family draws them all, with glyphs that do not change with their
+    // neighbours (no shaping), as in this table's monospaced font.
+    struct AsciiGlyphs
+    {
+        static constexpr int kFirst = 0x20;
+        static constexpr int kCount = 0x7F - kFirst;
+        QFont font;
+        std::optional<QGlyphRun> run; // the font and flags of a run of them; none when they take more than one font
+        quint32 glyph[kCount] = {};
+        qreal advance[kCount] = {};
+        qreal ascent = 0;
+        int height = 0; // of a line of them, as the style rounds it
+    };
+
+    const AsciiGlyphs &asciiGlyphs(const QFont &font) const
+    {
+        if (m_ascii && m_ascii->font == font)
+            return *m_ascii;
+        m_ascii = std::make_unique<AsciiGlyphs>();
+        AsciiGlyphs &a = *m_ascii;
+        a.font = font;
+        if (!(font.styleStrategy() & QFont::PreferNoShaping))
+            return a;
+        QString all;
+        for (int i = 0; i < AsciiGlyphs::kCount; ++i)
+            all += QLatin1Char(char(AsciiGlyphs::kFirst + i));
+        QTextLayout layout(all, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (!line.isValid() || runs.size() != 1 || runs[0].glyphIndexes().size() != AsciiGlyphs::kCount)
+            return a;
+        const QList<quint32> glyphs = runs[0].glyphIndexes();
+        const QList<QPointF> positions = runs[0].positions();
+        for (int i = 0; i < AsciiGlyphs::kCount; ++i) {
+            if (glyphs[i] == 0)
+                return a; // a character the font lacks
+            a.glyph[i] = glyphs[i];
+            a.advance[i] =
+                (i + 1 < AsciiGlyphs::kCount ? positions[i + 1].x() : line.naturalTextWidth()) - positions[i].x();
+        }
+        a.ascent = line.ascent();
+        a.height = layout.boundingRect().size().toSize().height();
+        a.run = runs[0];
+        return a;
     }
 
     // The least advance of the characters hex text is made of, in this font.
@@ -291,6 +384,7 @@ private:
         return m_hexAdvance;
     }
 
+    mutable std::unique_ptr<AsciiGlyphs> m_ascii;
     mutable QFont m_hexFont;
     mutable qreal m_hexAdvance = 0;
 };

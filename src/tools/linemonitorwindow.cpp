@@ -15,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -297,16 +298,32 @@ private:
                 line.setLineWidth(textRect.width());
             layout.endLayout();
         };
-        QTextLayout layout(cell.text, cell.font);
-        layOut(layout);
-        if (layout.lineCount() != 1)
-            return false;
+        // A short text that fits is laid out once and kept: a column shows
+        // the same few (a direction, a verdict) again and again.
+        if (cell.font != m_laidOutFont) {
+            m_laidOut.clear();
+            m_laidOutFont = cell.font;
+        }
+        const QString key = QString::number(textRect.width()) + QLatin1Char('/') + QString::number(int(alignment))
+                            + QLatin1Char('/') + QString::number(int(cell.direction)) + QLatin1Char('/') + cell.text;
+        std::shared_ptr<QTextLayout> layout = m_laidOut.value(key);
+        if (!layout) {
+            layout = std::make_shared<QTextLayout>(cell.text, cell.font);
+            layOut(*layout);
+            if (layout->lineCount() != 1)
+                return false;
+            if (cell.text.size() <= kLongestKept && layout->lineAt(0).naturalTextWidth() <= textRect.width()) {
+                if (m_laidOut.size() >= kMostKept)
+                    m_laidOut.clear();
+                m_laidOut.insert(key, layout);
+            }
+        }
         const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, cell.displayAlignment,
-                                                     layout.boundingRect().size().toSize(), textRect);
+                                                     layout->boundingRect().size().toSize(), textRect);
         const QPointF position(textRect.x(), layoutRect.top());
         begin();
-        if (layout.lineAt(0).naturalTextWidth() <= textRect.width()) {
-            layout.draw(painter, position);
+        if (layout->lineAt(0).naturalTextWidth() <= textRect.width()) {
+            layout->draw(painter, position);
         } else {
             QTextLayout elided(QFontMetrics(cell.font).elidedText(cell.text, cell.textElideMode, textRect.width()),
                                cell.font);
@@ -385,6 +402,11 @@ private:
     }
 
     mutable std::unique_ptr<AsciiGlyphs> m_ascii;
+    // Short texts laid out, by width, alignment, direction and text, for one font.
+    static constexpr int kLongestKept = 40;
+    static constexpr int kMostKept = 256;
+    mutable QHash<QString, std::shared_ptr<QTextLayout>> m_laidOut;
+    mutable QFont m_laidOutFont;
     mutable QFont m_hexFont;
     mutable qreal m_hexAdvance = 0;
 };

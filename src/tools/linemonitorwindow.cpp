@@ -82,7 +82,8 @@ private:
 // The frame table's scroll bar. A scroll bar repaints whenever its range or
 // value changes, and the table's changes each second as frames come; this one
 // repaints only when what it shows changed: its handle moved or grew (then only
-// where the handle was and is), or an end was reached or left. Following the
+// where the handle's look changed, see changedArea()), or an end was reached or
+// left. Following the
 // newest frame, with the handle at its least length at the bottom, that is
 // hardly ever.
 class FrameScrollBar : public QScrollBar

@@ -337,8 +337,9 @@ private:
 
     // How a layout sets the printable ASCII characters in a font: each one's
     // glyph and advance, and the line they make. Only where one font of the
-    // family draws them all, with glyphs that do not change with their
-    // neighbours (no shaping), as in this table's monospaced font.
+    // family draws them all, with glyphs and advances that do not change with
+    // their neighbours (no shaping, no kerning), as in this table's
+    // monospaced font.
     struct AsciiGlyphs
     {
         static constexpr int kFirst = 0x20;
@@ -358,8 +359,8 @@ private:
         m_ascii = std::make_unique<AsciiGlyphs>();
         AsciiGlyphs &a = *m_ascii;
         a.font = font;
-        if (!(font.styleStrategy() & QFont::PreferNoShaping))
-            return a;
+        if (!(font.styleStrategy() & QFont::PreferNoShaping) || font.kerning())
+            return a; // a glyph's advance could depend on its neighbours
         QString all;
         for (int i = 0; i < AsciiGlyphs::kCount; ++i)
             all += QLatin1Char(char(AsciiGlyphs::kFirst + i));
@@ -700,6 +701,7 @@ QTableView *LineMonitorWindow::makeFrameTable(const QString &objectName, QWidget
     // Hex, digits and short Chinese words need no shaping (no ligatures, no
     // kerning in a monospaced font): laying each new cell out costs half.
     mono.setStyleStrategy(QFont::PreferNoShaping);
+    mono.setKerning(false);
     mono.setFamilies({QFontInfo(mono).family(), cjkfont::family()});
     table->setFont(mono);
     return table;

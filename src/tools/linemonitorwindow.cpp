@@ -207,7 +207,10 @@ private:
 // its text, under Fusion. The style lays that text out once to find where it
 // goes and whether it must be cut short, and then once more to draw it; the
 // table draws the first layout itself where nothing was cut: the same glyphs
-// at the same place, for one layout instead of two.
+// at the same place, for one layout instead of two. Printable ASCII (the
+// time, the lengths, the bytes) needs no layout at all in this table's font:
+// its glyphs go where a layout would put them. Short texts that come again
+// and again (a direction, a verdict) are laid out once and kept.
 class FrameCellDelegate : public QStyledItemDelegate
 {
 public:

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QByteArrayView>
+#include <QCache>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -19,12 +20,14 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegion>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -252,6 +255,30 @@ private:
         QPalette::ColorGroup group = cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
             group = QPalette::Inactive;
+        if (cell.font != m_laidOutFont) {
+            m_laidOut.clear();
+            m_drawn.clear();
+            m_seen.clear();
+            m_laidOutFont = cell.font;
+        }
+        // A cell drawn before with the same text, size and colours: its pixels.
+        const std::optional<DrawnCell> drawn = drawnCell(painter, cell, group);
+        if (drawn) {
+            if (const QImage *pixels = m_drawn.object(*drawn)) {
+                painter->drawImage(QPointF(cell.rect.topLeft()), *pixels);
+                return true;
+            }
+        }
+        if (!drawText(painter, cell, textRect, alignment, group))
+            return false;
+        if (drawn)
+            keepPixels(painter, cell.rect, *drawn);
+        return true;
+    }
+
+    bool drawText(QPainter *painter, const QStyleOptionViewItem &cell, const QRect &textRect, Qt::Alignment alignment,
+                  QPalette::ColorGroup group) const
+    {
         const auto begin = [&] {
             painter->save();
             painter->setClipRect(cell.rect);
@@ -304,10 +331,6 @@ private:
         };
         // A short text that fits is laid out once and kept: a column shows
         // the same few (a direction, a verdict) again and again.
-        if (cell.font != m_laidOutFont) {
-            m_laidOut.clear();
-            m_laidOutFont = cell.font;
-        }
         const QString key = QString::number(textRect.width()) + QLatin1Char('/') + QString::number(int(alignment))
                             + QLatin1Char('/') + QString::number(int(cell.direction)) + QLatin1Char('/') + cell.text;
         std::shared_ptr<QTextLayout> layout = m_laidOut.value(key);
@@ -336,6 +359,93 @@ private:
         }
         painter->restore();
         return true;
+    }
+
+    // What a plain cell's pixels depend on: its text and size, how the text is
+    // set, its colours and the device's scale. The row behind the cell is one
+    // colour; the place on the device does not matter, as long as the cell
+    // covers whole pixels.
+    struct DrawnCell
+    {
+        QString text;
+        QSize size;
+        int setting = 0; // alignment, direction, elide mode, hover
+        quint64 pen = 0;
+        quint64 background = 0;
+        qreal scale = 1;
+
+        bool operator==(const DrawnCell &o) const
+        {
+            return setting == o.setting && size == o.size && pen == o.pen && background == o.background
+                   && scale == o.scale && text == o.text;
+        }
+        friend size_t qHash(const DrawnCell &c, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, c.text, c.size.width(), c.size.height(), c.setting, c.pen, c.background, c.scale);
+        }
+    };
+
+    // The device pixels a rectangle covers where the painter draws into an
+    // image (a window's backing store, or an image the table is rendered
+    // into), unscaled or scaled alike along both axes; none where it covers
+    // parts of pixels or the painter draws elsewhere.
+    static std::optional<QRect> devicePixels(QPainter *painter, const QRect &rect)
+    {
+        const QPaintEngine *engine = painter->paintEngine();
+        if (!engine || !engine->paintDevice() || engine->paintDevice()->devType() != QInternal::Image)
+            return std::nullopt;
+        const QTransform &device = painter->deviceTransform();
+        if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0)
+            return std::nullopt;
+        const QRectF mapped = device.mapRect(QRectF(rect));
+        const QRect pixels = mapped.toRect();
+        if (QRectF(pixels) != mapped)
+            return std::nullopt;
+        return pixels;
+    }
+
+    std::optional<DrawnCell> drawnCell(QPainter *painter, const QStyleOptionViewItem &cell,
+                                       QPalette::ColorGroup group) const
+    {
+        const QBrush &behind = cell.palette.brush(
+            group, cell.features & QStyleOptionViewItem::Alternate ? QPalette::AlternateBase : QPalette::Base);
+        if (behind.style() != Qt::SolidPattern || !devicePixels(painter, cell.rect))
+            return std::nullopt;
+        const int setting = int(cell.displayAlignment) | int(cell.direction) << 16 | int(cell.textElideMode) << 20
+                            | int(bool(cell.state & QStyle::State_MouseOver)) << 24;
+        return DrawnCell{cell.text,
+                         cell.rect.size(),
+                         setting,
+                         quint64(cell.palette.color(group, QPalette::Text).rgba64()),
+                         quint64(behind.color().rgba64()),
+                         painter->deviceTransform().m11()};
+    }
+
+    // A cell drawn a second time is kept as the pixels it left on the device,
+    // if all of them were drawn just now (none outside what is being painted).
+    void keepPixels(QPainter *painter, const QRect &rect, const DrawnCell &cell) const
+    {
+        const size_t hash = qHash(cell);
+        if (!m_seen.contains(hash)) {
+            if (m_seen.size() >= kMostSeen)
+                m_seen.clear();
+            m_seen.insert(hash);
+            return;
+        }
+        const std::optional<QRect> pixels = devicePixels(painter, rect);
+        if (!pixels)
+            return;
+        QPaintEngine *engine = painter->paintEngine();
+        const QRegion painted = engine->systemClip();
+        if ((!painted.isEmpty() && !QRegion(*pixels).subtracted(painted).isEmpty())
+            || (painter->hasClipping() && !QRegion(rect).subtracted(painter->clipRegion()).isEmpty()))
+            return;
+        const QImage &device = *static_cast<const QImage *>(engine->paintDevice());
+        if (!device.rect().contains(*pixels))
+            return;
+        auto *kept = new QImage(device.copy(*pixels));
+        kept->setDevicePixelRatio(cell.scale);
+        m_drawn.insert(cell, kept, kept->sizeInBytes());
     }
 
     // How a layout sets the printable ASCII characters in a font: each one's
@@ -411,6 +521,12 @@ private:
     static constexpr int kLongestKept = 40;
     static constexpr int kMostKept = 256;
     mutable QHash<QString, std::shared_ptr<QTextLayout>> m_laidOut;
+    // Cells' pixels, up to a megabyte, the least recently drawn going first;
+    // and the cells drawn once so far.
+    static constexpr qsizetype kKeptPixelBytes = 1 << 20;
+    static constexpr qsizetype kMostSeen = 1024;
+    mutable QCache<DrawnCell, QImage> m_drawn{kKeptPixelBytes};
+    mutable QSet<size_t> m_seen;
     mutable QFont m_laidOutFont;
     mutable QFont m_hexFont;
     mutable qreal m_hexAdvance = 0;

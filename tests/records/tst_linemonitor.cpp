@@ -327,12 +327,17 @@ void TestLineMonitor::tableLooksAsQtDrawsIt()
     QTableView *table = window.table();
     QTRY_COMPARE(table->model()->rowCount(), 8);
     table->selectRow(2);
+    // Drawn once on the screen, then twice more: the second time a cell is
+    // drawn its pixels are kept, the third time they are what is drawn. The
+    // two coil requests are the same text in two places.
+    const QImage kept = table->viewport()->grab().toImage();
     const QImage drawn = table->viewport()->grab().toImage();
     QCOMPARE(table->gridStyle(), Qt::NoPen); // the table draws its own grid
     table->setItemDelegate(new QStyledItemDelegate(table));
     table->setGridStyle(Qt::SolidLine);
     const QImage standard = table->viewport()->grab().toImage();
     QCOMPARE(drawn.size(), standard.size());
+    QVERIFY(kept == standard);
     QVERIFY(drawn == standard);
 }
 

@@ -234,24 +234,27 @@ public:
         cell.features.setFlag(QStyleOptionViewItem::HasDisplay, false);
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
-        if (!drawPlainCell(painter, cell, style))
+        // A time's date, hour and minute (up to its last colon) are the same
+        // in row after row.
+        const qsizetype steady =
+            index.column() == LineRecordModel::TimeColumn ? cell.text.lastIndexOf(QLatin1Char(':')) + 1 : 0;
+        if (!drawPlainCell(painter, cell, style, steady))
             style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     }
 
 private:
     // The style's way with a cell that shows only its text on one line, as
-    // Fusion draws it; false, and nothing drawn, for any other cell.
-    bool drawPlainCell(QPainter *painter, const QStyleOptionViewItem &cell, const QStyle *style) const
+    // Fusion draws it; false, and nothing drawn, for any other cell. The
+    // first `steady` characters of the text (if more than none and fewer than
+    // all) come again in row after row while the rest changes.
+    bool drawPlainCell(QPainter *painter, const QStyleOptionViewItem &cell, const QStyle *style,
+                       qsizetype steady) const
     {
         constexpr auto marked = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
         if ((cell.state & marked) || cell.backgroundBrush.style() != Qt::NoBrush || cell.text.isEmpty()
             || cell.text.contains(QLatin1Char('\n')) || cell.text.contains(QChar::LineSeparator)
             || !style->inherits("QFusionStyle"))
             return false;
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
-        const QRect textRect =
-            style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).adjusted(margin, 0, -margin, 0);
-        const Qt::Alignment alignment = QStyle::visualAlignment(cell.direction, cell.displayAlignment);
         QPalette::ColorGroup group = cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
             group = QPalette::Inactive;
@@ -261,62 +264,138 @@ private:
             m_seen.clear();
             m_laidOutFont = cell.font;
         }
-        // A cell drawn before with the same text, size and colours: its pixels.
-        const std::optional<DrawnCell> drawn = drawnCell(painter, cell, group);
-        if (drawn) {
-            if (const QImage *pixels = m_drawn.object(*drawn)) {
+        // A cell drawn before with the same text, size and colours: its
+        // pixels. Of a text with a steady part, that part's pixels.
+        const qsizetype length = cell.text.size();
+        const qsizetype kept = steady > 0 && steady < length ? steady : length;
+        std::optional<DrawnCell> drawn = drawnCell(painter, cell, cell.text.left(kept), group);
+        const QImage *pixels = drawn ? m_drawn.object(*drawn) : nullptr;
+        if (pixels && kept == length) {
+            painter->drawImage(QPointF(cell.rect.topLeft()), *pixels);
+            return true;
+        }
+
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+        const QRect textRect =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).adjusted(margin, 0, -margin, 0);
+        const Qt::Alignment alignment = QStyle::visualAlignment(cell.direction, cell.displayAlignment);
+        const QColor pen = cell.palette.color(group, QPalette::Text);
+
+        // Printable ASCII set from the left: the glyphs of its steady part do
+        // not depend on what follows them (unless the ellipsis cuts into it),
+        // so that part's pixels are kept as a whole cell's are, and the rest
+        // is drawn over them.
+        if (const std::optional<AsciiLine> line = asciiLine(cell, textRect, alignment)) {
+            const qsizetype count = line->glyphs.size();
+            const qsizetype split = kept == length ? count : kept;
+            if (split > line->shown && split < count) {
+                drawGlyphs(painter, cell.rect, pen, *line, 0, count);
+                return true;
+            }
+            if (pixels) {
+                painter->drawImage(QPointF(cell.rect.topLeft()), *pixels);
+            } else {
+                drawGlyphs(painter, cell.rect, pen, *line, 0, split);
+                if (drawn)
+                    keepPixels(painter, cell.rect, *drawn);
+            }
+            if (split < count)
+                drawGlyphs(painter, cell.rect, pen, *line, split, count);
+            return true;
+        }
+
+        if (kept < length) {
+            drawn = drawnCell(painter, cell, cell.text, group);
+            if (drawn && (pixels = m_drawn.object(*drawn))) {
                 painter->drawImage(QPointF(cell.rect.topLeft()), *pixels);
                 return true;
             }
         }
-        if (!drawText(painter, cell, textRect, alignment, group))
+        if (!drawLaidOut(painter, cell, textRect, alignment, pen))
             return false;
         if (drawn)
             keepPixels(painter, cell.rect, *drawn);
         return true;
     }
 
-    bool drawText(QPainter *painter, const QStyleOptionViewItem &cell, const QRect &textRect, Qt::Alignment alignment,
-                  QPalette::ColorGroup group) const
+    static void beginText(QPainter *painter, const QRect &cell, const QColor &pen)
     {
-        const auto begin = [&] {
-            painter->save();
-            painter->setClipRect(cell.rect);
-            painter->setPen(cell.palette.color(group, QPalette::Text));
-        };
+        painter->save();
+        painter->setClipRect(cell);
+        painter->setPen(pen);
+    }
 
-        // Printable ASCII that fits, set left to right: the layout's glyphs at
-        // the layout's places, without laying the text out.
+    // A line of printable ASCII: the layout's glyphs at the layout's places,
+    // found without laying the text out.
+    struct AsciiLine
+    {
+        const QGlyphRun *run = nullptr; // the font and flags
+        QVarLengthArray<quint32, 128> glyphs;
+        QVarLengthArray<QPointF, 128> positions;
+        qsizetype shown = 0; // characters of the text shown: all, or those before the ellipsis
+        QPointF origin;
+    };
+
+    // The cell's text as such a line, where it is only printable ASCII, set
+    // left to right from the left, and fits or is cut short at its right end
+    // (as QFontMetrics::elidedText cuts it: before the first character that
+    // leaves no room for the ellipsis); none otherwise.
+    std::optional<AsciiLine> asciiLine(const QStyleOptionViewItem &cell, const QRect &textRect,
+                                       Qt::Alignment alignment) const
+    {
         const AsciiGlyphs &ascii = asciiGlyphs(cell.font);
-        if (ascii.run.has_value() && cell.direction == Qt::LeftToRight
-            && (alignment & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) == Qt::AlignLeft) {
-            QVarLengthArray<quint32, 128> glyphs;
-            QVarLengthArray<QPointF, 128> positions;
-            qreal x = 0;
-            bool plain = true;
-            for (const QChar c : cell.text) {
-                const int i = c.unicode() - AsciiGlyphs::kFirst;
-                if (i < 0 || i >= AsciiGlyphs::kCount) {
-                    plain = false;
-                    break;
-                }
-                glyphs.append(ascii.glyph[i]);
-                positions.append(QPointF(x, 0));
-                x += ascii.advance[i];
-            }
-            if (plain && x <= textRect.width()) {
-                const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, cell.displayAlignment,
-                                                             QSize(qRound(x), ascii.height), textRect);
-                QGlyphRun run = *ascii.run;
-                run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
-                run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
-                begin();
-                painter->drawGlyphRun(QPointF(textRect.x(), layoutRect.top() + ascii.ascent), run);
-                painter->restore();
-                return true;
-            }
+        if (!ascii.run.has_value() || cell.direction != Qt::LeftToRight
+            || (alignment & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) != Qt::AlignLeft)
+            return std::nullopt;
+        AsciiLine line;
+        line.run = &*ascii.run;
+        qreal x = 0;
+        for (const QChar c : cell.text) {
+            const int i = c.unicode() - AsciiGlyphs::kFirst;
+            if (i < 0 || i >= AsciiGlyphs::kCount)
+                return std::nullopt;
+            line.glyphs.append(ascii.glyph[i]);
+            line.positions.append(QPointF(x, 0));
+            x += ascii.advance[i];
         }
+        line.shown = cell.text.size();
+        if (x > textRect.width()) {
+            const qreal room = textRect.width() - ascii.ellipsisAdvance;
+            if (cell.textElideMode != Qt::ElideRight || ascii.ellipsis == 0 || line.shown <= 1 || room < 0)
+                return std::nullopt;
+            qsizetype shown = 0;
+            for (qreal width = 0; shown < line.shown; ++shown) {
+                width += ascii.advance[cell.text[shown].unicode() - AsciiGlyphs::kFirst];
+                if (width >= room)
+                    break;
+            }
+            line.shown = shown;
+            line.glyphs.resize(shown);
+            line.glyphs.append(ascii.ellipsis);
+            line.positions.resize(shown + 1);
+        }
+        const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, cell.displayAlignment,
+                                                     QSize(qRound(x), ascii.height), textRect);
+        line.origin = QPointF(textRect.x(), layoutRect.top() + ascii.ascent);
+        return line;
+    }
 
+    // Glyphs [from, to) of the line, as the whole line would draw them.
+    static void drawGlyphs(QPainter *painter, const QRect &cell, const QColor &pen, const AsciiLine &line,
+                           qsizetype from, qsizetype to)
+    {
+        QGlyphRun run = *line.run;
+        run.setGlyphIndexes(QList<quint32>(line.glyphs.begin() + from, line.glyphs.begin() + to));
+        run.setPositions(QList<QPointF>(line.positions.begin() + from, line.positions.begin() + to));
+        beginText(painter, cell, pen);
+        painter->drawGlyphRun(line.origin, run);
+        painter->restore();
+    }
+
+    // Any other text, laid out as the style lays it out.
+    bool drawLaidOut(QPainter *painter, const QStyleOptionViewItem &cell, const QRect &textRect,
+                     Qt::Alignment alignment, const QColor &pen) const
+    {
         QTextOption textOption;
         textOption.setWrapMode(QTextOption::ManualWrap);
         textOption.setTextDirection(cell.direction);
@@ -348,7 +427,7 @@ private:
         const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, cell.displayAlignment,
                                                      layout->boundingRect().size().toSize(), textRect);
         const QPointF position(textRect.x(), layoutRect.top());
-        begin();
+        beginText(painter, cell.rect, pen);
         if (layout->lineAt(0).naturalTextWidth() <= textRect.width()) {
             layout->draw(painter, position);
         } else {
@@ -404,7 +483,7 @@ private:
         return pixels;
     }
 
-    std::optional<DrawnCell> drawnCell(QPainter *painter, const QStyleOptionViewItem &cell,
+    std::optional<DrawnCell> drawnCell(QPainter *painter, const QStyleOptionViewItem &cell, const QString &text,
                                        QPalette::ColorGroup group) const
     {
         const QBrush &behind = cell.palette.brush(
@@ -413,7 +492,7 @@ private:
             return std::nullopt;
         const int setting = int(cell.displayAlignment) | int(cell.direction) << 16 | int(cell.textElideMode) << 20
                             | int(bool(cell.state & QStyle::State_MouseOver)) << 24;
-        return DrawnCell{cell.text,
+        return DrawnCell{text,
                          cell.rect.size(),
                          setting,
                          quint64(cell.palette.color(group, QPalette::Text).rgba64()),
@@ -462,7 +541,9 @@ private:
         quint32 glyph[kCount] = {};
         qreal advance[kCount] = {};
         qreal ascent = 0;
-        int height = 0; // of a line of them, as the style rounds it
+        int height = 0;       // of a line of them, as the style rounds it
+        quint32 ellipsis = 0; // the glyph of "\u2026" where the same font has it, else 0
+        qreal ellipsisAdvance = 0;
     };
 
     const AsciiGlyphs &asciiGlyphs(const QFont &font) const
@@ -477,28 +558,38 @@ private:
         QString all;
         for (int i = 0; i < AsciiGlyphs::kCount; ++i)
             all += QLatin1Char(char(AsciiGlyphs::kFirst + i));
-        QTextLayout layout(all, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::ManualWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        if (!line.isValid() || runs.size() != 1 || runs[0].glyphIndexes().size() != AsciiGlyphs::kCount)
-            return a;
-        const QList<quint32> glyphs = runs[0].glyphIndexes();
-        const QList<QPointF> positions = runs[0].positions();
-        for (int i = 0; i < AsciiGlyphs::kCount; ++i) {
-            if (glyphs[i] == 0)
-                return a; // a character the font lacks
-            a.glyph[i] = glyphs[i];
-            a.advance[i] =
-                (i + 1 < AsciiGlyphs::kCount ? positions[i + 1].x() : line.naturalTextWidth()) - positions[i].x();
+        // With the ellipsis a cut-short text ends with, if the same font has it.
+        for (const QString &text : {all + QChar(0x2026), all}) {
+            QTextLayout layout(text, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::ManualWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            if (!line.isValid() || runs.size() != 1 || runs[0].glyphIndexes().size() != text.size())
+                continue;
+            const QList<quint32> glyphs = runs[0].glyphIndexes();
+            const QList<QPointF> positions = runs[0].positions();
+            if (glyphs.contains(0u))
+                continue; // a character the font lacks
+            const auto advance = [&](qsizetype i) {
+                return (i + 1 < glyphs.size() ? positions[i + 1].x() : line.naturalTextWidth()) - positions[i].x();
+            };
+            for (int i = 0; i < AsciiGlyphs::kCount; ++i) {
+                a.glyph[i] = glyphs[i];
+                a.advance[i] = advance(i);
+            }
+            if (glyphs.size() > AsciiGlyphs::kCount) {
+                a.ellipsis = glyphs[AsciiGlyphs::kCount];
+                a.ellipsisAdvance = advance(AsciiGlyphs::kCount);
+            }
+            a.ascent = line.ascent();
+            a.height = layout.boundingRect().size().toSize().height();
+            a.run = runs[0];
+            break;
         }
-        a.ascent = line.ascent();
-        a.height = layout.boundingRect().size().toSize().height();
-        a.run = runs[0];
         return a;
     }
 

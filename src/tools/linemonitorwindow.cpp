@@ -262,6 +262,7 @@ private:
             m_laidOut.clear();
             m_drawn.clear();
             m_seen.clear();
+            m_steady.reset();
             m_laidOutFont = cell.font;
         }
         // A cell drawn before with the same text, size and colours: its
@@ -297,7 +298,7 @@ private:
             } else {
                 drawGlyphs(painter, cell.rect, pen, *line, 0, split);
                 if (drawn)
-                    keepPixels(painter, cell.rect, *drawn);
+                    keepPixels(painter, cell.rect, *drawn, split < count);
             }
             if (split < count)
                 drawGlyphs(painter, cell.rect, pen, *line, split, count);
@@ -502,7 +503,9 @@ private:
 
     // A cell drawn a second time is kept as the pixels it left on the device,
     // if all of them were drawn just now (none outside what is being painted).
-    void keepPixels(QPainter *painter, const QRect &rect, const DrawnCell &cell) const
+    // A steady part lasts until the next one (a time's minute does not come
+    // back): it takes the place of the one kept before it.
+    void keepPixels(QPainter *painter, const QRect &rect, const DrawnCell &cell, bool steadyPart = false) const
     {
         const size_t hash = qHash(cell);
         if (!m_seen.contains(hash)) {
@@ -524,6 +527,11 @@ private:
             return;
         auto *kept = new QImage(device.copy(*pixels));
         kept->setDevicePixelRatio(cell.scale);
+        if (steadyPart) {
+            if (m_steady && !(*m_steady == cell))
+                m_drawn.remove(*m_steady);
+            m_steady = cell;
+        }
         m_drawn.insert(cell, kept, kept->sizeInBytes());
     }
 
@@ -618,6 +626,7 @@ private:
     static constexpr qsizetype kMostSeen = 1024;
     mutable QCache<DrawnCell, QImage> m_drawn{kKeptPixelBytes};
     mutable QSet<size_t> m_seen;
+    mutable std::optional<DrawnCell> m_steady; // the steady part kept last
     mutable QFont m_laidOutFont;
     mutable QFont m_hexFont;
     mutable qreal m_hexAdvance = 0;

@@ -273,7 +273,10 @@ void runWrites(MainForm *window, const Options &o, int done = 0)
 // 20,000 frames and the trend its day of samples, made of copies of the first good
 // tick's frames (as the link reported them) and of its reading. The memory
 // and the cost of polling measured from then on are those of a tool whose
-// records are full.
+// records are full. Each frame has bytes of its own, of the capacity the
+// link's had, as frames that came over the line have: a frame that comes
+// later takes the place of one like it, where copies sharing one tick's bytes
+// would leave memory growing for the two hours the ring takes to turn over.
 void fillRecordsAfterFirstTick(MainForm *window)
 {
     auto *frames = new QList<LineEvent>;
@@ -298,7 +301,11 @@ void fillRecordsAfterFirstTick(MainForm *window)
             LineRecordModel &ring = records.lineRecords();
             int added = 0;
             while (added < LineRecordModel::kCapacity && !frames->isEmpty())
-                for (const LineEvent &event : std::as_const(*frames)) {
+                for (LineEvent event : std::as_const(*frames)) {
+                    QByteArray own;
+                    own.reserve(event.bytes.capacity());
+                    own.append(event.bytes);
+                    event.bytes = own;
                     ring.add(event);
                     ++added;
                 }

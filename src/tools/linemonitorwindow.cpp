@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QByteArrayView>
 #include <QCache>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -38,6 +39,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -270,7 +272,7 @@ private:
         const qsizetype length = cell.text.size();
         const qsizetype kept = steady > 0 && steady < length ? steady : length;
         std::optional<DrawnCell> drawn = drawnCell(painter, cell, cell.text.left(kept), group);
-        const QImage *pixels = drawn ? m_drawn.object(*drawn) : nullptr;
+        const QImage *pixels = drawn ? keptPixels(*drawn) : nullptr;
         if (pixels && kept == length) {
             painter->drawImage(QPointF(cell.rect.topLeft()), *pixels);
             return true;
@@ -307,7 +309,7 @@ private:
 
         if (kept < length) {
             drawn = drawnCell(painter, cell, cell.text, group);
-            if (drawn && (pixels = m_drawn.object(*drawn))) {
+            if (drawn && (pixels = keptPixels(*drawn))) {
                 painter->drawImage(QPointF(cell.rect.topLeft()), *pixels);
                 return true;
             }
@@ -525,15 +527,87 @@ private:
         const QImage &device = *static_cast<const QImage *>(engine->paintDevice());
         if (!device.rect().contains(*pixels))
             return;
-        auto *kept = new QImage(device.copy(*pixels));
-        kept->setDevicePixelRatio(cell.scale);
+        auto *kept = new KeptPixels(m_spares.copy(device, *pixels), m_spares);
+        kept->image.setDevicePixelRatio(cell.scale);
         if (steadyPart) {
             if (m_steady && !(*m_steady == cell))
                 m_drawn.remove(*m_steady);
             m_steady = cell;
         }
-        m_drawn.insert(cell, kept, kept->sizeInBytes());
+        m_drawn.insert(cell, kept, kept->image.sizeInBytes());
     }
+
+    const QImage *keptPixels(const DrawnCell &cell) const
+    {
+        const KeptPixels *kept = m_drawn.object(cell);
+        return kept ? &kept->image : nullptr;
+    }
+
+    // Images of kept cells that the cache has let go, for the next cells of
+    // their size. Cells come in a few sizes (a column's width by a row's
+    // height), and once the cache is full each cell kept pushes an older one
+    // out: the new one takes over the old one's image instead of asking the
+    // heap for another (about twice a minute while the values change), which
+    // would leave the heap in pieces that grow it.
+    class SpareImages
+    {
+    public:
+        // The pixels of a rectangle of the device, in a spare image where
+        // one fits, else in a new one.
+        QImage copy(const QImage &device, const QRect &pixels)
+        {
+            const int depth = device.depth();
+            const auto fits = [&](const QImage &image) {
+                return image.size() == pixels.size() && image.format() == device.format()
+                       && image.colorSpace() == device.colorSpace();
+            };
+            const auto spare = std::find_if(m_images.begin(), m_images.end(), fits);
+            if (spare == m_images.end() || depth % 8 != 0)
+                return device.copy(pixels);
+            QImage image = std::move(*spare);
+            m_images.erase(spare);
+            m_bytes -= image.sizeInBytes();
+            const qsizetype left = qsizetype(pixels.left()) * depth / 8;
+            const qsizetype width = qsizetype(pixels.width()) * depth / 8;
+            for (int y = 0; y < pixels.height(); ++y)
+                std::memcpy(image.scanLine(y), device.constScanLine(pixels.top() + y) + left, size_t(width));
+            return image;
+        }
+
+        // Up to kSpareBytes of them, the newest; an image larger than that is not kept.
+        void give(QImage image)
+        {
+            if (image.sizeInBytes() > kSpareBytes)
+                return;
+            m_bytes += image.sizeInBytes();
+            m_images.push_back(std::move(image));
+            while (m_bytes > kSpareBytes) {
+                m_bytes -= m_images.front().sizeInBytes();
+                m_images.erase(m_images.begin());
+            }
+        }
+
+    private:
+        static constexpr qsizetype kSpareBytes = 256 * 1024;
+        std::vector<QImage> m_images;
+        qsizetype m_bytes = 0;
+    };
+
+    // A cell's pixels in the cache; its image becomes a spare when the cache lets it go.
+    struct KeptPixels
+    {
+        KeptPixels(QImage pixels, SpareImages &spares)
+            : image(std::move(pixels))
+            , spares(spares)
+        {
+        }
+        KeptPixels(const KeptPixels &) = delete;
+        KeptPixels &operator=(const KeptPixels &) = delete;
+        ~KeptPixels() { spares.give(std::move(image)); }
+
+        QImage image;
+        SpareImages &spares;
+    };
 
     // How a layout sets the printable ASCII characters in a font: each one's
     // glyph and advance, and the line they make. Only where one font of the
@@ -620,11 +694,13 @@ private:
     static constexpr int kLongestKept = 40;
     static constexpr int kMostKept = 256;
     mutable QHash<QString, std::shared_ptr<QTextLayout>> m_laidOut;
-    // Cells' pixels, up to a megabyte, the least recently drawn going first;
-    // and the cells drawn once so far.
+    // Cells' pixels, up to a megabyte, the least recently drawn going first
+    // (their images to the spares, declared first so that they outlive the
+    // cache); and the cells drawn once so far.
     static constexpr qsizetype kKeptPixelBytes = 1 << 20;
     static constexpr qsizetype kMostSeen = 1024;
-    mutable QCache<DrawnCell, QImage> m_drawn{kKeptPixelBytes};
+    mutable SpareImages m_spares;
+    mutable QCache<DrawnCell, KeptPixels> m_drawn{kKeptPixelBytes};
     mutable QSet<size_t> m_seen;
     mutable std::optional<DrawnCell> m_steady; // the steady part kept last
     mutable QFont m_laidOutFont;

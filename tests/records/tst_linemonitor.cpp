@@ -51,6 +51,7 @@ private slots:
     void timeColumnIsLocalTime();
     void openMonitorShowsFramesWhenTheLineRests();
     void tableLooksAsQtDrawsIt();
+    void tableLooksAsQtDrawsItWithMoreCellsThanKept();
     void tableFollowsOrStaysPut_data();
     void tableFollowsOrStaysPut();
     void pauseKeepsCountingAndResetClears();
@@ -339,6 +340,50 @@ void TestLineMonitor::tableLooksAsQtDrawsIt()
     QCOMPARE(drawn.size(), standard.size());
     QVERIFY(kept == standard);
     QVERIFY(drawn == standard);
+}
+
+// Far more cells than the kept pixels hold: once they are full, cells kept
+// later take the place (and the images) of the least recently drawn, and
+// what is drawn from them is still what Qt draws.
+void TestLineMonitor::tableLooksAsQtDrawsItWithMoreCellsThanKept()
+{
+    LineEvent e;
+    e.type = LineEvent::Type::RequestGoingOut;
+    constexpr int frames = 300;
+    for (int i = 0; i < frames; ++i) {
+        e.bytes = QByteArray::number(i).repeated(12);
+        m_model->add(e);
+    }
+    LineMonitorWindow window(*m_model, nullptr);
+    window.resize(900, 300);
+    window.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView *table = window.table();
+    QTRY_COMPARE(table->model()->rowCount(), frames);
+    QScrollBar *bar = table->verticalScrollBar();
+    // Every page drawn twice, so that its cells are kept: some 7 MB of
+    // pixels in all at this width, the kept ones at most 1 MB.
+    bar->setValue(bar->minimum());
+    while (true) {
+        table->viewport()->grab();
+        table->viewport()->grab();
+        if (bar->value() == bar->maximum())
+            break;
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    }
+    // The last page's cells were kept in the place of others; the first
+    // page's are kept again the same way.
+    const QImage last = table->viewport()->grab().toImage();
+    bar->setValue(bar->minimum());
+    table->viewport()->grab();
+    table->viewport()->grab();
+    const QImage first = table->viewport()->grab().toImage();
+
+    table->setItemDelegate(new QStyledItemDelegate(table));
+    table->setGridStyle(Qt::SolidLine);
+    QVERIFY(first == table->viewport()->grab().toImage());
+    bar->setValue(bar->maximum());
+    QVERIFY(last == table->viewport()->grab().toImage());
 }
 
 void TestLineMonitor::tableFollowsOrStaysPut_data()

@@ -547,7 +547,7 @@ private:
     // their size. Cells come in a few sizes (a column's width by a row's
     // height), and once the cache is full each cell kept pushes an older one
     // out: the new one takes over the old one's image instead of asking the
-    // heap for another (about twice a minute while the values change), which
+    // heap for another (several times a minute while the values change), which
     // would leave the heap in pieces that grow it.
     class SpareImages
     {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -49,6 +50,39 @@ void TrendPlot::setSpanSeconds(int seconds)
 {
     m_spanSeconds = std::clamp(seconds, 60, 24 * 3600);
     update();
+}
+
+int TrendPlot::timeStepSeconds(qint64 spanMs)
+{
+    // Steps a clock is read in, so that every tick falls on a round time.
+    static constexpr int steps[] = {10,   15,   20,   30,   60,    120,   300,   600,   900,
+                                    1200, 1800, 3600, 7200, 10800, 14400, 21600, 43200, 86400};
+    for (const int step : steps)
+        if (spanMs <= qint64(step) * 1000 * 6)
+            return step;
+    return steps[std::size(steps) - 1];
+}
+
+QList<qint64> TrendPlot::timeTicks(qint64 startMs, qint64 endMs)
+{
+    QList<qint64> ticks;
+    if (endMs <= startMs)
+        return ticks;
+    const qint64 stepMs = qint64(timeStepSeconds(endMs - startMs)) * 1000;
+    // Round in local time: an hour's tick at the full hour where the zone is
+    // half an hour off UTC too.
+    const qint64 offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(startMs).offsetFromUtc()) * 1000;
+    const qint64 local = startMs + offsetMs;
+    qint64 t = (local / stepMs + (local % stepMs != 0 ? 1 : 0)) * stepMs - offsetMs;
+    for (; t <= endMs; t += stepMs)
+        ticks.append(t);
+    return ticks;
+}
+
+QString TrendPlot::timeLabel(qint64 ms, qint64 spanMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(timeStepSeconds(spanMs) < 60 ? QStringLiteral("HH:mm:ss")
+                                                                                    : QStringLiteral("HH:mm"));
 }
 
 void TrendPlot::paintEvent(QPaintEvent *)
@@ -140,12 +174,8 @@ void TrendPlot::paintPane(QPainter &p, const QRect &area, const std::array<int, 
     p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
     for (int v = vMin; v <= vMax; v += step)
         p.drawLine(QPointF(plot.left(), yOf(v)), QPointF(plot.right(), yOf(v)));
-    const int timeStep = niceStep(m_spanSeconds, 6);
-    const int timeStepNice = m_spanSeconds <= 600    ? std::max(10, timeStep / 10 * 10)
-                             : m_spanSeconds <= 7200 ? std::max(300, timeStep / 300 * 300)
-                                                     : std::max(3600, timeStep / 3600 * 3600);
-    const qint64 firstTick = (startMs / 1000 / timeStepNice + 1) * timeStepNice * 1000;
-    for (qint64 t = firstTick; t <= endMs; t += qint64(timeStepNice) * 1000)
+    const QList<qint64> ticks = timeTicks(startMs, endMs);
+    for (const qint64 t : ticks)
         p.drawLine(QPointF(xOf(t), plot.top()), QPointF(xOf(t), plot.bottom()));
     p.setPen(text);
     p.drawRect(plot);
@@ -153,9 +183,8 @@ void TrendPlot::paintPane(QPainter &p, const QRect &area, const std::array<int, 
         const QString label = QString::number(v);
         p.drawText(QPointF(plot.left() - 6 - fm.horizontalAdvance(label), yOf(v) + fm.ascent() / 2.0 - 1), label);
     }
-    const QString timeFormat = timeStepNice < 60 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
-    for (qint64 t = firstTick; t <= endMs; t += qint64(timeStepNice) * 1000) {
-        const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(timeFormat);
+    for (const qint64 t : ticks) {
+        const QString label = timeLabel(t, endMs - startMs);
         p.drawText(QPointF(xOf(t) - fm.horizontalAdvance(label) / 2.0, plot.bottom() + fm.ascent() + 3), label);
     }
 

@@ -2,6 +2,7 @@
 
 #include "toolwindow.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <array>
@@ -20,6 +21,13 @@ public:
     int spanSeconds() const { return m_spanSeconds; }
     // The end of the time axis; by default now.
     void setEndMs(qint64 ms) { m_endMs = ms; }
+
+    // The time axis: its step for a span (at most six steps in it, each a
+    // step a clock is read in: 10 s, 1 min, 2 min, 15 min, 1 h, 4 h, ...),
+    // its ticks between two times, on round local times, and a tick's label.
+    static int timeStepSeconds(qint64 spanMs);
+    static QList<qint64> timeTicks(qint64 startMs, qint64 endMs);
+    static QString timeLabel(qint64 ms, qint64 spanMs);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -6,6 +6,7 @@
 #include "linerecordmodel.h"
 #include "modalanswerer.h"
 #include "requestframe.h"
+#include "scopedtimezone.h"
 #include "simulatedport.h"
 
 #include <QAbstractItemModelTester>
@@ -238,18 +239,7 @@ void TestLineMonitor::timeColumnIsLocalTime()
     QSKIP("the time zone is set through TZ here");
 #endif
     QFETCH(QByteArray, zone);
-    const QByteArray before = qgetenv("TZ");
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    // The zone the tests after this one expect, however this one ends.
-    const auto restore = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", before);
-        else
-            qunsetenv("TZ");
-        tzset();
-    });
-    qputenv("TZ", zone);
-    tzset();
+    const ScopedTimeZone inZone(zone);
     // 2026-03-29 01:00:00 UTC: the clocks in Berlin go from 02:00 to 03:00.
     const qint64 change = Q_INT64_C(1774746000000);
     const QList<qint64> times{change - 1001,

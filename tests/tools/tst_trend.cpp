@@ -1,10 +1,8 @@
+#include "scopedtimezone.h"
 #include "trendwindow.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <QtTest>
-
-#include <ctime>
 
 // The trend's time axis in every span the window offers: ticks on round
 // local times a whole step apart, a handful of them, labelled with the time
@@ -33,17 +31,7 @@ void TestTrend::timeAxisFallsOnRoundTimes()
 #endif
     QFETCH(QByteArray, zone);
     QFETCH(int, span);
-    const QByteArray before = qgetenv("TZ");
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    const auto restore = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", before);
-        else
-            qunsetenv("TZ");
-        tzset();
-    });
-    qputenv("TZ", zone);
-    tzset();
+    const ScopedTimeZone inZone(zone);
 
     // 2027-01-02 21:17:43.250 UTC: no round time.
     const qint64 endMs = Q_INT64_C(1798924663250);

@@ -22,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <ctime>
 #include <optional>
 
 using Fault = ControllerModel::Fault;

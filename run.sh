@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and starts the tool against its simulated
 # controller. Without a display it drives the tool headless and saves
 # screenshots instead. Extra arguments go to ksw560m-demo (e.g. --port /dev/ttyUSB0).

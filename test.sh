@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test through CTest: first
 # the dev build, then the same tests built with AddressSanitizer and UBSan
 # (the asan preset; its test preset points LeakSanitizer at

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measurements of the KSW560M service tool against its simulated controller.
 
 Started by bench/run.sh, which builds the programs first. Every figure of

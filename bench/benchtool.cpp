@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ksw560m-bench: the service tool driven for bench/run.sh. It goes through
 // the start form by itself, runs what the options ask (writes, the parameter
 // screen, the line monitor) and prints time marks; the bench reads CPU,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """How long Tools -> Diagnose line and its Find the controller take.
 
     bench/diagnosis.py --sim build/dev/sim/ksw560m-sim --tool build/dev/bench/ksw560m-bench [--runs 5]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The floor of polling cost: the smallest program that does the poll's
  * essential work on the same simulated line. Once a second it sends the

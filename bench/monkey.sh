@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Long rough-handling run of the whole tool: the seeded monkey of
 # tests/reliability/tst_monkey.cpp drives the main window on the simulated
 # controller (which misbehaves at random) for N random actions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for start-up and memory: the least a Qt 6 Widgets program that
 // shows Chinese text costs on this machine. Its window is one label in the
 // start form's font; it marks process start and the window's first expose the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Time from a serial device reappearing to the tool's first poll request, and
 the tool's CPU while it waits for the device.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How long Tools → Service report… takes to write its PDF, for sessions of
 # 1, 8 and 24 hours made up in memory (bench/reportbench.cpp). Builds the
 # Release tree build/bench-release and prints the bench's table.

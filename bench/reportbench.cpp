@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the service report takes to write: the records of a long visit
 // made up in memory (voltages every second, status changes, a parameter read
 // and write), then ServiceReport::collect and writePdf, timed apart, several

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures the KSW560M service tool against the serial line's physical limit
 # and writes the table into docs/performance.md.
 #

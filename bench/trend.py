@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The trend window painted by the tool against the same two panes made of
 Qt Charts: process start to the first paint done, and memory, over ten
 minutes and over a day of samples. Run by bench/trend.sh, which builds both."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The trend window as the tool paints it (QPainter) against the same two
 # panes made of Qt Charts: start-up time and memory over ten minutes and a
 # day of samples. Installs Qt Charts for this only (it is not the tool's: Qt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tools -> Trend two ways, for the choice between them: the tool's own
 // window (painted with QPainter) or the same two panes made of Qt Charts,
 // each over the same samples. Built twice from this file, once with

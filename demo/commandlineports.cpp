@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commandlineports.h"
 
 #include "networkportaddress.h"

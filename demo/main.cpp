@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ksw560m-demo: the service tool with its COM list taken from the command
 // line, or with a simulated controller of its own as COM1, so the whole tool
 // can be tried and shown without hardware.

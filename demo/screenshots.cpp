@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screenshots.h"
 
 #include "controllermodel.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures the `fuzz` preset (clang, libFuzzer, ASan, UBSan), builds the fuzz
 # targets and runs each for SECONDS, then prints executions and findings per
 # target. The seeds in fuzz/corpus/<target> are only read; what a run learns

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs whatever the build, the tests and the demo need and this Debian
 # machine lacks. Safe to run again: it installs nothing that is already there.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Formats the tree's C++ sources after .clang-format, or with --check changes
 # nothing and fails, naming each place, when a file is not formatted so
 # (./test.sh runs the check). One list for both: every .cpp and .h file git

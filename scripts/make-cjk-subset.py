@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Regenerates the tool's own CJK font, resources/fonts/KSW560MCJKSC-*.otf.
 
 The tool draws a few hundred different characters. Mapping the whole Noto Sans

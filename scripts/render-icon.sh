@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the program icon's PNG sizes from resources/icons/ksw560m.svg
 # (ImageMagick). The PNGs are committed; run this after changing the drawing.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Refreshes the pictures of the user guide and the README: drives the tool
 # headless against its simulated controller and saves the screens into
 # docs/images/. Builds the release tree first if needed.

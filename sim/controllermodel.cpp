@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controllermodel.h"
 
 #include "crc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "deviceendpoint.h"
 
 #include <QSerialPort>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frameassembler.h"
 
 #include "linetiming.h"

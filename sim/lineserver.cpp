@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lineserver.h"
 
 #include "controllermodel.h"

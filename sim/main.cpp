@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ksw560m-sim: a simulated KSW560M controller on a pty, a real serial port or
 // a TCP port (as behind a serial device server in raw TCP mode).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pacedline.h"
 
 #include "linetiming.h"

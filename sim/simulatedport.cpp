@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "simulatedport.h"
 
 #include "controllermodel.h"

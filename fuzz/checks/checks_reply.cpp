@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzzchecks.h"
 #include "reference.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ksw560m-access-code: sets the organisation's own service access code.
 // The code is read from the terminal without echo (or from standard input
 // when that is not a terminal) and stored only as a salted hash.

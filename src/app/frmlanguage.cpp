@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmlanguage.h"
 
 #include "accesscode.h"

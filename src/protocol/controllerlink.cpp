@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controllerlink.h"
 
 #include "crc.h"

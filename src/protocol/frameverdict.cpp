@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frameverdict.h"
 
 #include "crc.h"

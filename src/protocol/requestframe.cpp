@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "requestframe.h"
 
 #include "crc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linerecordmodel.h"
 
 #include "requestframe.h"

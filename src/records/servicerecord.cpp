@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "servicerecord.h"
 
 #include "eventlog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sessionrecords.h"
 
 #include "toolsettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "transfertimeline.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "voltagehistory.h"
 
 #include <QDateTime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linerecovery.h"
 
 #include "portselection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "networkserialport.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "portguard.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "portselection.h"
 
 #include "serialport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "routedport.h"
 
 RoutedPort::RoutedPort(std::unique_ptr<SerialPort> local, QObject *parent)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "systemserialport.h"
 
 #include "portguard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "diagnosewindow.h"
 
 #include "controllerlink.h"

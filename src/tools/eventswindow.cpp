@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "eventswindow.h"
 
 #include "eventlog.h"

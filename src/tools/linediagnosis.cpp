@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linediagnosis.h"
 
 #include "datamap.h"

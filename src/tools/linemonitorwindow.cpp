@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linemonitorwindow.h"
 
 #include "cjkfont.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "networkportdialog.h"
 
 #include "networkserialport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "networkports.h"
 
 #include "messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "recordssettingswindow.h"
 
 #include "sessionrecords.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "servicereport.h"
 
 #include "cjkfont.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "servicereportwindow.h"
 
 #include "messages.h"

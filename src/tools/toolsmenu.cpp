@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolsmenu.h"
 
 #include "comparewindow.h"

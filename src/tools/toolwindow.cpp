@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolwindow.h"
 
 #include "toolsettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trendwindow.h"
 
 #include "voltagehistory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's built-in CJK font (resources/fonts/, made by
 // scripts/make-cjk-subset.py): it holds every character of every text the
 // tool can show, it is the font those texts are drawn in, and a character it

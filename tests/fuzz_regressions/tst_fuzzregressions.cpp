@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configfile.h"
 #include "datamap.h"
 #include "fuzzchecks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole tool on a controller behind a serial device server, on loopback:
 // ksw560m-sim serving raw TCP itself, and ser2net speaking RFC 2217 in front
 // of ksw560m-sim on a pty. What the tool sends is checked against what the

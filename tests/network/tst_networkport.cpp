@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The network port against small servers on loopback written for each case:
 // what goes over the wire, what the tool reads, and how a connection that
 // fails or ends is reported.

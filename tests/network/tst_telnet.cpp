@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telnet framing and network addresses, byte for byte.
 #include "networkportaddress.h"
 #include "telnetcodec.h"

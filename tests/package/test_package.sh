@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from the build tree, unpacks it into a scratch
 # root and starts the installed demo headless: the package must hold the
 # four programs, the desktop entry and the icons, and run from them; its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "crc.h"
 #include "datamap.h"
 #include "requestframe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "childprogram.h"
 #include "lineframes.h"
 #include "modalanswerer.h"

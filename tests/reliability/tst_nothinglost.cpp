@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "filesizelimit.h"
 #include "lineframes.h"
 #include "modalanswerer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configfile.h"
 #include "englishtexts.h"
 #include "filesizelimit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "englishtexts.h"
 #include "lamp.h"
 #include "testscreen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lineframes.h"
 
 #include "requestframe.h"

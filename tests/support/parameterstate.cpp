@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "parameterstate.h"
 
 #include "parameterscreen.h"

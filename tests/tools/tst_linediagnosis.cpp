@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tools -> Diagnose line and its Find the controller, against ksw560m-sim
 // on pseudo-terminals imitating each cause: the sentence for each, the scan
 // over the port list (a held port left alone, one click to choose the port

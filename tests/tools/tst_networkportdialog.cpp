@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tools -> Network port...: the sixth menu entry, the dialog's answers, the
 // entry it adds to the port list, and the entries remembered for the next
 // start, on a simulated local port and servers on loopback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scopedtimezone.h"
 #include "trendwindow.h"
 

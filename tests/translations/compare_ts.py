@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Compares a Qt Linguist file before and after an lupdate run.
 
 Fails when a message of the first file is missing from the second, has a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Copies the source tree (without build trees), configures it, runs the
 # update target update_translations (lupdate -no-obsolete over the sources of
 # every program) and compares the copy's translations/ksw560m_en.ts with the

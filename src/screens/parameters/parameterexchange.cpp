@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "parameterexchange.h"
 
 #include "controllerlink.h"

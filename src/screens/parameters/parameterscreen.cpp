@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "parameterscreen.h"
 
 #include "twips.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "correctionwrites.h"
 
 #include "controllerlink.h"

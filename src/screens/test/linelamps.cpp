@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linelamps.h"
 
 #include "datamap.h"

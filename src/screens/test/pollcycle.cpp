@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pollcycle.h"
 
 #include "controllerlink.h"

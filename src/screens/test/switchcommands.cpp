@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "switchcommands.h"
 
 #include "controllerlink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testscreen.h"
 
 #include "screenlayout.h"

@@ -507,19 +507,19 @@ void LiveScreen::retranslate()
 void LiveScreen::ShowStatusLamps(const datamap::StatusBlock &status)
 {
     const auto lamp = [this](int order) { return m_statusLamps.at(order - 1); };
-    lamp(1)->setColor(status.Priority == 3 ? kGreen : kWhite);         // Shape5: source I main
-    lamp(2)->setColor(status.Priority == 2 ? kGreen : kWhite);         // Shape6: source II main
-    lamp(3)->setColor(status.ManualMode == 0 ? kGreen : kWhite);       // Shape7: automatic
-    lamp(4)->setColor(status.ManualMode != 0 ? kGreen : kWhite);       // Shape8: manual
-    lamp(5)->setColor(status.Source1State == 2 ? kRed : kWhite);       // Shape13: over-voltage I
-    lamp(6)->setColor(status.Source1State == 0 ? kRed : kWhite);       // Shape14: under-voltage I
-    lamp(7)->setColor(status.Source1State == 1 ? kGreen : kDarkGrey);  // Shape2: source I normal
-    lamp(8)->setColor(status.Source2State == 2 ? kRed : kWhite);       // Shape20: over-voltage II
-    lamp(9)->setColor(status.Source2State == 0 ? kRed : kWhite);       // Shape21: under-voltage II
-    lamp(10)->setColor(status.Source2State == 1 ? kGreen : kDarkGrey); // Shape3: source II normal
-    lamp(11)->setColor(status.Switch1State == 0 ? kGreen : kDarkGrey); // Load1(0): switch I closed
-    lamp(12)->setColor(status.Switch2State == 0 ? kGreen : kDarkGrey); // Load2(1): switch II closed
-    lamp(13)->setColor(status.GeneratorStart == 1 ? kGreen : kWhite);  // Shape19: generator start
+    lamp(1)->setColor(status.Priority == priority::kCodeSource1 ? kGreen : kWhite); // Shape5: source I main
+    lamp(2)->setColor(status.Priority == priority::kCodeSource2 ? kGreen : kWhite); // Shape6: source II main
+    lamp(3)->setColor(status.ManualMode == 0 ? kGreen : kWhite);                    // Shape7: automatic
+    lamp(4)->setColor(status.ManualMode != 0 ? kGreen : kWhite);                    // Shape8: manual
+    lamp(5)->setColor(status.Source1State == 2 ? kRed : kWhite);                    // Shape13: over-voltage I
+    lamp(6)->setColor(status.Source1State == 0 ? kRed : kWhite);                    // Shape14: under-voltage I
+    lamp(7)->setColor(status.Source1State == 1 ? kGreen : kDarkGrey);               // Shape2: source I normal
+    lamp(8)->setColor(status.Source2State == 2 ? kRed : kWhite);                    // Shape20: over-voltage II
+    lamp(9)->setColor(status.Source2State == 0 ? kRed : kWhite);                    // Shape21: under-voltage II
+    lamp(10)->setColor(status.Source2State == 1 ? kGreen : kDarkGrey);              // Shape3: source II normal
+    lamp(11)->setColor(status.Switch1State == 0 ? kGreen : kDarkGrey);              // Load1(0): switch I closed
+    lamp(12)->setColor(status.Switch2State == 0 ? kGreen : kDarkGrey);              // Load2(1): switch II closed
+    lamp(13)->setColor(status.GeneratorStart == 1 ? kGreen : kWhite);               // Shape19: generator start
 }
 
 QList<QWidget *> LiveScreen::serviceLockControls() const

@@ -154,6 +154,6 @@ bool PollCycle::statusExchange()
     m_reading.status = s;
     m_reading.statusGood = true;
     // Tenths of a version, in the shortest form: 12 shows 1.2, 10 shows 1.
-    m_version->setText(QLocale::system().toString(s.SoftwareVersion / 10.0, 'g', QLocale::FloatingPointShortest));
+    m_version->setText(versionText(s.SoftwareVersion));
     return true;
 }

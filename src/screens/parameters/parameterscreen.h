@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formbuilder.h"
+#include "parameterset.h"
 
 #include <QPointer>
 #include <QString>
@@ -96,6 +97,14 @@ public:
     // The completed text of the write's progress caption, in the current
     // language ("写入已完成 " / "finishing ").
     static QString writeCompletedText();
+
+    // The seven parameters the screen holds, as a save takes them: the bars
+    // (text typed into ABNormalⅡ_Delay is not taken), the AC system (0 for an
+    // empty list) and the priority option.
+    ParameterSet parameterSet() const;
+    // The six corrections a save takes from the test screen's correction
+    // boxes (configfile::correctionFieldValue of each text).
+    CorrectionSet correctionSet() const;
 
     // --- configuration file -------------------------------------------------------
     // The file's line (75 characters, no line end) from the correction boxes,

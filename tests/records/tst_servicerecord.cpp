@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "modalanswerer.h"
+#include "specialfiles.h"
 #include "toolrig.h"
 
 #include "comparewindow.h"
@@ -16,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,15 +271,20 @@ void TestServiceRecord::compareMarksDifferingFields()
 void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no file at all
-    QTest::newRow("foreign") << QByteArray("<?xml version=\"1.0\"?>\n<config/>\n");
-    QTest::newRow("negative field") << QByteArray(kControllerLine).replace(10, 5, "-0001");
-    QTest::newRow("field over 65535") << QByteArray(kControllerLine).replace(55, 5, "70000");
-    QTest::newRow("missing") << QByteArray();
+    QTest::addColumn<QString>("special");    // no file but a FIFO, a device or a folder
+    QTest::newRow("foreign") << QByteArray("<?xml version=\"1.0\"?>\n<config/>\n") << QString();
+    QTest::newRow("negative field") << QByteArray(kControllerLine).replace(10, 5, "-0001") << QString();
+    QTest::newRow("field over 65535") << QByteArray(kControllerLine).replace(55, 5, "70000") << QString();
+    QTest::newRow("missing") << QByteArray() << QString();
+    QTest::newRow("FIFO") << QByteArray() << QStringLiteral("fifo");
+    QTest::newRow("device that never answers") << QByteArray() << QStringLiteral("device");
+    QTest::newRow("folder") << QByteArray() << QStringLiteral("folder");
 }
 
 void TestServiceRecord::compareRefusesForeignOrDamagedFile()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, special);
     m_rig->form().tools().openCompare();
     CompareWindow *w = m_rig->form().tools().compareWindow();
     const QString good = m_dir->filePath(QStringLiteral("good.Qcf"));
@@ -289,16 +296,23 @@ void TestServiceRecord::compareRefusesForeignOrDamagedFile()
     const ParameterValues before = w->values(CompareWindow::File);
     const QString label = w->findChild<QLabel *>(QStringLiteral("Compare_File_Label"))->text();
 
-    const QString path = m_dir->filePath(QStringLiteral("bad.Qcf"));
+    QString path = m_dir->filePath(QStringLiteral("bad.Qcf"));
     if (!content.isEmpty()) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
         f.close();
     }
+    const SpecialFile other(special, m_dir->path());
+    if (!special.isEmpty())
+        path = other.path();
+    QVERIFY(!path.isEmpty());
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgBadFile"), Button::Ok);
+    QElapsedTimer took;
+    took.start();
     QVERIFY(!w->loadFile(path));
+    QVERIFY2(took.elapsed() < 2000, "the load waited");
     QCOMPARE(answerer.ids(), QStringList{"MsgBadFile"});
     QCOMPARE(answerer.seen().first().text, Messages::badFileText());
     QCOMPARE(w->values(CompareWindow::File).value, before.value);

@@ -8,6 +8,8 @@
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -131,12 +133,53 @@ bool writeLine(const QString &path, const QString &line)
 
 std::optional<QString> readPrefix(const QString &path)
 {
+#ifdef Q_OS_UNIX
+    // Opened without waiting (a FIFO would block the open until a writer
+    // comes, a device may never answer); anything but a regular file holds
+    // no configuration and reads as empty text.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt; // a folder cannot be read as a file
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return QString();
+    }
+    QByteArray bytes(int(kReadLimit), '\0');
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(int(got));
+#else
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return std::nullopt;
+    if (!info.isFile())
+        return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.read(kReadLimit);
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
+#endif
     // ASCII by design: one character per byte keeps character positions equal
     // to byte positions, whatever else the file holds.
     return QString::fromLatin1(bytes);

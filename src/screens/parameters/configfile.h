@@ -92,7 +92,9 @@ int correctionFieldValue(const QString &text);
 bool writeLine(const QString &path, const QString &line);
 
 // The start of a file (at most kReadLimit bytes), one character per byte.
-// Empty when the file cannot be opened or read.
+// Only a regular file is read: a FIFO or a device gives an empty text at
+// once (no configuration in it, as in a foreign file), without waiting for a
+// writer. Nothing when the file cannot be opened or read, a folder included.
 std::optional<QString> readPrefix(const QString &path);
 
 } // namespace configfile

@@ -28,6 +28,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using Button = QMessageBox::StandardButton;
 using Fields = QList<int>;
 
@@ -44,6 +47,8 @@ private slots:
     void asFoundAndAsLeftKeptAndSaved();
     void compareMarksDifferingFields_data();
     void compareMarksDifferingFields();
+    void plantedLinkLeftAlone_data();
+    void plantedLinkLeftAlone();
     void compareRefusesForeignOrDamagedFile_data();
     void compareRefusesForeignOrDamagedFile();
     void transferTimelineOfScriptedOutage();
@@ -266,6 +271,52 @@ void TestServiceRecord::compareMarksDifferingFields()
     w->rightChoice()->setCurrentIndex(w->rightChoice()->findData(right));
     w->refresh();
     QCOMPARE(w->differingFields(), differing);
+}
+
+void TestServiceRecord::plantedLinkLeftAlone_data()
+{
+    QTest::addColumn<bool>("othersFile"); // the link's target belongs to another user (0600)
+    QTest::newRow("link to a file of ours") << false;
+    QTest::newRow("link to another user's file") << true;
+}
+
+void TestServiceRecord::plantedLinkLeftAlone()
+{
+    QFETCH(bool, othersFile);
+    if (othersFile && ::geteuid() != 0)
+        QSKIP("another user's file can only be made as root");
+    setControllerValues();
+    loadCorrections();
+    // The session folder is there (the first tick wrote its row) and only
+    // its user may enter it.
+    const QString folder = m_rig->form().records().session().currentSessionFolder();
+    QVERIFY(!folder.isEmpty());
+    QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
+    for (const char *csv : {"session.csv", "events.csv"}) {
+        const QFileInfo info(QDir(folder).filePath(QString::fromLatin1(csv)));
+        QVERIFY2(info.isFile(), csv);
+        QCOMPARE(info.permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    // Planted anyway (by root, or before the folder was the user's alone).
+    const QString victim = m_dir->filePath(QStringLiteral("victim"));
+    {
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("precious\n");
+    }
+    if (othersFile) {
+        QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0600) == 0);
+        QVERIFY(::chown(QFile::encodeName(victim).constData(), 65534, 65534) == 0); // nobody
+    }
+    const QString asFound = QDir(folder).filePath(QStringLiteral("as-found.Qcf"));
+    QVERIFY(QFile::link(victim, asFound));
+    readParameters();
+    QCOMPARE(fileBytes(victim), QByteArray("precious\n"));
+    QVERIFY(QFileInfo(asFound).isSymLink());
+    QVERIFY(record().asFoundPath().isEmpty());
+    // The values as found are still known to the tool (and its report).
+    QCOMPARE(record().asFound().values.value[configfile::StopDelay], std::optional<qint64>(45));
 }
 
 void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()

@@ -301,7 +301,7 @@
     </message>
 </context>
 <context>
-    <name>TestScreen</name>
+    <name>LiveScreen</name>
     <message>
         <source>I路正常</source>
         <translation>1# Normal</translation>
@@ -554,10 +554,6 @@
     <message>
         <source>服务器拒绝了线路设置：%1</source>
         <translation>The server refused a line setting: %1</translation>
-    </message>
-    <message>
-        <source>缺少网络支持模块（ksw560m-network）。</source>
-        <translation>The network support module (ksw560m-network) is missing.</translation>
     </message>
     <message>
         <source>连接中断。</source>

@@ -495,10 +495,3 @@ void TcpTransport::flushGathered()
     const QByteArray out = std::exchange(m_gathered, {});
     sendRaw(out);
 }
-
-// The entry point of the network support module.
-extern "C" Q_DECL_EXPORT NetworkTransport *ksw560m_create_network_transport(int kind, const QString &host,
-                                                                            quint16 port)
-{
-    return new TcpTransport(kind == 1, host, port);
-}

@@ -1027,6 +1027,10 @@ The frames are still in the monitor; save them to another place.</translation>
         <source>磁盘已满，或文件不能再变大。</source>
         <translation>The disk is full, or the file may grow no further.</translation>
     </message>
+    <message>
+        <source>这个名字是一个符号链接。</source>
+        <translation>That name is a symbolic link.</translation>
+    </message>
 </context>
 <context>
     <name>EventsWindow</name>
@@ -1663,6 +1667,10 @@ The frames are still in the monitor; save them to another place.</translation>
     <message>
         <source>本次没有电压读数。</source>
         <translation>No voltage readings in this session.</translation>
+    </message>
+    <message>
+        <source>这个名字是一个符号链接。</source>
+        <translation>That name is a symbolic link.</translation>
     </message>
 </context>
 <context>

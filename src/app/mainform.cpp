@@ -67,7 +67,8 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
     m_parameterScreen->hide();
     m_liveScreen->hide();
 
-    m_poll = std::make_unique<PollCycle>(*m_link, *m_liveScreen);
+    m_poll = std::make_unique<PollCycle>(*m_link);
+    m_liveScreen->showPoll(*m_link, *m_poll);
     m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll, *m_liveScreen);
     m_correctionWrites =
         std::make_unique<CorrectionWrites>(*m_link, *m_poll, *m_liveScreen, m_parameterScreen->writeLabel());

@@ -110,9 +110,9 @@ void TestServiceRecord::setControllerValues()
 void TestServiceRecord::loadCorrections()
 {
     PollCycle &poll = m_rig->form().pollCycle();
-    if (poll.CorrectionsLoaded == 0 && !poll.tickRunning())
+    if (poll.CorrectionsLoaded() == 0 && !poll.tickRunning())
         poll.tick();
-    QTRY_COMPARE_WITH_TIMEOUT(poll.CorrectionsLoaded, quint8(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(poll.CorrectionsLoaded(), quint8(1), 5000);
 }
 
 void TestServiceRecord::readParameters()

@@ -56,7 +56,7 @@ void CorrectionWrites::finish(ControllerLink::Outcome outcome)
     if (succeeded) {
         // The poll reads the values back; the rest of the last confirmed
         // write's echo window is waited out first.
-        m_poll.CorrectionsLoaded = 0;
+        m_poll.rereadCorrections();
         if (!m_screen.isHidden()) // polling runs only while the test screen is shown
             m_poll.start();
         m_link.finishEchoWindow();

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "livescreen.h"
 
+#include "controllerlink.h"
+#include "linelamps.h"
+#include "pollcycle.h"
 #include "screenlayout.h"
 
 #include <QApplication>
@@ -520,6 +523,44 @@ void LiveScreen::ShowStatusLamps(const datamap::StatusBlock &status)
     lamp(11)->setColor(status.Switch1State == 0 ? kGreen : kDarkGrey);              // Load1(0): switch I closed
     lamp(12)->setColor(status.Switch2State == 0 ? kGreen : kDarkGrey);              // Load2(1): switch II closed
     lamp(13)->setColor(status.GeneratorStart == 1 ? kGreen : kWhite);               // Shape19: generator start
+}
+
+void LiveScreen::showPoll(ControllerLink &link, PollCycle &poll)
+{
+    // The line lamps follow the link; the poll only says when a tick is over.
+    auto *lamps = new LineLamps(TXD_Lamp(), RXD_Lamp(), this);
+    connect(&link, &ControllerLink::lineEvent, lamps, &LineLamps::onLineEvent);
+    connect(&poll, &PollCycle::tickCompleted, lamps, &LineLamps::onTickCompleted);
+    connect(&poll, &PollCycle::measurementRead, this, &LiveScreen::showMeasurement);
+    connect(&poll, &PollCycle::delaysRead, this, &LiveScreen::showDelays);
+    connect(&poll, &PollCycle::correctionsRead, this, &LiveScreen::showCorrections);
+    connect(&poll, &PollCycle::statusRead, this, &LiveScreen::showStatus);
+}
+
+void LiveScreen::showMeasurement(const datamap::MeasurementBlock &m)
+{
+    for (int i = 0; i < m.decoded; ++i)
+        m_voltageLabels.at(i)->setText(QString::number(m.value[size_t(i)]));
+}
+
+void LiveScreen::showDelays(const datamap::DelayBlock &d)
+{
+    m_normal1Delay->setText(QString::number(d.Normal1Delay));
+    m_normal2Delay->setText(QString::number(d.Normal2Delay));
+    m_startDelay->setText(QString::number(d.StartDelay));
+}
+
+void LiveScreen::showCorrections(const datamap::CorrectionBlock &c)
+{
+    for (int i = 0; i < c.decoded; ++i)
+        m_corrBoxes.at(i)->setText(QString::number(c.value[size_t(i)]));
+}
+
+void LiveScreen::showStatus(const datamap::StatusBlock &s)
+{
+    ShowStatusLamps(s);
+    // Tenths of a version, in the shortest form: 12 shows 1.2, 10 shows 1.
+    m_label68->setText(versionText(s.SoftwareVersion));
 }
 
 QList<QWidget *> LiveScreen::serviceLockControls() const

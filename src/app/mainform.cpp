@@ -15,6 +15,7 @@
 #include "records.h"
 #include "serialport.h"
 #include "stalemarks.h"
+#include "switchbuttons.h"
 #include "switchcommands.h"
 #include "toolsmenu.h"
 #include "twips.h"
@@ -69,7 +70,8 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
 
     m_poll = std::make_unique<PollCycle>(*m_link);
     m_liveScreen->showPoll(*m_link, *m_poll);
-    m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll, *m_liveScreen);
+    m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll);
+    new SwitchButtons(*m_switchCommands, *m_liveScreen, m_liveScreen);
     m_correctionWrites =
         std::make_unique<CorrectionWrites>(*m_link, *m_poll, *m_liveScreen, m_parameterScreen->writeLabel());
     m_parameterExchange = std::make_unique<ParameterExchange>(*m_link, *m_parameterScreen);

@@ -127,6 +127,9 @@ void EventLog::addLineEvent(const LineEvent &event)
 {
     if (event.type != LineEvent::Type::Reply && event.type != LineEvent::Type::Echo)
         return;
+    // A read whose window another exchange took over tells nothing of the line.
+    if (event.displaced)
+        return;
     const frameverdict::Verdict v = frameverdict::classify(event);
     if (frameverdict::isGood(v)) {
         lineBack();

@@ -60,6 +60,7 @@ private slots:
     void wholeToolOverTheNetwork();
     void connectionDroppedMidWrite();
     void serverThatNeverAnswers();
+    void replyTimesAsTraced();
 
 private:
     // The simulator served as `kind` wants it; returns the tool's address.
@@ -332,6 +333,49 @@ void TestNetworkLine::serverThatNeverAnswers()
     for (const QByteArray &r : std::as_const(m_requests))
         sent += r;
     QTRY_COMPARE(received.toHex(' '), sent.toHex(' '));
+}
+
+void TestNetworkLine::replyTimesAsTraced()
+{
+    // "ms since request" is when the answer's last byte came: for each
+    // exchange the simulator's trace says when the request was in (RX) and
+    // when the answer's last byte was out (TX); on loopback the tool's
+    // number is that difference, give or take the machine's load.
+    const QString url = serve(Kind::RawTcp, {});
+    QVERIFY2(!url.isEmpty(), "the simulator did not start");
+    ModalAnswerer answerer;
+    makeForm(url);
+    QList<LineEvent> answers;
+    connect(&m_form->link(), &ControllerLink::lineEvent, this, [&answers](const LineEvent &e) {
+        if (e.type == LineEvent::Type::Reply || e.type == LineEvent::Type::Echo)
+            answers << e;
+    });
+    PollCycle &poll = m_form->pollCycle();
+    poll.stop();
+    const int from = m_requests.size();
+    poll.tick();
+    find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
+    QCOMPARE(answers.size(), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.lines().size() >= 2 * (from + 5), 2000);
+
+    // The trace's request/answer pairs from the first request of the tick on.
+    const QStringList trace = m_sim.lines();
+    int at = 0;
+    for (int i = 0; i < answers.size(); ++i) {
+        const QString rx = QStringLiteral(" RX ") + hexOf(m_requests.at(from + i));
+        while (at < trace.size() && !trace.at(at).endsWith(rx))
+            ++at;
+        QVERIFY2(at + 1 < trace.size(), qPrintable(rx));
+        QVERIFY(trace.at(at + 1).contains(QStringLiteral(" TX ")));
+        const qint64 traced =
+            trace.at(at + 1).section(u' ', 0, 0).toLongLong() - trace.at(at).section(u' ', 0, 0).toLongLong();
+        const LineEvent &e = answers.at(i);
+        QVERIFY(LineEvent::Verdict::Good == e.verdict);
+        QVERIFY2(e.sinceRequestMs >= traced - 2 && e.sinceRequestMs <= traced + 30,
+                 qPrintable(QStringLiteral("%1: tool %2 ms, trace %3 ms").arg(rx).arg(e.sinceRequestMs).arg(traced)));
+        at += 2;
+    }
+    QVERIFY(answerer.ids().isEmpty());
 }
 
 QTEST_MAIN(TestNetworkLine)

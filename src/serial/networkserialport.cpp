@@ -60,9 +60,17 @@ NetworkSerialPort::~NetworkSerialPort()
     }
 }
 
+bool NetworkSerialPort::reopen(int n)
+{
+    const bool opened = Open(n);
+    m_holdUntilReady = opened;
+    return opened;
+}
+
 bool NetworkSerialPort::Open(int n)
 {
     Close();
+    m_holdUntilReady = false;
     if (n != kFirstPort)
         return false;
     if (!m_transport) {
@@ -76,7 +84,10 @@ bool NetworkSerialPort::Open(int n)
         if (!m_transport)
             return false;
         m_transport->setConnectTimeout(kConnectTimeoutMs);
-        m_transport->onReady = [this] { emit ready(); };
+        m_transport->onReady = [this] {
+            emit ready();
+            emit connected();
+        };
         m_transport->onFailed = [this](const QString &reason) { emit failed(reason); };
     }
     return m_transport->open();
@@ -104,6 +115,8 @@ bool NetworkSerialPort::Configure(const QString &settings)
 
 bool NetworkSerialPort::Write(const QByteArray &bytes)
 {
+    if (m_holdUntilReady && !isReady())
+        return false;
     return IsOpen() && m_transport->write(bytes);
 }
 

@@ -39,6 +39,8 @@ public:
     bool DiscardInput() override;
     bool DiscardOutput() override;
     QString deviceName(int n) const override;
+    bool connecting() const override { return IsOpen() && !isReady(); }
+    bool reopen(int n) override;
 
     bool isReady() const { return m_transport && m_transport->isReady(); }
     // Why the port last failed; None while it has not.
@@ -58,4 +60,5 @@ private:
     NetworkPortAddress m_address;
     std::unique_ptr<NetworkTransport> m_transport;
     Failure m_failure = Failure::None;
+    bool m_holdUntilReady = false; // opened by reopen: nothing is written before the connection
 };

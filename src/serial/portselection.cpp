@@ -32,6 +32,22 @@ int numberFromEntry(const QString &entry)
     return ok && n >= 0 && n <= 255 ? n : 0;
 }
 
+namespace {
+bool settle(SerialPort &port)
+{
+    if (!port.Configure(QString::fromLatin1(kControllerSettings)) || !port.DiscardInput()) {
+        port.Close();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool reopenWithLineSettings(SerialPort &port, int n)
+{
+    return port.reopen(n) && settle(port);
+}
+
 bool openWithLineSettings(SerialPort &port, int n)
 {
     if (!port.Open(n))

@@ -27,6 +27,8 @@ int numberFromEntry(const QString &entry);
 // Opens port n with "9600,n,8,2" and discards its input. On failure no port
 // is left open.
 bool openWithLineSettings(SerialPort &port, int n);
+// The same to take a port back after a failure (SerialPort::reopen).
+bool reopenWithLineSettings(SerialPort &port, int n);
 
 // Item data of a list entry that names its port by number rather than by its
 // text (a network port: "TCP 10.0.0.5:4001").

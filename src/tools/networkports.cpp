@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "networkports.h"
 
-#include "messages.h"
 #include "networkportdialog.h"
 #include "networkserialport.h"
 #include "portselection.h"
@@ -10,7 +9,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QSettings>
-#include <QTimer>
 
 namespace {
 const QString kSettingsKey = QStringLiteral("networkPorts/addresses");
@@ -92,17 +90,12 @@ int NetworkPorts::addEntry(const NetworkPortAddress &address)
 {
     if (const int existing = indexOf(address); existing >= 0)
         return existing;
-    auto backend = std::make_unique<NetworkSerialPort>(address);
-    NetworkSerialPort *net = backend.get();
-    const int number = m_port.addRoute(std::move(backend));
+    // A port that never came to be is reported as a port that cannot be
+    // opened, one that was working and dropped as an unplugged one: the
+    // line recovery tells which.
+    const int number = m_port.addRoute(std::make_unique<NetworkSerialPort>(address));
     if (number == 0)
         return -1;
-    // A port that never came to be is reported as a port that cannot be
-    // opened; one that was working and dropped fails as an unplugged one.
-    connect(net, &SerialPort::failed, this, [this, net] {
-        if (net->failure() != NetworkSerialPort::Failure::Dropped && m_window)
-            QTimer::singleShot(0, m_window, [w = m_window] { Messages::MsgNoPort(w); });
-    });
     m_entries << qMakePair(address, number);
     m_combo.addItem(entryText(address), number);
     const int index = m_combo.count() - 1;

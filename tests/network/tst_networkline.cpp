@@ -11,11 +11,16 @@
 #include "language.h"
 #include "mainform.h"
 #include "modalanswerer.h"
+#include "networkportdialog.h"
 #include "networkserialport.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "records.h"
 #include "routedport.h"
+#include "simulatedport.h"
+#include "stalemarks.h"
 #include "testscreen.h"
+#include "toolsmenu.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +29,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -61,6 +68,8 @@ private slots:
     void connectionDroppedMidWrite();
     void serverThatNeverAnswers();
     void replyTimesAsTraced();
+    void lostNetworkPortIsALostLine_data();
+    void lostNetworkPortIsALostLine();
 
 private:
     // The simulator served as `kind` wants it; returns the tool's address.
@@ -376,6 +385,76 @@ void TestNetworkLine::replyTimesAsTraced()
         at += 2;
     }
     QVERIFY(answerer.ids().isEmpty());
+}
+
+void TestNetworkLine::lostNetworkPortIsALostLine_data()
+{
+    QTest::addColumn<bool>("fromDialog");
+    QTest::newRow("chosen in the Network port dialog") << true;
+    QTest::newRow("given as --port tcp://") << false;
+}
+
+void TestNetworkLine::lostNetworkPortIsALostLine()
+{
+    // The server goes away while the tool polls, and comes back at the same
+    // address 12 s later: as for an unplugged adapter, the loss is told once
+    // in the strip, no box comes, the old values are marked, the port is
+    // tried again by itself, and the event log has one "lost" and one
+    // "back" event, however the port was chosen.
+    QFETCH(bool, fromDialog);
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    const quint16 port = freePort();
+    const QString url = serve(Kind::RawTcp, {}, port);
+    QVERIFY2(!url.isEmpty(), "the simulator did not start");
+    ModalAnswerer answerer;
+    if (fromDialog) {
+        auto local = std::make_unique<SimulatedPort>();
+        local->setPresentPorts({1});
+        m_form =
+            std::make_unique<MainForm>(std::make_unique<RoutedPort>(std::move(local)),
+                                       Session{language::kChinese, false, [] { QFAIL("the program asked to end"); }});
+        m_form->show();
+        m_form->tools().networkPortAction()->trigger();
+        auto *dialog = m_form->findChild<NetworkPortDialog *>(QStringLiteral("Network_Port_Dialog"));
+        QVERIFY(dialog);
+        dialog->hostEdit()->setText(QStringLiteral("127.0.0.1"));
+        dialog->portSpin()->setValue(port);
+        QTest::mouseClick(dialog->connectButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_form->PortNumber), int(RoutedPort::kFirstAddedNumber), 3000);
+        dialog->close();
+    } else {
+        makeForm(url);
+    }
+    auto *routed = static_cast<RoutedPort *>(&m_form->port());
+    QTRY_VERIFY_WITH_TIMEOUT(routed->active() && !routed->connecting(), 3000);
+    const EventLog &events = m_form->records().events();
+    const auto count = [&events](const char *key) {
+        int n = 0;
+        for (int i = 0; i < events.count(); ++i)
+            n += events.entry(i).key == QLatin1String(key);
+        return n;
+    };
+    QLabel *strip = find<QLabel>(QStringLiteral("Hint_Label_0"));
+    const QString settingsText = strip->text();
+    QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(QStringLiteral("Label68"))->text() == QStringLiteral("1.2"), 5000);
+
+    m_sim.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(strip->text(), QStringLiteral("通信中断"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->staleMarks().stale(StaleMarks::Status), 8000);
+    QTest::qWait(12000 - 3000);
+    QVERIFY2(answerer.ids().isEmpty(), qPrintable(answerer.ids().join(u',')));
+    QCOMPARE(count("line_lost"), 1);
+    QCOMPARE(strip->text(), QStringLiteral("通信中断"));
+
+    QCOMPARE(serve(Kind::RawTcp, {}, port), url);
+    QTRY_COMPARE_WITH_TIMEOUT(count("line_back"), 1, 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->staleMarks().stale(StaleMarks::Status), 5000);
+    QCOMPARE(strip->text(), settingsText);
+    QCOMPARE(count("line_lost"), 1);
+    QVERIFY2(answerer.ids().isEmpty(), qPrintable(answerer.ids().join(u',')));
 }
 
 QTEST_MAIN(TestNetworkLine)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "csvfile.h"
 
+#include "fileerror.h"
+
 #include <QFileInfo>
 
 #include <csignal>
@@ -19,7 +21,7 @@ bool CsvFile::open(const QString &path, const QString &header, QString *error)
     // failed row is left in a buffer to come out later.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         if (error)
-            *error = m_file.errorString();
+            *error = fileerror::text(m_file);
         return false;
     }
     return !fresh || writeLine(header, error);
@@ -31,7 +33,7 @@ bool CsvFile::append(const QString &row, QString *error)
         return false;
     if (!QFileInfo::exists(m_file.fileName())) {
         if (error)
-            *error = QStringLiteral("file removed");
+            *error = fileerror::removed();
         close();
         return false;
     }
@@ -44,9 +46,7 @@ bool CsvFile::writeLine(const QString &line, QString *error)
     const qint64 before = m_file.size();
     if (m_file.write(bytes) != bytes.size()) {
         if (error)
-            *error = m_file.error() != QFileDevice::NoError
-                         ? m_file.errorString()
-                         : QStringLiteral("the disk is full or the file may grow no further");
+            *error = fileerror::text(m_file);
         // A row that went in only in part (a full disk, a size limit) is
         // taken out again: the file ends with its last whole row.
         m_file.resize(before);

@@ -36,6 +36,7 @@ public:
     bool DiscardOutput() override;
     QString deviceName(int n) const override;
     bool connecting() const override { return IsOpen() && !isReady(); }
+    bool opensInBackground(int n) const override { return n == kFirstPort; }
     bool reopen(int n) override;
 
     bool isReady() const { return m_transport && m_transport->isReady(); }

@@ -9,6 +9,10 @@ QList<int> probe(SerialPort &port)
 {
     QList<int> usable;
     for (int n = SerialPort::kFirstPort; n <= SerialPort::kLastPort; ++n) {
+        if (port.opensInBackground(n)) {
+            usable << n;
+            continue;
+        }
         port.Open(n);
         if (port.IsOpen()) {
             port.Close();

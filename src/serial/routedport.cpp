@@ -157,6 +157,12 @@ bool RoutedPort::knownByPathAlone(int n) const
     return r.port && r.port->knownByPathAlone(r.number);
 }
 
+bool RoutedPort::opensInBackground(int n) const
+{
+    const Route r = routeFor(n);
+    return r.port && r.port->opensInBackground(r.number);
+}
+
 bool RoutedPort::connecting() const
 {
     return m_active && m_active->connecting();

@@ -50,6 +50,7 @@ public:
     bool deviceBack(int n) override;
     bool knownByPathAlone(int n) const override;
     bool connecting() const override;
+    bool opensInBackground(int n) const override;
     bool reopen(int n) override;
 
 private:

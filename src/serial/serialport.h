@@ -66,6 +66,13 @@ public:
     // whether its connection is still being made. Bytes written meanwhile
     // wait for it. A local port is there once open.
     virtual bool connecting() const { return false; }
+    // Whether port n is such a port: opening it says nothing about whether
+    // it can be reached, and starts a connection.
+    virtual bool opensInBackground(int n) const
+    {
+        Q_UNUSED(n);
+        return false;
+    }
     // Opens port n to take it back after a failure: as Open, but a port
     // that connects in the background takes nothing to send until its
     // connection is made (the requests of a lost line must not pile up and

@@ -3,6 +3,7 @@
 // entry it adds to the port list, and the entries remembered for the next
 // start, on a simulated local port and servers on loopback.
 #include "language.h"
+#include "linerecovery.h"
 #include "mainform.h"
 #include "modalanswerer.h"
 #include "networkportdialog.h"
@@ -76,6 +77,8 @@ private slots:
     void workingAddressJoinsThePortList();
     void rememberedPortsAtStart_data();
     void rememberedPortsAtStart();
+    void oneConnectionAtStart_data();
+    void oneConnectionAtStart();
 
 private:
     void makeForm(const QList<int> &localPorts, quint8 language = language::kChinese);
@@ -283,6 +286,46 @@ void TestNetworkPortDialog::rememberedPortsAtStart()
     QTRY_COMPARE_WITH_TIMEOUT(answerer.ids(), boxes, 3500);
     QTest::qWait(100);
     QCOMPARE(answerer.ids(), boxes);
+}
+
+void TestNetworkPortDialog::oneConnectionAtStart_data()
+{
+    QTest::addColumn<QList<int>>("localPorts");
+    QTest::addColumn<int>("networkNumber");
+    QTest::addColumn<int>("connections");
+    QTest::newRow("the network port is COM1: connected once, and kept") << QList<int>{} << 1 << 1;
+    QTest::newRow("a local COM1 before it: not connected at all") << QList<int>{1} << 2 << 0;
+}
+
+void TestNetworkPortDialog::oneConnectionAtStart()
+{
+    // A device server that takes one client and then no more (as one that
+    // serves a client at a time does while it frees its port): the start-up
+    // probe must not spend that one connection.
+    QFETCH(QList<int>, localPorts);
+    QFETCH(int, networkNumber);
+    QFETCH(int, connections);
+    QuietServer server;
+    connect(&server, &QTcpServer::newConnection, &server, [&server] { server.close(); });
+    const quint16 port = server.serverPort();
+    auto local = std::make_unique<SimulatedPort>();
+    local->setPresentPorts(localPorts);
+    auto routed = std::make_unique<RoutedPort>(std::move(local));
+    routed->setRoute(networkNumber, std::make_unique<NetworkSerialPort>(*NetworkPortAddress::make(
+                                        NetworkPortAddress::Kind::RawTcp, QStringLiteral("127.0.0.1"), port)));
+    ModalAnswerer answerer;
+    m_form = std::make_unique<MainForm>(std::move(routed),
+                                        Session{language::kChinese, false, [] { qFatal("the program ended"); }});
+    m_form->show();
+    QCOMPARE(int(m_form->PortNumber), localPorts.isEmpty() ? networkNumber : localPorts.first());
+    QTest::qWait(500);
+    QCOMPARE(server.connections, connections);
+    auto &r = static_cast<RoutedPort &>(m_form->port());
+    QVERIFY(r.IsOpen());
+    if (connections == 1)
+        QVERIFY(qobject_cast<NetworkSerialPort *>(r.active())->isReady());
+    QVERIFY(answerer.ids().isEmpty());
+    QVERIFY(!m_form->lineRecovery().lost());
 }
 
 QTEST_MAIN(TestNetworkPortDialog)

@@ -301,7 +301,7 @@
     </message>
 </context>
 <context>
-    <name>TestScreen</name>
+    <name>LiveScreen</name>
     <message>
         <source>I路正常</source>
         <translation>1# Normal</translation>

@@ -5,12 +5,12 @@
 #include "comparewindow.h"
 #include "configfile.h"
 #include "controllermodel.h"
+#include "livescreen.h"
 #include "messages.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "records.h"
 #include "servicerecord.h"
-#include "testscreen.h"
 #include "toolsmenu.h"
 #include "transfertimeline.h"
 
@@ -49,7 +49,7 @@ private slots:
 private:
     ServiceRecord &record() { return m_rig->form().records().service(); }
     ParameterScreen &screen() { return m_rig->form().parameterScreen(); }
-    QLineEdit *correctionBox(int i) { return m_rig->form().testScreen().correctionBox(i); }
+    QLineEdit *correctionBox(int i) { return m_rig->form().liveScreen().correctionBox(i); }
     void setControllerValues();
     void loadCorrections();
     void readParameters();

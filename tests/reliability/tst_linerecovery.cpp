@@ -8,6 +8,7 @@
 #include "language.h"
 #include "linerecovery.h"
 #include "linestatus.h"
+#include "livescreen.h"
 #include "mainform.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
@@ -15,7 +16,6 @@
 #include "records.h"
 #include "stalemarks.h"
 #include "systemserialport.h"
-#include "testscreen.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -148,7 +148,7 @@ void TestLineRecovery::lostLineTakenBack()
     makeForm(false, language);
     QVERIFY(m_form->port().IsOpen());
     ModalAnswerer answerer;
-    TestScreen &screen = m_form->testScreen();
+    LiveScreen &screen = m_form->liveScreen();
     StaleMarks &marks = m_form->staleMarks();
     QLabel *voltage = screen.voltageLabel(0);
     Lamp *lamp = screen.statusLamps().first();
@@ -317,7 +317,7 @@ void TestLineRecovery::otherControllerAtTheSamePath()
     QVERIFY2(!startSimulator().isEmpty(), "the simulator did not start");
     makeForm();
     ModalAnswerer answerer;
-    TestScreen &screen = m_form->testScreen();
+    LiveScreen &screen = m_form->liveScreen();
     QTRY_COMPARE_WITH_TIMEOUT(screen.Label68()->text(), QStringLiteral("1.2"), 5000);
     const EventLog &events = m_form->records().events();
     const int before = events.count();

@@ -7,9 +7,9 @@
 
 #include "configfile.h"
 #include "datamap.h"
+#include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
-#include "testscreen.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -44,7 +44,7 @@ void setUserValues(ParameterScreen &screen)
     QTest::keyClicks(typed, QStringLiteral("17"));
 }
 
-QStringList boxTexts(TestScreen &screen)
+QStringList boxTexts(LiveScreen &screen)
 {
     QStringList out;
     for (int i = 0; i < 6; ++i)
@@ -145,7 +145,7 @@ void TestNothingLost::correctionSeriesInterrupted()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    TestScreen &screen = rig.form().testScreen();
+    LiveScreen &screen = rig.form().liveScreen();
     rig.tickNow();
     QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(1));
     const QStringList typed{"201", "202", "203", "204", "205", "206"};
@@ -282,7 +282,7 @@ void TestNothingLost::typedTextSurvivesFaults()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    TestScreen &test = rig.form().testScreen();
+    LiveScreen &test = rig.form().liveScreen();
     ParameterScreen &parameters = rig.form().parameterScreen();
     rig.tickNow();
     rig.form().ShowTestScreen();

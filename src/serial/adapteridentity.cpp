@@ -118,7 +118,7 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
 
 QString AdapterIdentity::locate() const
 {
-    if (serialNumber.isEmpty() && !(hasIds && !usbPath.isEmpty()))
+    if (byPathAlone())
         return QFileInfo::exists(devicePath) ? devicePath : QString();
     const auto same = [this](const UsbTty &u) {
         return u.found && u.vendorId == vendorId && u.productId == productId

@@ -2,6 +2,7 @@
 #include "servicereport.h"
 
 #include "cjkfont.h"
+#include "fileerror.h"
 #include "parameterset.h"
 #include "records.h"
 #include "requestframe.h"
@@ -230,7 +231,7 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+        *error = fileerror::text(file);
         return false;
     }
     {
@@ -254,7 +255,7 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
     // fails while commit() flushes the buffer's last part is not, and the cut
     // file would be put in place: flush first.
     if (file.error() != QFileDevice::NoError || !file.flush() || !file.commit()) {
-        *error = file.errorString();
+        *error = fileerror::text(file);
         file.cancelWriting();
         return false;
     }

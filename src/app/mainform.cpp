@@ -2,6 +2,7 @@
 #include "mainform.h"
 
 #include "controllerlink.h"
+#include "correctionpanel.h"
 #include "correctionwrites.h"
 #include "linerecovery.h"
 #include "linestatus.h"
@@ -72,8 +73,11 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
     m_liveScreen->showPoll(*m_link, *m_poll);
     m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll);
     new SwitchButtons(*m_switchCommands, *m_liveScreen, m_liveScreen);
-    m_correctionWrites =
-        std::make_unique<CorrectionWrites>(*m_link, *m_poll, *m_liveScreen, m_parameterScreen->writeLabel());
+    m_correctionWrites = std::make_unique<CorrectionWrites>(*m_link, *m_poll);
+    new CorrectionPanel(*m_correctionWrites, *m_liveScreen, m_liveScreen);
+    // Every correction write hides the parameter screen's write caption when it ends.
+    connect(m_correctionWrites.get(), &CorrectionWrites::writeFinished, m_parameterScreen->writeLabel(),
+            &QWidget::hide);
     m_parameterExchange = std::make_unique<ParameterExchange>(*m_link, *m_parameterScreen);
     m_parameterScreen->setTestScreenDelayBoxes(m_liveScreen->Normal1_Delay(), m_liveScreen->Normal2_Delay(),
                                                m_liveScreen->Start_Delay());

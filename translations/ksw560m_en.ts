@@ -128,7 +128,7 @@
     </message>
 </context>
 <context>
-    <name>ParameterExchange</name>
+    <name>ParameterButtons</name>
     <message>
         <source>写入已完成 %1%</source>
         <translation>finishing %1%</translation>

@@ -9,6 +9,7 @@
 #include "livescreen.h"
 #include "messages.h"
 #include "networkports.h"
+#include "parameterbuttons.h"
 #include "parameterexchange.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
@@ -78,7 +79,8 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
     // Every correction write hides the parameter screen's write caption when it ends.
     connect(m_correctionWrites.get(), &CorrectionWrites::writeFinished, m_parameterScreen->writeLabel(),
             &QWidget::hide);
-    m_parameterExchange = std::make_unique<ParameterExchange>(*m_link, *m_parameterScreen);
+    m_parameterExchange = std::make_unique<ParameterExchange>(*m_link);
+    new ParameterButtons(*m_parameterExchange, *m_parameterScreen, m_parameterScreen);
     m_parameterScreen->setTestScreenDelayBoxes(m_liveScreen->Normal1_Delay(), m_liveScreen->Normal2_Delay(),
                                                m_liveScreen->Start_Delay());
     std::array<QLineEdit *, 6> boxes{};

@@ -24,7 +24,8 @@ CorrectionPanel::CorrectionPanel(CorrectionWrites &writes, LiveScreen &screen, Q
     for (int i = 0; i < 6; ++i)
         connect(screen.correctionButton(i), &QPushButton::clicked, this, [this, i] { writeOne(i); });
     connect(m_writeAll, &QPushButton::clicked, this, &CorrectionPanel::writeAll);
-    connect(&m_writes, &CorrectionWrites::rowWritten, this, [this](int row) { m_progress->setValue(kProgress[row]); });
+    connect(&m_writes, &CorrectionWrites::rowWritten, this,
+            [this](int row) { m_progress->setValue(kProgress[row]); });
 }
 
 bool CorrectionPanel::refuseBadTexts(const QList<int> &rows)

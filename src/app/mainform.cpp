@@ -81,12 +81,10 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
             &QWidget::hide);
     m_parameterExchange = std::make_unique<ParameterExchange>(*m_link);
     new ParameterButtons(*m_parameterExchange, *m_parameterScreen, m_parameterScreen);
-    m_parameterScreen->setTestScreenDelayBoxes(m_liveScreen->Normal1_Delay(), m_liveScreen->Normal2_Delay(),
-                                               m_liveScreen->Start_Delay());
-    std::array<QLineEdit *, 6> boxes{};
-    for (int i = 0; i < 6; ++i)
-        boxes[i] = m_liveScreen->correctionBox(i);
-    m_parameterScreen->setCorrectionBoxes(boxes);
+    // The factory defaults fill the test screen's delay boxes; a save takes
+    // the test screen's correction texts.
+    connect(m_parameterScreen, &ParameterScreen::factoryDelays, m_liveScreen, &LiveScreen::showDelayTexts);
+    m_parameterScreen->setCorrectionTexts([this] { return m_liveScreen->correctionTexts(); });
     watchTheLine();
 
     // The menu bar: five top-level entries without sub-menus. A native or

@@ -563,6 +563,21 @@ void LiveScreen::showStatus(const datamap::StatusBlock &s)
     m_label68->setText(versionText(s.SoftwareVersion));
 }
 
+void LiveScreen::showDelayTexts(const QStringList &texts)
+{
+    const std::array<QLineEdit *, 3> boxes{m_normal1Delay, m_normal2Delay, m_startDelay};
+    for (int i = 0; i < int(boxes.size()) && i < texts.size(); ++i)
+        boxes[size_t(i)]->setText(texts[i]);
+}
+
+std::array<QString, 6> LiveScreen::correctionTexts() const
+{
+    std::array<QString, 6> texts;
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i] = m_corrBoxes.at(int(i))->text();
+    return texts;
+}
+
 QList<QWidget *> LiveScreen::serviceLockControls() const
 {
     QList<QWidget *> controls{m_frame8, m_frame1, m_writeCorrect};

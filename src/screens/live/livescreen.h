@@ -6,7 +6,10 @@
 #include "lamp.h"
 
 #include <QList>
+#include <QString>
 #include <QWidget>
+
+#include <array>
 
 class ControllerLink;
 class PollCycle;
@@ -44,6 +47,11 @@ public:
     void showCorrections(const datamap::CorrectionBlock &corrections); // the fields decoded
     // The status lamps and the software version (Label68).
     void showStatus(const datamap::StatusBlock &status);
+    // Texts for Normal1_Delay, Normal2_Delay and Start_Delay (the parameter
+    // screen's factory defaults); missing ones leave their box alone.
+    void showDelayTexts(const QStringList &texts);
+    // The six correction boxes' texts, 1A to 2C.
+    std::array<QString, 6> correctionTexts() const;
 
     // The 27 controls that stay disabled outside service mode, in the order
     // in which the lock is applied.

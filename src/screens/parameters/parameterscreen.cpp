@@ -364,25 +364,15 @@ void ParameterScreen::applyMaximumPreset()
 void ParameterScreen::ApplyFactoryDefaults()
 {
     // Shown only, until the next good poll replaces them; no write sends them.
-    const std::array<const char *, 3> delays{"10", "10", "60"};
-    for (size_t i = 0; i < delays.size(); ++i) {
-        if (m_testScreenDelayBoxes[i])
-            m_testScreenDelayBoxes[i]->setText(QString::fromLatin1(delays[i]));
-    }
+    emit factoryDelays({QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("60")});
     applyPreset(rowValues(&RowInfo::factoryDefault));
     m_acCombo->setCurrentIndex(1);
     m_option1->setChecked(true);
 }
 
-void ParameterScreen::setTestScreenDelayBoxes(QLineEdit *normal1Delay, QLineEdit *normal2Delay, QLineEdit *startDelay)
+void ParameterScreen::setCorrectionTexts(CorrectionTexts texts)
 {
-    m_testScreenDelayBoxes = {normal1Delay, normal2Delay, startDelay};
-}
-
-void ParameterScreen::setCorrectionBoxes(std::array<QLineEdit *, 6> boxes)
-{
-    for (size_t i = 0; i < boxes.size(); ++i)
-        m_correctionBoxes[i] = boxes[i];
+    m_correctionTexts = std::move(texts);
 }
 
 // --- values ------------------------------------------------------------------------------
@@ -517,10 +507,10 @@ ParameterSet ParameterScreen::parameterSet() const
 
 CorrectionSet ParameterScreen::correctionSet() const
 {
+    const std::array<QString, 6> texts = m_correctionTexts ? m_correctionTexts() : std::array<QString, 6>{};
     CorrectionSet c;
-    for (size_t i = 0; i < m_correctionBoxes.size(); ++i)
-        c.value[i] =
-            configfile::correctionFieldValue(m_correctionBoxes[i] ? m_correctionBoxes[i]->text() : QString());
+    for (size_t i = 0; i < texts.size(); ++i)
+        c.value[i] = configfile::correctionFieldValue(texts[i]);
     return c;
 }
 

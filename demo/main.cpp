@@ -14,7 +14,6 @@
 
 int main(int argc, char *argv[])
 {
-    startup::beforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ksw560m-demo"));
     QApplication::setWindowIcon(appIcon());

@@ -178,7 +178,11 @@ QByteArray SystemSerialPort::ReadAll()
 {
     if (!IsOpen() || lineGone())
         return {};
-    return m_port->readAll();
+    // Exactly what is there: QIODevice::readAll() would hand back an array
+    // of the port's whole read chunk (32 kB) that a frame kept in the line
+    // monitor's ring would then hold on to.
+    const qint64 waiting = m_port->bytesAvailable();
+    return waiting > 0 ? m_port->read(waiting) : QByteArray();
 }
 
 bool SystemSerialPort::DiscardInput()

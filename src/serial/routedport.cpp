@@ -72,7 +72,6 @@ bool RoutedPort::Open(int n)
     if (!r.port || !r.port->Open(r.number))
         return false;
     m_active = r.port;
-    m_activeNumber = n;
     return true;
 }
 
@@ -81,7 +80,6 @@ void RoutedPort::Close()
     if (m_active)
         m_active->Close();
     m_active = nullptr;
-    m_activeNumber = 0;
 }
 
 bool RoutedPort::IsOpen() const

@@ -6,6 +6,7 @@
 #include "networkserialport.h"
 #include "portselection.h"
 #include "routedport.h"
+#include "toolplacement.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -152,6 +153,9 @@ NetworkPortDialog *NetworkPorts::showDialog()
         m_dialog = new NetworkPortDialog(m_window);
         m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         connect(m_dialog, &NetworkPortDialog::accepted, this, &NetworkPorts::onAccepted);
+        // Beside the main window, like the Tools windows, not over it.
+        m_dialog->adjustSize();
+        toolplacement::placeBeside(m_dialog, m_window);
     }
     m_dialog->show();
     m_dialog->raise();

@@ -5,7 +5,7 @@
 
 // A window of the Tools menu: an ordinary top-level window of the main
 // window (it closes with it) whose place and size are kept in the settings
-// under its object name.
+// under its object name. The first time it opens beside the main window.
 class ToolWindow : public QWidget
 {
     Q_OBJECT
@@ -19,6 +19,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    QString settingsKey(const char *what) const;
+
     bool m_restored = false;
     QSize m_defaultSize;
 };

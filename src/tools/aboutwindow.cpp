@@ -32,8 +32,9 @@ AboutWindow::AboutWindow(QWidget *mainWindow)
     bigger.setBold(true);
     bigger.setPointSizeF(bigger.pointSizeF() * 1.25);
     title->setFont(bigger);
-    QLabel *version = label("About_Version", tr("版本 %1，构建 %2，Qt %3").arg(AboutWindow::version(), build(),
-                                                                              QString::fromLatin1(qVersion())));
+    QLabel *version =
+        label("About_Version",
+              tr("版本 %1，构建 %2，Qt %3").arg(AboutWindow::version(), build(), QString::fromLatin1(qVersion())));
     QLabel *licence = label("About_Licence", tr("本软件以 MIT 许可证发布。"));
     QLabel *font = label("About_Font_Licence", tr("内置的中文字体 KSW560M CJK SC 是 Noto Sans CJK SC 的子集，"
                                                   "以 SIL 开放字体许可证 1.1 发布。"));

@@ -91,8 +91,7 @@ void TestToolWindows::besideTheMainWindow_data()
         << middle << QSize(900, 560) << 0 << QPoint(1920 - 900, 300 + toolplacement::kGap);
     QTest::newRow("kept above the screen's bottom")
         << QRect(500, 700, 907, 330) << QSize(480, 500) << 0 << QPoint(right, 1040 - 500);
-    QTest::newRow("larger than the screen: its top left corner")
-        << middle << QSize(2400, 1200) << 0 << QPoint(0, 0);
+    QTest::newRow("larger than the screen: its top left corner") << middle << QSize(2400, 1200) << 0 << QPoint(0, 0);
 }
 
 void TestToolWindows::besideTheMainWindow()

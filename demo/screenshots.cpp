@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "screenshots.h"
 
+#include "aboutwindow.h"
+#include "comparewindow.h"
 #include "controllermodel.h"
 #include "diagnosewindow.h"
 #include "eventswindow.h"
@@ -10,18 +12,24 @@
 #include "mainform.h"
 #include "networkportdialog.h"
 #include "parameterscreen.h"
+#include "recordssettingswindow.h"
 #include "routedport.h"
+#include "servicereportwindow.h"
+#include "sessionfolderwindow.h"
 #include "simulatedport.h"
 #include "testscreen.h"
 #include "toolsmenu.h"
 #include "trendwindow.h"
+#include "userguidewindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,6 +53,7 @@ namespace {
 // one), told on standard error and fails the run: nothing waits on a box.
 class BoxWatch : public QObject
 {
+    Q_OBJECT
 public:
     using Answer = std::function<void(QMessageBox *)>;
     // The next box named `identifier` is given to `answer` once it has been
@@ -55,6 +64,7 @@ public:
         m_answer = std::move(answer);
     }
     bool unexpectedSeen() const { return m_unexpected; }
+    Q_INVOKABLE void ignoreUrl(const QUrl &) {}
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -304,6 +314,43 @@ bool diagnosisShots(MainForm *window, const QDir &dir, const QString &suffix)
     return ok;
 }
 
+// The other Tools windows at their default size as they first open: compare
+// (after the parameter read), the service report with its PDF, the records'
+// settings, the session folder, the user guide and About.
+bool toolShots(MainForm *window, const QDir &dir, const QString &suffix)
+{
+    bool ok = true;
+    ToolsMenu &tools = window->tools();
+    const auto shoot = [&](QWidget *w, const char *name) {
+        waitMs(300);
+        ok &= save(w, dir, QStringLiteral("%1-%2.png").arg(QLatin1String(name), suffix));
+        w->close();
+    };
+    tools.openCompare();
+    shoot(tools.compareWindow(), "compare");
+    tools.openReport();
+    ServiceReportWindow *report = tools.reportWindow();
+    report->site()->setText(suffix == QLatin1String("zh") ? QStringLiteral("一号配电室")
+                                                          : QStringLiteral("Substation 1"));
+    report->tag()->setText(QStringLiteral("ATS-07"));
+    report->engineer()->setText(QStringLiteral("L. Chen"));
+    waitMs(300);
+    ok &= save(report, dir, QStringLiteral("service-report-window-%1.png").arg(suffix));
+    const QString pdf = dir.filePath(QStringLiteral("service-report-%1.pdf").arg(suffix));
+    ok &= report->writeTo(pdf);
+    std::printf("%s %s\n", QFileInfo(pdf).size() > 0 ? "saved" : "FAILED", qPrintable(pdf));
+    report->close();
+    tools.openSettings();
+    shoot(tools.settingsWindow(), "settings");
+    tools.openSessionFolder();
+    shoot(tools.sessionFolderWindow(), "session-folder");
+    tools.openGuide();
+    shoot(tools.guideWindow(), "user-guide");
+    tools.openAbout();
+    shoot(tools.aboutWindow(), "about");
+    return ok;
+}
+
 // One run of the main window in the given language and mode.
 bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, const Session &session,
                      const QString &suffix)
@@ -336,6 +383,7 @@ bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, cons
     }
     ok &= recordShots(window, dir, suffix);
     ok &= diagnosisShots(window, dir, suffix);
+    ok &= toolShots(window, dir, suffix);
     putAway(window);
     return ok;
 }
@@ -350,6 +398,9 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
     }
     boxWatch = new BoxWatch;
     qApp->installEventFilter(boxWatch);
+    // Nobody is there to look at a file manager either: Open session folder
+    // asks this one, which does nothing.
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), boxWatch, "ignoreUrl");
 
     bool ok = true;
     QTimer::singleShot(0, qApp, [&] {
@@ -412,3 +463,5 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
 }
 
 } // namespace demo
+
+#include "screenshots.moc"

@@ -7,6 +7,7 @@
 #include "portselection.h"
 #include "routedport.h"
 #include "toolplacement.h"
+#include "twips.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -153,7 +154,8 @@ NetworkPortDialog *NetworkPorts::showDialog()
         m_dialog = new NetworkPortDialog(m_window);
         m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         connect(m_dialog, &NetworkPortDialog::accepted, this, &NetworkPorts::onAccepted);
-        // Beside the main window, like the Tools windows, not over it.
+        // In the Tools windows' font, beside the main window, not over it.
+        m_dialog->setFont(twips::toolFont());
         m_dialog->adjustSize();
         toolplacement::placeBeside(m_dialog, m_window);
     }

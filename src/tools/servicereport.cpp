@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "servicereport.h"
 
-#include "cjkfont.h"
 #include "records.h"
 #include "requestframe.h"
 #include "trendwindow.h"
+#include "twips.h"
 #include "voltagehistory.h"
 
-#include <QGuiApplication>
 #include <QLocale>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -234,10 +233,9 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
         writer.setTitle(tr("KSW560M 服务报告"));
         writer.setCreator(QStringLiteral("KSW560M"));
         QTextDocument doc;
-        QFont font = QGuiApplication::font();
-        font.setFamilies({font.family(), cjkfont::family()});
-        font.setPointSizeF(9);
-        doc.setDefaultFont(font);
+        // One family for Latin and Chinese: two fonts in one row sit on
+        // two baselines.
+        doc.setDefaultFont(twips::toolFont(9));
         if (!data.trend.isNull())
             doc.addResource(QTextDocument::ImageResource, QUrl(kTrendImage), data.trend);
         doc.setHtml(html(data));

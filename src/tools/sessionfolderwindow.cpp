@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 SessionFolderWindow::SessionFolderWindow(QWidget *mainWindow)
-    : ToolWindow(QStringLiteral("Session_Folder_Window"), mainWindow, QSize(560, 110))
+    : ToolWindow(QStringLiteral("Session_Folder_Window"), mainWindow, QSize(760, 110))
 {
     setWindowTitle(tr("会话文件夹"));
     m_path = new QLineEdit(this);

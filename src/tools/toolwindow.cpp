@@ -3,12 +3,15 @@
 
 #include "toolplacement.h"
 #include "toolsettings.h"
+#include "twips.h"
 
 ToolWindow::ToolWindow(const QString &objectName, QWidget *mainWindow, QSize defaultSize)
     : QWidget(mainWindow, Qt::Window)
     , m_defaultSize(defaultSize)
 {
     setObjectName(objectName);
+    // The main window's family, not the desktop's Latin one.
+    setFont(twips::toolFont());
 }
 
 QString ToolWindow::settingsKey(const char *what) const

@@ -17,6 +17,8 @@ public:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    // The size the window first opens in, where it has none remembered.
+    void setDefaultSize(QSize size) { m_defaultSize = size; }
 
 private:
     QString settingsKey(const char *what) const;

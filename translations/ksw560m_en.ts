@@ -556,10 +556,6 @@
         <translation>The server refused a line setting: %1</translation>
     </message>
     <message>
-        <source>缺少网络支持模块（ksw560m-network）。</source>
-        <translation>The network support module (ksw560m-network) is missing.</translation>
-    </message>
-    <message>
         <source>连接中断。</source>
         <translation>The connection broke off.</translation>
     </message>

@@ -446,10 +446,3 @@ void TcpTransport::sendRaw(const QByteArray &bytes)
     m_socket->write(bytes);
     m_socket->flush();
 }
-
-// The entry point of the network support module.
-extern "C" Q_DECL_EXPORT NetworkTransport *ksw560m_create_network_transport(int kind, const QString &host,
-                                                                            quint16 port)
-{
-    return new TcpTransport(kind == 1, host, port);
-}

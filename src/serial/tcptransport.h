@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "networktransport.h"
+#include "serialport.h"
 #include "telnetcodec.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <QTimer>
+
+#include <functional>
 
 class QTcpSocket;
 
@@ -23,28 +26,45 @@ class QTcpSocket;
 // once the server has confirmed each; a server that sets something else
 // refuses the setting and fails the connection. 0xFF in data travels doubled
 // both ways. discardInput and discardOutput also purge the server's buffers.
-class TcpTransport : public QObject, public NetworkTransport
+class TcpTransport : public QObject
 {
 public:
+    enum class Failure {
+        None,
+        Refused,        // nothing listens at that port
+        NoRoute,        // network or host unreachable
+        HostNotFound,   // the name does not resolve
+        TimedOut,       // no connection within the time
+        NotRfc2217,     // connected, but no COM-PORT-OPTION
+        SettingRefused, // the server set another line setting
+        Dropped,        // the connection ended while open
+        Error,          // anything else the socket reports
+    };
     static constexpr int kConnectTimeoutMs = 3000;
 
     TcpTransport(bool rfc2217, QString host, quint16 port);
     ~TcpTransport() override;
 
-    bool open() override;
-    void close() override;
-    bool isOpen() const override;
-    bool isReady() const override { return m_state == State::Ready; }
-    void configure(const LineSettings &settings) override;
-    bool write(const QByteArray &bytes) override;
-    qint64 bytesWaiting() override;
-    QByteArray readAll() override;
-    bool discardInput() override;
-    bool discardOutput() override;
-    Failure failure() const override { return m_failure; }
-    QString refusedSetting() const override { return m_refused; }
-    bool serverSpeaksRfc2217() const override { return m_comPortAgreed; }
-    void setConnectTimeout(int ms) override { m_connectTimeoutMs = ms; }
+    // Starts the connection; false only when it cannot even be tried.
+    bool open();
+    void close();
+    bool isOpen() const;
+    bool isReady() const { return m_state == State::Ready; }
+    void configure(const LineSettings &settings);
+    bool write(const QByteArray &bytes);
+    qint64 bytesWaiting();
+    QByteArray readAll();
+    bool discardInput();
+    bool discardOutput();
+    Failure failure() const { return m_failure; }
+    QString refusedSetting() const { return m_refused; }
+    bool serverSpeaksRfc2217() const { return m_comPortAgreed; }
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+
+    // Told from the event loop: ready once per connection; failed once, the
+    // transport closed by then.
+    std::function<void()> onReady;
+    std::function<void(const QString &reason)> onFailed;
 
 private:
     enum class State { Closed, Connecting, Negotiating, Ready };

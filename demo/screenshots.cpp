@@ -37,7 +37,9 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -396,6 +398,15 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
         std::fprintf(stderr, "cannot create %s\n", qPrintable(dirPath));
         return 1;
     }
+    // The pictures show the windows as they first open, whatever this user's
+    // settings remember (window places, spans, network ports), and the run
+    // leaves those settings as they were.
+    static QTemporaryDir settings;
+    if (!settings.isValid()) {
+        std::fprintf(stderr, "no temporary folder for the settings\n");
+        return 1;
+    }
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     boxWatch = new BoxWatch;
     qApp->installEventFilter(boxWatch);
     // Nobody is there to look at a file manager either: Open session folder
@@ -457,6 +468,7 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
         ok &= !boxWatch->unexpectedSeen();
         std::fflush(nullptr);
         // Leave without unwinding the windows' waits.
+        settings.remove();
         std::_Exit(ok ? 0 : 1);
     });
     return QApplication::exec();

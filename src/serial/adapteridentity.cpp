@@ -86,6 +86,8 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
     const QString canonical = QFileInfo(devicePath).canonicalFilePath();
     if (canonical.isEmpty())
         return id;
+    if (canonical.startsWith(u"/dev/pts/") && !QFileInfo(devicePath).isSymLink())
+        id.ptyByNumber = true;
     const UsbTty usb = usbTty(QFileInfo(canonical).fileName());
     if (usb.found) {
         id.hasIds = true;
@@ -118,6 +120,9 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
 
 QString AdapterIdentity::locate() const
 {
+    // The node at a lost pseudo-terminal's path is another program's.
+    if (ptyByNumber)
+        return {};
     if (serialNumber.isEmpty() && !(hasIds && !usbPath.isEmpty()))
         return QFileInfo::exists(devicePath) ? devicePath : QString();
     const auto same = [this](const UsbTty &u) {

@@ -5,8 +5,8 @@
 
 // What makes a serial adapter the same adapter when it comes back after
 // being pulled: its USB serial number; without one, its vendor and product
-// ids at the same USB port; for anything else (an on-board port, a pty), the
-// same device path.
+// ids at the same USB port; for anything else (an on-board port, a pty behind
+// a link), the same device path.
 struct AdapterIdentity
 {
     QString devicePath;   // as the port list names it (may be a symbolic link)
@@ -17,6 +17,11 @@ struct AdapterIdentity
     quint16 productId = 0;
     bool hasIds = false;
     QString usbPath; // the USB port the adapter sits in ("1-2.3"), when known
+    // A pseudo-terminal named by its own path (/dev/pts/N, no link). One
+    // that ended never comes back: its number goes to the next one made, at
+    // once, for whichever program asks (a link, as ksw560m-sim --link keeps,
+    // is what a terminal comes back behind).
+    bool ptyByNumber = false;
 
     // The identity of the device at `devicePath` now.
     static AdapterIdentity of(const QString &devicePath);

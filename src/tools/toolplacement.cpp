@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "toolplacement.h"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMargins>
 #include <QMenuBar>
 #include <QScreen>
@@ -35,24 +37,31 @@ QMargins frameMargins(const QWidget *window)
 }
 } // namespace
 
-QPoint beside(const QRect &main, int menuBottom, const QSize &outer, const QRect &area, int cascade)
+QRect beside(const QRect &main, const QRect &menus, const QSize &outer, const QSize &minimum, const QRect &area,
+             int cascade)
 {
     const int shift = (std::max(cascade, 0) % kCascadeSteps) * kCascadeStep;
-    const int roomRight = area.x() + area.width() - (main.x() + main.width()) - kGap;
+    const int areaRight = area.x() + area.width();
+    const int areaBottom = area.y() + area.height();
+    const int roomRight = areaRight - (main.x() + main.width()) - kGap;
     const int roomLeft = main.x() - area.x() - kGap;
-    int x = 0;
-    int y = main.y() + shift;
+    QRect r(QPoint(0, main.y() + shift), outer);
     if (outer.width() <= roomRight) {
-        x = std::min(main.x() + main.width() + kGap + shift, area.x() + area.width() - outer.width());
+        r.moveLeft(std::min(main.x() + main.width() + kGap + shift, areaRight - outer.width()));
     } else if (outer.width() <= roomLeft) {
-        x = std::max(main.x() - kGap - outer.width() - shift, area.x());
+        r.moveLeft(std::max(main.x() - kGap - outer.width() - shift, area.x()));
     } else {
         // Over the main window whatever is done: its menus stay free.
-        x = roomRight >= roomLeft ? area.x() + area.width() - outer.width() - shift : area.x() + shift;
-        y = menuBottom + kGap + shift;
+        r.moveLeft(roomRight >= roomLeft ? areaRight - outer.width() - shift : area.x() + shift);
+        r.moveLeft(clamp(r.x(), area.x(), areaRight, outer.width()));
+        if (r.intersects(menus)) {
+            r.moveTop(menus.y() + menus.height() + kGap + shift);
+            if (r.y() + r.height() > areaBottom)
+                r.setHeight(std::max(minimum.height(), areaBottom - r.y()));
+        }
     }
-    return {clamp(x, area.x(), area.x() + area.width(), outer.width()),
-            clamp(y, area.y(), area.y() + area.height(), outer.height())};
+    r.moveTopLeft({clamp(r.x(), area.x(), areaRight, r.width()), clamp(r.y(), area.y(), areaBottom, r.height())});
+    return r;
 }
 
 bool onSomeScreen(const QRect &frame)
@@ -84,17 +93,34 @@ void placeBeside(QWidget *window, const QWidget *mainWindow)
         if (w != window && w->isWindow() && w->isVisible())
             ++others;
     }
+    // Its size as it will show: the layout may still grow it to fit.
+    window->ensurePolished();
+    if (QLayout *layout = window->layout())
+        layout->activate();
     // Before it is shown the window has no frame yet; it gets the one the
     // main window has.
     QMargins margins = frameMargins(window);
     if (margins.isNull())
         margins = frameMargins(mainWindow);
     const QSize outer = window->size().grownBy(margins);
-    const QRect main = mainWindow->frameGeometry();
-    const auto *menuBar = mainWindow->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
-    const int menuBottom = menuBar && menuBar->isVisible() ? menuBar->mapToGlobal(QPoint(0, menuBar->height())).y()
-                                                           : mainWindow->mapToGlobal(QPoint(0, 0)).y();
-    window->move(beside(main, menuBottom, outer, screen->availableGeometry(), others));
+    const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize()).grownBy(margins);
+    // The menu entries: the bar from its left end to the last entry's right.
+    QRect menus;
+    if (const auto *bar = mainWindow->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+        bar && bar->isVisible()) {
+        int right = 0;
+        const QList<QAction *> actions = bar->actions();
+        for (QAction *a : actions) {
+            if (a->isVisible())
+                right = std::max(right, bar->actionGeometry(a).right() + 1);
+        }
+        menus = QRect(bar->mapToGlobal(QPoint(0, 0)), QSize(right, bar->height()));
+    }
+    const QRect placed =
+        beside(mainWindow->frameGeometry(), menus, outer, minimum, screen->availableGeometry(), others);
+    if (placed.height() != outer.height())
+        window->resize(placed.size().shrunkBy(margins));
+    window->move(placed.topLeft());
 }
 
 } // namespace toolplacement

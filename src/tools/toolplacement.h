@@ -18,20 +18,24 @@ namespace toolplacement {
 constexpr int kGap = 8;
 constexpr int kCascadeStep = 28;
 
-// The top-left corner of a window of outer size `outer` beside the main
-// window `main` within `area` (the available part of the main window's
-// screen), `cascade` steps on. Right of the main window where it fits, else
-// left of it; where it fits on neither side, against the screen's edge on the
-// side with more room and below the main window's menu bar (`menuBottom`),
-// as far as the screen allows. Never outside `area` where it fits in it.
-QPoint beside(const QRect &main, int menuBottom, const QSize &outer, const QRect &area, int cascade);
+// The outer rectangle of a window of outer size `outer` (at least `minimum`)
+// beside the main window `main` within `area` (the available part of the
+// main window's screen), `cascade` steps on. Right of the main window where
+// it fits, else left of it. Where it fits on neither side it goes against the
+// screen's edge on the side with more room, and clear of the main window's
+// menu entries (`menus`): below them, made shorter where the screen has no
+// more room, but never shorter than `minimum`. Never outside `area` where it
+// fits in it.
+QRect beside(const QRect &main, const QRect &menus, const QSize &outer, const QSize &minimum, const QRect &area,
+             int cascade);
 
 // Whether a window whose outer rectangle is `frame` can be taken hold of on
 // one of the screens: enough of its title bar lies on one of them.
 bool onSomeScreen(const QRect &frame);
 
 // Moves the top-level `window` beside the main window `mainWindow`, one step
-// on for every other window of the main window shown now.
+// on for every other window of the main window shown now (and makes it
+// shorter where it would cover the main window's menus).
 void placeBeside(QWidget *window, const QWidget *mainWindow);
 
 } // namespace toolplacement

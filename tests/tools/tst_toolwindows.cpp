@@ -75,23 +75,31 @@ void TestToolWindows::besideTheMainWindow_data()
     QTest::addColumn<QRect>("main");
     QTest::addColumn<QSize>("outer");
     QTest::addColumn<int>("cascade");
-    QTest::addColumn<QPoint>("expected");
+    QTest::addColumn<QRect>("expected");
     // A 1920x1040 work area; the main window 907x541 in the middle, its menu
-    // bar ending at y 300.
+    // entries 400 wide at its top left, ending at y 300 (main.top + 50).
     const QRect middle(500, 250, 907, 541);
     const int right = 500 + 907 + toolplacement::kGap;
     const int step = toolplacement::kCascadeStep;
-    QTest::newRow("right of it") << middle << QSize(480, 300) << 0 << QPoint(right, 250);
-    QTest::newRow("cascaded") << middle << QSize(300, 300) << 2 << QPoint(right + 2 * step, 250 + 2 * step);
+    const int belowMenus = 300 + toolplacement::kGap;
+    QTest::newRow("right of it") << middle << QSize(480, 300) << 0 << QRect(right, 250, 480, 300);
+    QTest::newRow("cascaded") << middle << QSize(300, 300) << 2 << QRect(right + 2 * step, 250 + 2 * step, 300, 300);
     QTest::newRow("cascade held at the screen's edge")
-        << middle << QSize(500, 300) << 3 << QPoint(1920 - 500, 250 + 3 * step);
-    QTest::newRow("left where the right has no room")
-        << QRect(1000, 250, 907, 541) << QSize(480, 300) << 0 << QPoint(1000 - toolplacement::kGap - 480, 250);
-    QTest::newRow("room on neither side: against the wider side's edge, under the menus")
-        << middle << QSize(900, 560) << 0 << QPoint(1920 - 900, 300 + toolplacement::kGap);
+        << middle << QSize(500, 300) << 3 << QRect(1920 - 500, 250 + 3 * step, 500, 300);
+    QTest::newRow("left where the right has no room") << QRect(1000, 250, 907, 541) << QSize(480, 300) << 0
+                                                      << QRect(1000 - toolplacement::kGap - 480, 250, 480, 300);
+    QTest::newRow("room on neither side: against the wider side's edge, clear of the menus")
+        << middle << QSize(900, 560) << 0 << QRect(1920 - 900, 250, 900, 560);
+    QTest::newRow("over the menus otherwise: below them")
+        << QRect(100, 250, 1720, 541) << QSize(1700, 560) << 0 << QRect(220, belowMenus, 1700, 560);
+    QTest::newRow("below the menus, shorter where the screen ends")
+        << QRect(100, 500, 1720, 400) << QSize(1700, 560) << 0 << QRect(220, 558, 1700, 1040 - 558);
+    QTest::newRow("never shorter than it can be: up over the menus")
+        << QRect(100, 800, 1720, 200) << QSize(1700, 560) << 0 << QRect(220, 1040 - 400, 1700, 400);
     QTest::newRow("kept above the screen's bottom")
-        << QRect(500, 700, 907, 330) << QSize(480, 500) << 0 << QPoint(right, 1040 - 500);
-    QTest::newRow("larger than the screen: its top left corner") << middle << QSize(2400, 1200) << 0 << QPoint(0, 0);
+        << QRect(500, 700, 907, 330) << QSize(480, 500) << 0 << QRect(right, 1040 - 500, 480, 500);
+    QTest::newRow("larger than the screen: at its left edge, below the menus")
+        << middle << QSize(2400, 1200) << 0 << QRect(0, belowMenus, 2400, 1040 - belowMenus);
 }
 
 void TestToolWindows::besideTheMainWindow()
@@ -99,17 +107,17 @@ void TestToolWindows::besideTheMainWindow()
     QFETCH(QRect, main);
     QFETCH(QSize, outer);
     QFETCH(int, cascade);
-    QFETCH(QPoint, expected);
+    QFETCH(QRect, expected);
     const QRect area(0, 0, 1920, 1040);
-    const int menuBottom = main.top() + 50;
-    const QPoint at = toolplacement::beside(main, menuBottom, outer, area, cascade);
-    QCOMPARE(at, expected);
-    const QRect placed(at, outer);
+    const QRect menus(main.topLeft(), QSize(400, 50));
+    const QSize minimum(outer.width(), std::min(outer.height(), 400));
+    const QRect placed = toolplacement::beside(main, menus, outer, minimum, area, cascade);
+    QCOMPARE(placed, expected);
     if (outer.width() <= area.width() && outer.height() <= area.height()) {
         QVERIFY(area.contains(placed));
-        // Where it overlaps the main window, its menu bar stays free.
-        if (placed.intersects(main))
-            QVERIFY(placed.top() >= menuBottom);
+        // Its menus stay free where the screen has the room.
+        if (placed.height() > minimum.height())
+            QVERIFY(!placed.intersects(menus));
     }
 }
 

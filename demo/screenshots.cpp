@@ -9,6 +9,7 @@
 #include "frmlanguage.h"
 #include "language.h"
 #include "linemonitorwindow.h"
+#include "livescreen.h"
 #include "mainform.h"
 #include "networkportdialog.h"
 #include "parameterscreen.h"
@@ -17,7 +18,6 @@
 #include "servicereportwindow.h"
 #include "sessionfolderwindow.h"
 #include "simulatedport.h"
-#include "testscreen.h"
 #include "toolsmenu.h"
 #include "trendwindow.h"
 #include "userguidewindow.h"
@@ -225,8 +225,8 @@ bool recordShots(MainForm *window, const QDir &dir, const QString &suffix)
         {0.55, [&] { model.setSourceLevel(2, 0); }},
         {0.60, [&] { model.addFault(Fault::Silent, Kind::Block0, 1); }},
         {0.75, [&] { model.setSourceLevel(2, 229); }},
-        {0.85, [&] { window->testScreen().auto_manu(1)->click(); }},
-        {0.92, [&] { window->testScreen().auto_manu(0)->click(); }},
+        {0.85, [&] { window->liveScreen().auto_manu(1)->click(); }},
+        {0.92, [&] { window->liveScreen().auto_manu(0)->click(); }},
     };
     int elapsed = 0;
     for (const auto &step : script) {

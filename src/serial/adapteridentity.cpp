@@ -123,7 +123,7 @@ QString AdapterIdentity::locate() const
     // The node at a lost pseudo-terminal's path is another program's.
     if (ptyByNumber)
         return {};
-    if (serialNumber.isEmpty() && !(hasIds && !usbPath.isEmpty()))
+    if (byPathAlone())
         return QFileInfo::exists(devicePath) ? devicePath : QString();
     const auto same = [this](const UsbTty &u) {
         return u.found && u.vendorId == vendorId && u.productId == productId

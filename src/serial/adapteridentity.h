@@ -29,6 +29,9 @@ struct AdapterIdentity
     // Where that adapter is now: its device path, or empty while it is away.
     // Never busy: looks once at the system's list of ports.
     QString locate() const;
+    // Nothing but the device path tells this device from another one put in
+    // its place.
+    bool byPathAlone() const { return serialNumber.isEmpty() && !(hasIds && !usbPath.isEmpty()); }
 
     // For a tool tip: the device path and, for a USB adapter, maker,
     // product and serial number, one a line.

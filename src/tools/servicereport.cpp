@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "servicereport.h"
 
+#include "fileerror.h"
 #include "records.h"
 #include "requestframe.h"
+#include "safefile.h"
 #include "trendwindow.h"
 #include "twips.h"
 #include "voltagehistory.h"
@@ -221,9 +223,14 @@ QString ServiceReport::html(const ServiceReportData &d)
 
 bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path, QString *error)
 {
+    // A symlink under the chosen name is not written through.
+    if (safefile::isLink(path)) {
+        *error = tr("这个名字是一个符号链接。");
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+        *error = fileerror::text(file);
         return false;
     }
     {
@@ -246,7 +253,7 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
     // fails while commit() flushes the buffer's last part is not, and the cut
     // file would be put in place: flush first.
     if (file.error() != QFileDevice::NoError || !file.flush() || !file.commit()) {
-        *error = file.errorString();
+        *error = fileerror::text(file);
         file.cancelWriting();
         return false;
     }

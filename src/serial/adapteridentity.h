@@ -6,7 +6,8 @@
 // What makes a serial adapter the same adapter when it comes back after
 // being pulled: its USB serial number; without one, its vendor and product
 // ids at the same USB port; for anything else (an on-board port, a pty), the
-// same device path.
+// same device path. On Windows the device path is the COM name (COM3), and
+// the same adapter may come back under another one.
 struct AdapterIdentity
 {
     QString devicePath;   // as the port list names it (may be a symbolic link)
@@ -17,6 +18,9 @@ struct AdapterIdentity
     quint16 productId = 0;
     bool hasIds = false;
     QString usbPath; // the USB port the adapter sits in ("1-2.3"), when known
+
+    // Whether a device is there now (Windows: the system lists the COM name).
+    static bool present(const QString &devicePath);
 
     // The identity of the device at `devicePath` now.
     static AdapterIdentity of(const QString &devicePath);

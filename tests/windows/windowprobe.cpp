@@ -6,8 +6,9 @@
 // named control ("window <objectName> <title>", "control <objectName> <text>").
 // It chooses Chinese on the start form and presses 继续 (Command1), answers a
 // message box with its default button, and ends the program once the main
-// window (Main_Form) has been written down. A program that shows neither
-// window writes "timeout" after 120 s and exits 3.
+// window (Main_Form) has been written down, or KSW560M_PROBE_LINGER_MS
+// later (to let it poll). A program that shows neither window writes
+// "timeout" after 120 s and exits 3.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +22,9 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -81,11 +85,14 @@ private:
                 if (auto *go = w->findChild<QPushButton *>(QStringLiteral("Command1")))
                     QTimer::singleShot(500, go, &QPushButton::click);
             } else if (w->objectName() == QLatin1String("Main_Form")) {
-                write(QStringLiteral("done"));
-                QTimer::singleShot(1000, [] { ::_Exit(0); });
+                const int linger = qEnvironmentVariableIntValue("KSW560M_PROBE_LINGER_MS");
+                QTimer::singleShot(std::max(linger, 1000), this, [this] {
+                    write(QStringLiteral("done"));
+                    ::_Exit(0);
+                });
             }
         }
-        if (m_clock.elapsed() > 120000) {
+        if (!m_seen.contains(QStringLiteral("Main_Form")) && m_clock.elapsed() > 120000) {
             write(QStringLiteral("timeout"));
             ::_Exit(3);
         }

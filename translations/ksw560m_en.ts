@@ -301,7 +301,7 @@
     </message>
 </context>
 <context>
-    <name>TestScreen</name>
+    <name>LiveScreen</name>
     <message>
         <source>I路正常</source>
         <translation>1# Normal</translation>
@@ -556,10 +556,6 @@
         <translation>The server refused a line setting: %1</translation>
     </message>
     <message>
-        <source>缺少网络支持模块（ksw560m-network）。</source>
-        <translation>The network support module (ksw560m-network) is missing.</translation>
-    </message>
-    <message>
         <source>连接中断。</source>
         <translation>The connection broke off.</translation>
     </message>
@@ -675,14 +671,6 @@
     <message>
         <source>I路C相修正值</source>
         <translation>correction I phase C</translation>
-    </message>
-    <message>
-        <source>II路为主电源</source>
-        <translation>Source II is the main source</translation>
-    </message>
-    <message>
-        <source>I路为主电源</source>
-        <translation>Source I is the main source</translation>
     </message>
     <message>
         <source>II路合闸命令</source>
@@ -809,10 +797,6 @@
         <translation>Coil %1 command</translation>
     </message>
     <message>
-        <source>线路中断：端口故障（%1）</source>
-        <translation>Line lost: the port failed (%1)</translation>
-    </message>
-    <message>
         <source>线路中断：连续 %1 次读取无正确应答</source>
         <translation>Line lost: %1 reads in a row without a good reply</translation>
     </message>
@@ -863,6 +847,38 @@
     <message>
         <source>配置无法保存到 %1</source>
         <translation>Configuration could not be saved to %1</translation>
+    </message>
+    <message>
+        <source>控制器软件版本与断线前不同：%1 → %2。接上的可能是另一台控制器。</source>
+        <translation>The controller reports software version %2, not %1 as before the line was lost: this may be another controller.</translation>
+    </message>
+    <message>
+        <source>主电源优先：%1</source>
+        <translation>Main-source priority: %1</translation>
+    </message>
+    <message>
+        <source>线路恢复：控制器有应答。端口 %1 只凭设备路径认回（没有序列号可核对），接上的不一定是原来的适配器和控制器。</source>
+        <translation>Line back: the controller replies. Port %1 was recognised by its device path alone (it has no serial number to check), so the adapter and controller may not be the ones from before.</translation>
+    </message>
+    <message>
+        <source>线路中断：端口故障</source>
+        <translation>Line lost: the port failed</translation>
+    </message>
+    <message>
+        <source>%1：之后的轮询读到了相应的变化</source>
+        <translation>%1: the polls after it saw the change</translation>
+    </message>
+    <message>
+        <source>%1：之后 %2 次轮询未见变化（控制器处于自动方式）</source>
+        <translation>%1: no change seen in the %2 polls after it (the controller was in automatic mode)</translation>
+    </message>
+    <message>
+        <source>%1：之后 %2 次轮询未见变化（控制器处于手动方式）</source>
+        <translation>%1: no change seen in the %2 polls after it (the controller was in manual mode)</translation>
+    </message>
+    <message>
+        <source>%1：控制器已确认命令</source>
+        <translation>%1: command confirmed by the controller</translation>
     </message>
 </context>
 <context>
@@ -1028,8 +1044,8 @@ Reason: %2
 The frames are still in the monitor; save them to another place.</translation>
     </message>
     <message>
-        <source>磁盘已满，或文件不能再变大。</source>
-        <translation>The disk is full, or the file may grow no further.</translation>
+        <source>这个名字是一个符号链接。</source>
+        <translation>That name is a symbolic link.</translation>
     </message>
 </context>
 <context>
@@ -1668,6 +1684,10 @@ The frames are still in the monitor; save them to another place.</translation>
         <source>本次没有电压读数。</source>
         <translation>No voltage readings in this session.</translation>
     </message>
+    <message>
+        <source>这个名字是一个符号链接。</source>
+        <translation>That name is a symbolic link.</translation>
+    </message>
 </context>
 <context>
     <name>ServiceReportWindow</name>
@@ -1751,6 +1771,37 @@ Everything you entered is still in the window; save it to another place.</transl
     <message>
         <source>发电机停止</source>
         <translation>Generator stopped</translation>
+    </message>
+</context>
+<context>
+    <name>FileError</name>
+    <message>
+        <source>文件无法打开：文件夹不存在，或没有写入权限。</source>
+        <translation>The file cannot be opened: the folder does not exist, or there is no permission to write.</translation>
+    </message>
+    <message>
+        <source>没有写入权限。</source>
+        <translation>No permission to write.</translation>
+    </message>
+    <message>
+        <source>原有的文件无法替换：它可能被其他程序打开，或没有权限。</source>
+        <translation>The existing file cannot be replaced: another program may have it open, or there is no permission.</translation>
+    </message>
+    <message>
+        <source>文件无法读取。</source>
+        <translation>The file cannot be read.</translation>
+    </message>
+    <message>
+        <source>文件无法写入。</source>
+        <translation>The file cannot be written.</translation>
+    </message>
+    <message>
+        <source>磁盘已满，或文件不能再变大。</source>
+        <translation>The disk is full, or the file may grow no further.</translation>
+    </message>
+    <message>
+        <source>文件已被删除。</source>
+        <translation>The file was removed.</translation>
     </message>
 </context>
 </TS>

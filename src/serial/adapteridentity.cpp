@@ -176,7 +176,7 @@ QString AdapterIdentity::locate() const
     }
     return {};
 #endif
-    if (serialNumber.isEmpty() && !(hasIds && !usbPath.isEmpty()))
+    if (byPathAlone())
         return QFileInfo::exists(devicePath) ? devicePath : QString();
     const auto same = [this](const UsbTty &u) {
         return u.found && u.vendorId == vendorId && u.productId == productId

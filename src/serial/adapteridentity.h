@@ -28,6 +28,16 @@ struct AdapterIdentity
     // Where that adapter is now: its device path, or empty while it is away.
     // Never busy: looks once at the system's list of ports.
     QString locate() const;
+    // Nothing but the device path tells this device from another one put in
+    // its place.
+    bool byPathAlone() const
+    {
+#ifdef Q_OS_WIN
+        return serialNumber.isEmpty() && !hasIds; // Windows tells no USB port: the ids alone
+#else
+        return serialNumber.isEmpty() && !(hasIds && !usbPath.isEmpty());
+#endif
+    }
 
     // For a tool tip: the device path and, for a USB adapter, maker,
     // product and serial number, one a line.

@@ -363,6 +363,12 @@ bool SystemSerialPort::deviceBack(int n)
     return true;
 }
 
+bool SystemSerialPort::knownByPathAlone(int n) const
+{
+    const auto known = m_opened.constFind(n);
+    return known != m_opened.constEnd() && known->byPathAlone();
+}
+
 QStringList SystemSerialPort::systemComDevices()
 {
     const auto infos = QSerialPortInfo::availablePorts();

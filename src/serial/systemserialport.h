@@ -48,6 +48,7 @@ public:
     QString deviceName(int n) const override;
     QString deviceToolTip(int n) const override;
     bool deviceBack(int n) override;
+    bool knownByPathAlone(int n) const override;
 
     // The platform's COM directory: on Windows COMn is the system's COMn;
     // elsewhere the ports the system lists, on-board ttyS first, then the

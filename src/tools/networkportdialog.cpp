@@ -91,6 +91,13 @@ void NetworkPortDialog::retranslate()
     m_host->setPlaceholderText(tr("IP 地址或主机名"));
 }
 
+void NetworkPortDialog::setAddress(const NetworkPortAddress &address)
+{
+    m_host->setText(address.host);
+    m_port->setValue(address.port);
+    (address.kind == NetworkPortAddress::Kind::Rfc2217 ? m_rfc2217 : m_raw)->setChecked(true);
+}
+
 void NetworkPortDialog::setBusy(bool busy)
 {
     m_host->setEnabled(!busy);
@@ -127,10 +134,9 @@ void NetworkPortDialog::tryConnection()
     setBusy(true);
     answer(tr("正在连接 %1 …").arg(address->hostAndPort()), true);
     if (!m_trial->Open(SerialPort::kFirstPort)) {
-        const bool missing = m_trial->failure() == NetworkSerialPort::Failure::Unavailable;
         endTrial();
         setBusy(false);
-        answer(missing ? tr("缺少网络支持模块（ksw560m-network）。") : tr("连接中断。"), false);
+        answer(tr("连接中断。"), false);
         emit answered(false);
         return;
     }

@@ -2,8 +2,10 @@
 #include "servicereport.h"
 
 #include "cjkfont.h"
+#include "fileerror.h"
 #include "records.h"
 #include "requestframe.h"
+#include "safefile.h"
 #include "trendwindow.h"
 #include "voltagehistory.h"
 
@@ -222,9 +224,14 @@ QString ServiceReport::html(const ServiceReportData &d)
 
 bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path, QString *error)
 {
+    // A symlink under the chosen name is not written through.
+    if (safefile::isLink(path)) {
+        *error = tr("这个名字是一个符号链接。");
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+        *error = fileerror::text(file);
         return false;
     }
     {
@@ -248,7 +255,7 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
     // fails while commit() flushes the buffer's last part is not, and the cut
     // file would be put in place: flush first.
     if (file.error() != QFileDevice::NoError || !file.flush() || !file.commit()) {
-        *error = file.errorString();
+        *error = fileerror::text(file);
         file.cancelWriting();
         return false;
     }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "csvfile.h"
 
+#include "fileerror.h"
+#include "safefile.h"
+
 #include <QFileInfo>
 
 #include <csignal>
@@ -13,15 +16,13 @@ bool CsvFile::open(const QString &path, const QString &header, QString *error)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     close();
-    m_file.setFileName(path);
-    const bool fresh = !QFileInfo::exists(path) || QFileInfo(path).size() == 0;
-    // Unbuffered: each row goes to the system in one write, and nothing of a
-    // failed row is left in a buffer to come out later.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        if (error)
-            *error = m_file.errorString();
+    // Created 0600 and never through a symlink or into a FIFO; unbuffered:
+    // each row goes to the system in one write, and nothing of a failed row
+    // is left in a buffer to come out later.
+    m_path = path;
+    if (!safefile::openForAppend(m_file, path, error))
         return false;
-    }
+    const bool fresh = m_file.size() == 0;
     return !fresh || writeLine(header, error);
 }
 
@@ -29,9 +30,9 @@ bool CsvFile::append(const QString &row, QString *error)
 {
     if (!m_file.isOpen())
         return false;
-    if (!QFileInfo::exists(m_file.fileName())) {
+    if (!QFileInfo::exists(m_path)) {
         if (error)
-            *error = QStringLiteral("file removed");
+            *error = fileerror::removed();
         close();
         return false;
     }
@@ -44,9 +45,7 @@ bool CsvFile::writeLine(const QString &line, QString *error)
     const qint64 before = m_file.size();
     if (m_file.write(bytes) != bytes.size()) {
         if (error)
-            *error = m_file.error() != QFileDevice::NoError
-                         ? m_file.errorString()
-                         : QStringLiteral("the disk is full or the file may grow no further");
+            *error = fileerror::text(m_file);
         // A row that went in only in part (a full disk, a size limit) is
         // taken out again: the file ends with its last whole row.
         m_file.resize(before);

@@ -2,9 +2,11 @@
 #include "linemonitorwindow.h"
 
 #include "cjkfont.h"
+#include "fileerror.h"
 #include "linerecordmodel.h"
 #include "messages.h"
 #include "requestframe.h"
+#include "safefile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -290,8 +292,12 @@ bool LineMonitorWindow::saveTo(const QString &path)
                        QMessageBox::Ok);
         return false;
     };
+    // A symlink under the chosen name (planted in the session folder, say)
+    // is not written through.
+    if (safefile::isLink(path))
+        return failed(tr("这个名字是一个符号链接。"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return failed(file.errorString());
+        return failed(fileerror::text(file));
     m_model.flush(); // the frames not announced yet too
     QByteArray text = LineRecordModel::headerText().toUtf8() + '\n';
     const bool filtered = m_table->model() == m_proxy;
@@ -304,9 +310,9 @@ bool LineMonitorWindow::saveTo(const QString &path)
     // buffer (a full disk, a file size limit) and would put a cut file in
     // place: flush first, and give the file up on any failure.
     if (file.write(text) != text.size() || !file.flush())
-        return failed(tr("磁盘已满，或文件不能再变大。"));
+        return failed(fileerror::diskFull());
     if (!file.commit())
-        return failed(file.errorString());
+        return failed(fileerror::text(file));
     return true;
 }
 

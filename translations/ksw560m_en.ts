@@ -142,6 +142,12 @@ Run ksw560m-access-code --reset to restore the factory code, or ksw560m-access-c
         <source>保存配置</source>
         <translation>Save config</translation>
     </message>
+    <message>
+        <source>“%1”不是数字，没有写入。
+修正值须为0到999的整数！</source>
+        <translation>"%1" is not a number and was not written.
+A correction must be a whole number from 0 to 999!</translation>
+    </message>
 </context>
 <context>
     <name>ParameterExchange</name>

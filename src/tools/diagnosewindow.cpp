@@ -45,6 +45,7 @@ DiagnoseWindow::DiagnoseWindow(ControllerLink &link, SerialPort &port, PollCycle
     m_openScanPort = [this](int n) { return openDevicePort(n); };
 
     m_portLabel = new QLabel(this);
+    m_portLabel->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_portLabel->setObjectName(QStringLiteral("Diagnose_Port"));
     m_diagnose = new QPushButton(tr("诊断"), this);
     m_diagnose->setObjectName(QStringLiteral("Diagnose_Run"));
@@ -54,6 +55,7 @@ DiagnoseWindow::DiagnoseWindow(ControllerLink &link, SerialPort &port, PollCycle
     m_find->setToolTip(tr("依次在端口列表的每个端口上读取（只读），跳过其他程序占用的端口"));
 
     m_sentence = new QLabel(this);
+    m_sentence->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_sentence->setObjectName(QStringLiteral("Diagnose_Sentence"));
     m_sentence->setWordWrap(true);
     m_sentence->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -48,6 +48,10 @@ public:
     QString deviceName(int n) const override;
     QString deviceToolTip(int n) const override;
     bool deviceBack(int n) override;
+    bool knownByPathAlone(int n) const override;
+    bool connecting() const override;
+    bool opensInBackground(int n) const override;
+    bool reopen(int n) override;
 
 private:
     struct Route
@@ -56,6 +60,7 @@ private:
         int number = 0;
     };
     Route routeFor(int n) const;
+    bool openRoute(int n, bool again);
     void watch(SerialPort *port);
 
     std::unique_ptr<SerialPort> m_local;

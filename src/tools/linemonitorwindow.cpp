@@ -2,6 +2,7 @@
 #include "linemonitorwindow.h"
 
 #include "cjkfont.h"
+#include "fileerror.h"
 #include "linerecordmodel.h"
 #include "messages.h"
 #include "requestframe.h"
@@ -1122,7 +1123,7 @@ bool LineMonitorWindow::saveTo(const QString &path)
     if (safefile::isLink(path))
         return failed(tr("这个名字是一个符号链接。"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return failed(file.errorString());
+        return failed(fileerror::text(file));
     m_model.flush(); // the frames not announced yet too
     QByteArray text = LineRecordModel::headerText().toUtf8() + '\n';
     const bool filtered = m_table->model() == m_proxy;
@@ -1135,9 +1136,9 @@ bool LineMonitorWindow::saveTo(const QString &path)
     // buffer (a full disk, a file size limit) and would put a cut file in
     // place: flush first, and give the file up on any failure.
     if (file.write(text) != text.size() || !file.flush())
-        return failed(tr("磁盘已满，或文件不能再变大。"));
+        return failed(fileerror::diskFull());
     if (!file.commit())
-        return failed(file.errorString());
+        return failed(fileerror::text(file));
     return true;
 }
 

@@ -95,6 +95,13 @@ void NetworkPortDialog::retranslate()
     m_host->setPlaceholderText(tr("IP 地址或主机名"));
 }
 
+void NetworkPortDialog::setAddress(const NetworkPortAddress &address)
+{
+    m_host->setText(address.host);
+    m_port->setValue(address.port);
+    (address.kind == NetworkPortAddress::Kind::Rfc2217 ? m_rfc2217 : m_raw)->setChecked(true);
+}
+
 void NetworkPortDialog::setBusy(bool busy)
 {
     m_host->setEnabled(!busy);

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "servicereport.h"
 
-#include "cjkfont.h"
+#include "fileerror.h"
 #include "records.h"
 #include "requestframe.h"
 #include "safefile.h"
 #include "trendwindow.h"
+#include "twips.h"
 #include "voltagehistory.h"
 
-#include <QGuiApplication>
 #include <QLocale>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -264,7 +264,7 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+        *error = fileerror::text(file);
         return false;
     }
     {
@@ -274,10 +274,9 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
         writer.setTitle(tr("KSW560M 服务报告"));
         writer.setCreator(QStringLiteral("KSW560M"));
         QTextDocument doc;
-        QFont font = QGuiApplication::font();
-        font.setFamilies({font.family(), cjkfont::family()});
-        font.setPointSizeF(9);
-        doc.setDefaultFont(font);
+        // One family for Latin and Chinese: two fonts in one row sit on
+        // two baselines.
+        doc.setDefaultFont(twips::toolFont(9));
         if (!data.trend.isNull())
             doc.addResource(QTextDocument::ImageResource, QUrl(kTrendImage), data.trend);
         doc.setHtml(html(data));
@@ -288,7 +287,7 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
     // fails while commit() flushes the buffer's last part is not, and the cut
     // file would be put in place: flush first.
     if (file.error() != QFileDevice::NoError || !file.flush() || !file.commit()) {
-        *error = file.errorString();
+        *error = fileerror::text(file);
         file.cancelWriting();
         return false;
     }

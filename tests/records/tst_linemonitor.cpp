@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 using Fault = ControllerModel::Fault;
@@ -44,6 +45,7 @@ private slots:
 
     void verdicts_data();
     void verdicts();
+    void commandInsideAReadAddsNoSilence();
     void echoDiffersAtAnyByte_data();
     void echoDiffersAtAnyByte();
     void ringKeepsTheLastFrames_data();
@@ -137,13 +139,48 @@ void TestLineMonitor::verdicts()
     if (hasBytes)
         QCOMPARE(m_model->data(m_model->index(1, LineRecordModel::BytesColumn)).toString(),
                  LineRecordModel::hex(m_port->replies().last().bytes));
-    QVERIFY(answer.sinceRequestMs >= 0);
+    // The time is when the answer's last byte came, well inside the window
+    // (the simulated controller answers within some 40 ms), not the window's
+    // end; a window in which nothing came has no time.
+    const QString since = m_model->data(m_model->index(1, LineRecordModel::SinceRequestColumn)).toString();
+    if (frameverdict::isSilent(verdict)) {
+        QCOMPARE(answer.sinceRequestMs, -1);
+        QCOMPARE(since, QString());
+    } else {
+        QVERIFY2(answer.sinceRequestMs >= 0 && answer.sinceRequestMs < 200, qPrintable(since));
+        QCOMPARE(since, QString::number(answer.sinceRequestMs));
+    }
 
     const LineRecordModel::Counters c = m_model->counters();
     QCOMPARE(c.requests, 1);
     QCOMPARE(c.good, frameverdict::isGood(verdict) ? 1 : 0);
     QCOMPARE(c.silent, frameverdict::isSilent(verdict) ? 1 : 0);
     QCOMPARE(c.bad, frameverdict::isBad(verdict) ? 1 : 0);
+}
+
+void TestLineMonitor::commandInsideAReadAddsNoSilence()
+{
+    // A switch command clicked while a poll read waits takes the line: the
+    // read's reply is dropped as a leftover before the command goes out, the
+    // echo confirms it, and the read's window then ends with nothing in it.
+    // That empty window is no frame and makes no row.
+    QTimer::singleShot(15, m_link.get(), [this] { m_link->sendCoil(datamap::kCoilAutomatic); });
+    QList<LineEvent> events;
+    connect(m_link.get(), &ControllerLink::lineEvent, this, [&events](const LineEvent &e) { events << e; });
+    m_link->readBlock(datamap::kMeasurementBlock);
+
+    QStringList rows;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        rows << m_model->data(m_model->index(i, LineRecordModel::VerdictColumn)).toString();
+    QCOMPARE(rows, (QStringList{"读数据块 0", "丢弃的残留数据", "写线圈 2002", "已确认"}));
+    QCOMPARE(m_model->record(1).bytes, m_port->replies().first().bytes);
+    QCOMPARE(m_model->counters().silent, 0);
+    // The link still says how the read ended, marked as taken over.
+    const auto reply = std::find_if(events.cbegin(), events.cend(),
+                                    [](const LineEvent &e) { return e.type == LineEvent::Type::Reply; });
+    QVERIFY(reply != events.cend());
+    QVERIFY(reply->displaced);
+    QCOMPARE(reply->sinceRequestMs, -1);
 }
 
 void TestLineMonitor::echoDiffersAtAnyByte_data()

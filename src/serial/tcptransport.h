@@ -26,6 +26,14 @@ class QTcpSocket;
 // once the server has confirmed each; a server that sets something else
 // refuses the setting and fails the connection. 0xFF in data travels doubled
 // both ways. discardInput and discardOutput also purge the server's buffers.
+// Options other than these are refused once each (RFC 1143: an answer only
+// when the state would change), and the answers of one read go out together.
+//
+// Bounded: the socket buffers at most kSocketBufferBytes, and line bytes not
+// yet taken are at most kMaxInputBytes (a reply is well under 300 bytes).
+// A server that sends more than that unasked, or a subnegotiation longer
+// than kMaxSubnegotiationRun bytes, floods: the connection fails as one
+// that the server dropped, and the port is taken back as a lost line is.
 class TcpTransport : public QObject
 {
 public:
@@ -41,6 +49,9 @@ public:
         Error,          // anything else the socket reports
     };
     static constexpr int kConnectTimeoutMs = 3000;
+    static constexpr int kMaxInputBytes = 4096;
+    static constexpr int kSocketBufferBytes = 16384;
+    static constexpr int kMaxSubnegotiationRun = 1024;
 
     TcpTransport(bool rfc2217, QString host, quint16 port);
     ~TcpTransport() override;
@@ -81,6 +92,8 @@ private:
     void confirmSetting(quint8 command, const QByteArray &value);
     void becomeReady();
     void sendRaw(const QByteArray &bytes);
+    void flushGathered();
+    void refuseOnce(quint8 verb, quint8 option);
     bool rfc2217() const { return m_rfc2217; }
 
     bool m_rfc2217 = false;
@@ -107,4 +120,7 @@ private:
     bool m_haveSettings = false;
     LineSettings m_settings;
     int m_unconfirmed = 0; // settings sent and not yet confirmed (bit per command)
+    bool m_gathering = false;
+    QByteArray m_gathered;            // answers of the read being handled
+    quint8 m_refusedOptions[2][32]{}; // options refused (WONT, DONT): bit per option
 };

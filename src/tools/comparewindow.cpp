@@ -87,6 +87,11 @@ CompareWindow::CompareWindow(ServiceRecord &record, ParameterScreen &screen, QWi
     layout->addWidget(m_table, 1);
     layout->addWidget(note);
     refresh();
+    // Tall enough to show every row without scrolling, in whatever font.
+    const int tableNeeds = m_table->horizontalHeader()->sizeHint().height()
+                           + m_table->rowCount() * m_table->verticalHeader()->defaultSectionSize()
+                           + 2 * m_table->frameWidth() + 2;
+    setDefaultSize(QSize(620, std::max(480, sizeHint().height() - m_table->sizeHint().height() + tableNeeds)));
 }
 
 ParameterValues CompareWindow::values(Source source) const

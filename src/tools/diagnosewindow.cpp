@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,7 +21,18 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+// A push button with an average character's room either side of its text,
+// whatever the style gives: the text never touches the frame.
+void roomy(QPushButton *button)
+{
+    const QFontMetrics fm = button->fontMetrics();
+    button->setMinimumWidth(
+        std::max(button->sizeHint().width(), fm.horizontalAdvance(button->text()) + 4 * fm.averageCharWidth()));
+}
+
 // An exchange under way when a run is asked for ends within a few seconds
 // (a write waits for the user only from a message box, and then the
 // diagnosis window cannot be reached).
@@ -52,6 +64,8 @@ DiagnoseWindow::DiagnoseWindow(ControllerLink &link, SerialPort &port, PollCycle
     m_find = new QPushButton(tr("查找控制器"), this);
     m_find->setObjectName(QStringLiteral("Diagnose_Find"));
     m_find->setToolTip(tr("依次在端口列表的每个端口上读取（只读），跳过其他程序占用的端口"));
+    roomy(m_diagnose);
+    roomy(m_find);
 
     m_sentence = new QLabel(this);
     m_sentence->setObjectName(QStringLiteral("Diagnose_Sentence"));
@@ -248,10 +262,17 @@ void DiagnoseWindow::runScan()
         answer->setForeground(controller ? kFoundColour : kProblemColour);
         if (controller) {
             ++found;
-            auto *use = new QPushButton(tr("使用此端口"), m_scanTable);
+            // The button in a cell of its own size, clear of the grid.
+            auto *cell = new QWidget(m_scanTable);
+            auto *use = new QPushButton(tr("使用此端口"), cell);
             use->setObjectName(QStringLiteral("Scan_Use_") + entry);
+            roomy(use);
+            auto *cellLayout = new QHBoxLayout(cell);
+            cellLayout->setContentsMargins(4, 2, 4, 2);
+            cellLayout->addWidget(use);
             connect(use, &QPushButton::clicked, this, [this, entry] { useScannedPort(entry); });
-            m_scanTable->setCellWidget(row, UseColumn, use);
+            m_scanTable->setCellWidget(row, UseColumn, cell);
+            m_scanTable->resizeRowToContents(row);
         }
     }
     m_scanTable->resizeColumnToContents(PortColumn);

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "servicereport.h"
 
-#include "cjkfont.h"
 #include "fileerror.h"
 #include "records.h"
 #include "requestframe.h"
+#include "safefile.h"
 #include "trendwindow.h"
+#include "twips.h"
 #include "voltagehistory.h"
 
-#include <QGuiApplication>
 #include <QLocale>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -223,6 +223,11 @@ QString ServiceReport::html(const ServiceReportData &d)
 
 bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path, QString *error)
 {
+    // A symlink under the chosen name is not written through.
+    if (safefile::isLink(path)) {
+        *error = tr("这个名字是一个符号链接。");
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = fileerror::text(file);
@@ -235,10 +240,9 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
         writer.setTitle(tr("KSW560M 服务报告"));
         writer.setCreator(QStringLiteral("KSW560M"));
         QTextDocument doc;
-        QFont font = QGuiApplication::font();
-        font.setFamilies({font.family(), cjkfont::family()});
-        font.setPointSizeF(9);
-        doc.setDefaultFont(font);
+        // One family for Latin and Chinese: two fonts in one row sit on
+        // two baselines.
+        doc.setDefaultFont(twips::toolFont(9));
         if (!data.trend.isNull())
             doc.addResource(QTextDocument::ImageResource, QUrl(kTrendImage), data.trend);
         doc.setHtml(html(data));

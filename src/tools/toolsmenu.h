@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class AboutWindow;
 class CompareWindow;
 class ControllerLink;
 class DiagnoseWindow;
@@ -12,6 +13,8 @@ class EventsWindow;
 class ParameterScreen;
 class PollCycle;
 class ServiceReportWindow;
+class SessionFolderWindow;
+class UserGuideWindow;
 class LineMonitorWindow;
 class NetworkPorts;
 class QMessageBox;
@@ -79,6 +82,17 @@ public:
     void openCompare();
     void openReport();
 
+    // The last entries: the user guide and About.
+    void addHelp();
+    QAction *guideAction() const { return m_guide; }
+    QAction *aboutAction() const { return m_about; }
+    UserGuideWindow *guideWindow() const { return m_guideWindow; }
+    AboutWindow *aboutWindow() const { return m_aboutWindow; }
+    // The window Open session folder shows the folder in (null before).
+    SessionFolderWindow *sessionFolderWindow() const { return m_folderWindow; }
+    void openGuide();
+    void openAbout();
+
     // Closes every tool window, as the main window ends.
     void closeWindows();
 
@@ -117,4 +131,9 @@ private:
     QAction *m_report = nullptr;
     CompareWindow *m_compareWindow = nullptr;
     ServiceReportWindow *m_reportWindow = nullptr;
+    SessionFolderWindow *m_folderWindow = nullptr;
+    QAction *m_guide = nullptr;
+    QAction *m_about = nullptr;
+    UserGuideWindow *m_guideWindow = nullptr;
+    AboutWindow *m_aboutWindow = nullptr;
 };

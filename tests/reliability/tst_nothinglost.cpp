@@ -3,6 +3,7 @@
 #include "lineframes.h"
 #include "modalanswerer.h"
 #include "parameterstate.h"
+#include "specialfiles.h"
 #include "toolrig.h"
 
 #include "configfile.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,9 +216,13 @@ void TestNothingLost::failedSaveKeepsPreviousFile()
     const ParameterState before = parameterState(screen);
     ModalAnswerer answerer;
     if (how == QStringLiteral("full")) {
+#ifdef Q_OS_UNIX
         FileSizeLimit limit(16);
         QVERIFY(limit.active());
         screen.saveProtectCommand()->click();
+#else
+        QSKIP("a full disk is made with RLIMIT_FSIZE (Unix)");
+#endif
     } else {
         screen.saveProtectCommand()->click();
     }
@@ -239,14 +245,20 @@ void TestNothingLost::failedLoadKeepsScreen_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no such file
     QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("special"); // no file but a FIFO, a device or a folder
     // clang-format off
-    QTest::newRow("no such file") << QByteArray() << QStringList{};
-    QTest::newRow("not a configuration file") << QByteArray("hello\r\n") << QStringList{"MsgBadFile"};
+    QTest::newRow("no such file") << QByteArray() << QStringList{} << QString();
+    QTest::newRow("not a configuration file") << QByteArray("hello\r\n") << QStringList{"MsgBadFile"} << QString();
     // Abnormal1Delay 99999: beyond what any field may hold.
     const QByteArray outOfRange = "KSW560M000" + QByteArray("00220").repeated(6) + "99999" + "00005" +
                                   "00090" + "00264" + "00172" + "00001" + "00001" + "\r\n";
-    QTest::newRow("value out of range") << outOfRange << QStringList{};
-    QTest::newRow("empty file") << QByteArray("") << QStringList{"MsgBadFile"};
+    QTest::newRow("value out of range") << outOfRange << QStringList{} << QString();
+    QTest::newRow("empty file") << QByteArray("") << QStringList{"MsgBadFile"} << QString();
+    // A FIFO or a device is refused at once, as a foreign file is; a folder
+    // is a name that cannot be opened as a file.
+    QTest::newRow("FIFO") << QByteArray() << QStringList{"MsgBadFile"} << QStringLiteral("fifo");
+    QTest::newRow("device that never answers") << QByteArray() << QStringList{"MsgBadFile"} << QStringLiteral("device");
+    QTest::newRow("folder") << QByteArray() << QStringList{} << QStringLiteral("folder");
     // clang-format on
 }
 
@@ -254,10 +266,13 @@ void TestNothingLost::failedLoadKeepsScreen()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, boxes);
+    QFETCH(QString, special);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("load.Qcf"));
-    if (QByteArray(QTest::currentDataTag()) != "no such file") {
+    const SpecialFile other(special, dir.path());
+    const QString path = special.isEmpty() ? dir.filePath(QStringLiteral("load.Qcf")) : other.path();
+    QVERIFY(!path.isEmpty());
+    if (QByteArray(QTest::currentDataTag()) != "no such file" && special.isEmpty()) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -269,7 +284,10 @@ void TestNothingLost::failedLoadKeepsScreen()
     const ParameterState before = parameterState(screen);
     screen.setFileChooser([&](ParameterScreen::FileAction) { return path; });
     ModalAnswerer answerer;
+    QElapsedTimer took;
+    took.start();
     screen.loadProtectCommand()->click();
+    QVERIFY2(took.elapsed() < 2000, "the load waited");
     QTest::qWait(50);
     QCOMPARE(answerer.ids(), boxes);
     QCOMPARE(parameterState(screen), before);

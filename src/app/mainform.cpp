@@ -118,6 +118,7 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
                                           [this](int index) { onComComboActivated(index); });
     connectRecords();
     m_tools->addDiagnosis(*m_link, *m_poll, *m_liveScreen);
+    m_tools->addHelp();
 
     connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
             &MainForm::onComComboActivated);

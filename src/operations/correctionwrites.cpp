@@ -37,12 +37,15 @@ ControllerLink::Outcome CorrectionWrites::writeOne(int row, const QString &text)
     return writeRow(row, text);
 }
 
-ControllerLink::Outcome CorrectionWrites::writeAll(const std::function<QString(int row)> &textOf)
+ControllerLink::Outcome CorrectionWrites::writeAll(const std::function<std::optional<QString>(int row)> &textOf)
 {
     m_poll.stop();
     ControllerLink::Outcome outcome = ControllerLink::Outcome::Good;
     for (int row = 0; row < 6 && outcome == ControllerLink::Outcome::Good; ++row) {
-        outcome = writeRow(row, textOf(row));
+        const std::optional<QString> text = textOf(row);
+        if (!text)
+            return ControllerLink::Outcome::Cancelled;
+        outcome = writeRow(row, *text);
         if (outcome == ControllerLink::Outcome::Good)
             emit rowWritten(row);
     }

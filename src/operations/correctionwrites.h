@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class PollCycle;
 
@@ -33,8 +34,9 @@ public:
     ControllerLink::Outcome writeOne(int row, const QString &text);
     // Stops the poll and writes the six in order, each text taken from
     // `textOf(row)` when its write begins; stops at the first write that is
-    // not confirmed. rowWritten(row) follows each confirmed write.
-    ControllerLink::Outcome writeAll(const std::function<QString(int row)> &textOf);
+    // not confirmed, or Cancelled where `textOf` gives no text. rowWritten(row)
+    // follows each confirmed write.
+    ControllerLink::Outcome writeAll(const std::function<std::optional<QString>(int row)> &textOf);
 
     // The common end of every write (also one the user cancelled): after a
     // success the poll reads the values back, starting again at once when

@@ -30,11 +30,10 @@ ControllerLink::Outcome SwitchCommands::send(quint16 coil)
     return outcome;
 }
 
-void SwitchCommands::finish(bool confirmed, bool resumePoll)
+void SwitchCommands::finish(bool resumePoll)
 {
     // Polling runs only while the test screen is shown; choosing it again
     // starts the poll if the user moved on meanwhile.
     if (resumePoll)
         m_poll.start();
-    emit commandFinished(confirmed);
 }

@@ -25,11 +25,10 @@ public:
     // True while send() runs.
     bool running() const { return m_running; }
     // The end of a command once the user was told: the poll starts again
-    // when `resumePoll` (the test screen is shown); then commandFinished.
-    void finish(bool confirmed, bool resumePoll);
+    // when `resumePoll` (the test screen is shown).
+    void finish(bool resumePoll);
 
 signals:
-    void commandFinished(bool confirmed);
     // The coil command's outcome, as soon as it is known (before any message).
     void commandOutcome(quint16 coil, ControllerLink::Outcome outcome);
 

@@ -2,6 +2,7 @@
 #include "correctionpanel.h"
 
 #include "correctionwrites.h"
+#include "datamap.h"
 #include "livescreen.h"
 #include "messages.h"
 
@@ -31,7 +32,15 @@ CorrectionPanel::CorrectionPanel(CorrectionWrites &writes, LiveScreen &screen, Q
 bool CorrectionPanel::refuseBadTexts(const QList<int> &rows)
 {
     for (int row : rows) {
-        if (!CorrectionWrites::textAcceptable(m_screen.correctionBox(row)->text())) {
+        const QString text = m_screen.correctionBox(row)->text();
+        if (!datamap::beginsWithNumber(text)) {
+            // No number at all ("=A1", letters, an empty box) would be
+            // written as 0.
+            Messages::MsgNoNumber(m_screen.window(), text);
+            m_screen.correctionBox(row)->setFocus();
+            return true;
+        }
+        if (!CorrectionWrites::textAcceptable(text)) {
             Messages::MsgBadValue(m_screen.window(), Messages::BadValue::Correction);
             m_screen.correctionBox(row)->setFocus();
             return true;
@@ -73,8 +82,14 @@ void CorrectionPanel::writeAll()
     m_writeAll->setEnabled(false);
     // The bar keeps the value it last showed until the first write succeeds.
     m_progress->show();
-    const ControllerLink::Outcome outcome =
-        m_writes.writeAll([this](int row) { return m_screen.correctionBox(row)->text(); });
+    const ControllerLink::Outcome outcome = m_writes.writeAll([this](int row) -> std::optional<QString> {
+        // The boxes stay live during the writes: one changed meanwhile to
+        // something unusable ends the series here, as a refusal before the
+        // confirmation would have.
+        if (refuseBadTexts({row}))
+            return std::nullopt;
+        return m_screen.correctionBox(row)->text();
+    });
     if (outcome == ControllerLink::Outcome::Good)
         m_progress->setValue(100);
     finish(outcome);

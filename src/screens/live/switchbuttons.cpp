@@ -54,5 +54,5 @@ void SwitchButtons::run(quint16 coil, int autoManuIndex)
         Messages::MsgNoPort(m_screen.window()); // no port to send on: not the controller's silence
     else if (!confirmed)
         Messages::MsgNoReply(m_screen.window());
-    m_commands.finish(confirmed, !m_screen.isHidden());
+    m_commands.finish(!m_screen.isHidden());
 }

@@ -121,11 +121,23 @@ MainForm::MainForm(std::unique_ptr<ServiceSession> service, Session session, QWi
     connect(Menu_Set_Para, &QAction::triggered, this, &MainForm::ShowParameterScreen);
     connect(Menu_Exit, &QAction::triggered, this, &MainForm::exitWithConfirmation);
     Menu_Tools = menuBar()->addMenu(QString());
-    m_tools = std::make_unique<ToolsMenu>(Menu_Tools, *m_port, *m_parameterScreen->comCombo(), this,
-                                          [this](int index) { onComComboActivated(index); });
+    m_tools = std::make_unique<ToolsMenu>(
+        Menu_Tools,
+        ToolsMenu::Parts{
+            *m_port,
+            *m_link,
+            *m_poll,
+            *m_records,
+            *m_parameterScreen->comCombo(),
+            [this](int index) { onComComboActivated(index); },
+            *m_parameterScreen,
+            *m_liveScreen,
+            // The entry as the port list shows it, and the device behind it.
+            [this] { return m_service->portText(m_parameterScreen->comCombo()->currentText()); },
+            [this] { return m_service->busy(); },
+        },
+        this);
     connectRecords();
-    m_tools->addDiagnosis(*m_link, *m_poll, *m_liveScreen);
-    m_tools->addHelp();
 
     connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
             &MainForm::onComComboActivated);
@@ -161,12 +173,6 @@ void MainForm::connectRecords()
     connect(m_parameterScreen, &ParameterScreen::configurationSaved, &r->events(), &EventLog::configurationSaved);
     connect(m_parameterScreen, &ParameterScreen::configurationLoaded, &r->events(), &EventLog::configurationLoaded);
     connect(&r->events(), &EventLog::controllerChanged, m_lineStatus, &LineStatus::setNotice);
-    m_tools->addRecords(*r);
-    m_tools->addServiceTools(
-        *m_parameterScreen,
-        // The entry as the port list shows it, and the device behind it.
-        [this] { return m_service->portText(m_parameterScreen->comCombo()->currentText()); },
-        [this] { return m_service->busy(); });
 }
 
 void MainForm::loadSequence()

@@ -20,3 +20,7 @@ cmake --build --preset asan -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --preset asan -j2
 
 scripts/format.sh --check
+
+# Last, the Windows build: installer and portable zip, checked under Wine
+# (scripts/test-windows.sh; docs/windows.md says what it shows).
+scripts/test-windows.sh

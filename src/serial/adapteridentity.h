@@ -6,7 +6,8 @@
 // What makes a serial adapter the same adapter when it comes back after
 // being pulled: its USB serial number; without one, its vendor and product
 // ids at the same USB port; for anything else (an on-board port, a pty behind
-// a link), the same device path.
+// a link), the same device path. On Windows the device path is the COM name
+// (COM3), and the same adapter may come back under another one.
 struct AdapterIdentity
 {
     QString devicePath;   // as the port list names it (may be a symbolic link)
@@ -23,6 +24,9 @@ struct AdapterIdentity
     // is what a terminal comes back behind).
     bool ptyByNumber = false;
 
+    // Whether a device is there now (Windows: the system lists the COM name).
+    static bool present(const QString &devicePath);
+
     // The identity of the device at `devicePath` now.
     static AdapterIdentity of(const QString &devicePath);
 
@@ -31,7 +35,14 @@ struct AdapterIdentity
     QString locate() const;
     // Nothing but the device path tells this device from another one put in
     // its place.
-    bool byPathAlone() const { return serialNumber.isEmpty() && !(hasIds && !usbPath.isEmpty()); }
+    bool byPathAlone() const
+    {
+#ifdef Q_OS_WIN
+        return serialNumber.isEmpty() && !hasIds; // Windows tells no USB port: the ids alone
+#else
+        return serialNumber.isEmpty() && !(hasIds && !usbPath.isEmpty());
+#endif
+    }
 
     // For a tool tip: the device path and, for a USB adapter, maker,
     // product and serial number, one a line.

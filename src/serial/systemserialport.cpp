@@ -20,6 +20,41 @@
 #include <unistd.h>
 #endif
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Opening a Bluetooth serial port waits for the far device, for many
+// seconds when it is away; QSerialPort's open would hold the window that
+// long. So the device is first opened on a thread of its own: a port whose
+// open does not return within the bound is skipped as unusable (the thread
+// closes what it opened when its open comes back). Windows opens are
+// exclusive: a port another program holds fails here too.
+bool opensWithin(const QString &device, int ms)
+{
+    auto opened = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = opened->get_future();
+    const std::wstring path = (QStringLiteral("\\\\.\\") + device).toStdWString();
+    std::thread([opened, path] {
+        const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OVERLAPPED, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h);
+        opened->set_value(h != INVALID_HANDLE_VALUE);
+    }).detach();
+    return result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready && result.get();
+}
+
+} // namespace
+#endif
+
 SystemSerialPort::SystemSerialPort(QStringList devices, QObject *parent)
     : SerialPort(parent)
     , m_devices(std::move(devices))
@@ -167,6 +202,10 @@ bool SystemSerialPort::Open(int n)
     // would let us (as root, or with a program that took no lock).
     if (!portguard::inUseBy(device).isEmpty())
         return false;
+#ifdef Q_OS_WIN
+    if (!opensWithin(device, kOpenBoundMs))
+        return false;
+#endif
     m_port->setPortName(device);
     m_failed = false;
     m_failReason.clear();
@@ -174,11 +213,13 @@ bool SystemSerialPort::Open(int n)
         m_port->clearError();
         return false;
     }
+#ifdef Q_OS_UNIX
     if (!portguard::takeExclusive(int(m_port->handle()))) {
         m_port->close();
         m_port->clearError();
         return false;
     }
+#endif
     m_opened.insert(n, AdapterIdentity::of(device));
     takeOverReading();
     return true;
@@ -314,7 +355,7 @@ bool SystemSerialPort::deviceBack(int n)
         return false;
     const auto known = m_opened.constFind(n);
     if (known == m_opened.constEnd())
-        return QFileInfo::exists(m_devices.at(n - 1));
+        return AdapterIdentity::present(m_devices.at(n - 1));
     const QString now = known->locate();
     if (now.isEmpty())
         return false;

@@ -25,7 +25,9 @@ class QSocketNotifier;
 //
 // On Linux a device that another process holds (its lock file, or /proc
 // showing it open) does not open, and what is opened is taken exclusively
-// (portguard).
+// (portguard). On Windows the system's opens are exclusive by themselves,
+// and a port whose open does not return within kOpenBoundMs (a Bluetooth
+// port whose far device is away) is skipped as unusable.
 class SystemSerialPort : public SerialPort
 {
     Q_OBJECT
@@ -52,6 +54,9 @@ public:
     // elsewhere the ports the system lists, on-board ttyS first, then the
     // rest by name in natural order, numbered from COM1 up to COM17.
     static QStringList systemComDevices();
+
+    // How long an open may take on Windows before the port counts as unusable.
+    static constexpr int kOpenBoundMs = 2000;
 
 private:
     void onError(int error);

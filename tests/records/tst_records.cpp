@@ -25,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 using Button = QMessageBox::StandardButton;
 using Fault = ControllerModel::Fault;
@@ -82,8 +84,10 @@ void TestRecords::init()
 
 void TestRecords::cleanup()
 {
+#ifdef Q_OS_UNIX
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &unlimited);
+#endif
     m_rig.reset();
     m_dir.reset();
 }
@@ -465,8 +469,12 @@ void TestRecords::badFiles()
         QVERIFY(QFileInfo::exists(sessionCsv));
         if (situation == QLatin1String("full")) {
             // Files may grow a few rows more, no further.
+#ifdef Q_OS_UNIX
             const rlimit small{rlim_t(QFileInfo(sessionCsv).size() + 300), RLIM_INFINITY};
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+#else
+            QSKIP("a full disk is made with RLIMIT_FSIZE (Unix)");
+#endif
         } else {
             QVERIFY(QFile::remove(sessionCsv));
         }

@@ -24,7 +24,9 @@
 #include <QtTest>
 
 #include <csignal>
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 using Button = QMessageBox::StandardButton;
 
@@ -79,8 +81,10 @@ void TestServiceReport::init()
 
 void TestServiceReport::cleanup()
 {
+#ifdef Q_OS_UNIX
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &unlimited);
+#endif
     m_rig.reset();
     m_dir.reset();
 }
@@ -258,9 +262,13 @@ void TestServiceReport::badPlaceLosesNothing()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(earlier);
         f.close();
+#ifdef Q_OS_UNIX
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit small{4096, RLIM_INFINITY};
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+#else
+        QSKIP("a full disk is made with RLIMIT_FSIZE (Unix)");
+#endif
     }
     const QStringList before = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     ModalAnswerer answerer;

@@ -57,6 +57,7 @@ CompareWindow::CompareWindow(ServiceRecord &record, ParameterScreen &screen, QWi
     refreshButton->setObjectName(QStringLiteral("Compare_Refresh"));
     connect(refreshButton, &QPushButton::clicked, this, &CompareWindow::refresh);
     m_fileLabel = new QLabel(this);
+    m_fileLabel->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_fileLabel->setObjectName(QStringLiteral("Compare_File_Label"));
     m_fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -49,6 +49,7 @@ public:
     // folder and the records' settings. `window` is the main window, which
     // the tool windows belong to.
     void addRecords(Records &records);
+    QAction *sessionFolderAction() const { return m_sessionFolder; }
     // The windows, made when first opened (null before).
     LineMonitorWindow *lineMonitorWindow() const { return m_lineMonitorWindow; }
     EventsWindow *eventsWindow() const { return m_eventsWindow; }

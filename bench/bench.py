@@ -612,7 +612,7 @@ def main():
     ap.add_argument("--network", action="store_true",
                     help="only the rows over raw TCP on loopback and the same rows over a pty beside them")
     ap.add_argument("--records", action="store_true",
-                    help="only the rows of the records: CPU with the line monitor open and the session log on, "
+                    help="only the rows of the records: CPU with every Tools window open and the session log on, "
                          "from the start and with the records full, against both off; memory over a run with the "
                          "records full; bytes of log per hour")
     ap.add_argument("--records-minutes", type=float, default=None,
@@ -887,7 +887,8 @@ RECORDS_CASES = ("off", "on", "full")
 
 def records_run(a, bench, build, case, seconds, sample_memory=False):
     """One run of the tool on a live simulated controller: case "off" (line
-    monitor closed, no session log), "on" (monitor open, session log written)
+    monitor closed, no session log), "on" (every Tools window open, the line
+    monitor on top, session log written)
     or "full" (as "on", with the monitor's ring and the trend's day filled
     after the first good tick, as a long visit leaves them). Its settings and
     data live in a fresh folder of their own. Returns (% of one core,
@@ -899,7 +900,9 @@ def records_run(a, bench, build, case, seconds, sample_memory=False):
     env.update({"XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CONFIG_HOME": os.path.join(home, "config")})
     sim = Simulator(a.sim)
     args = ["--start", "zh", "--records", "off" if case == "off" else "on"]
-    args += [] if case == "off" else ["--monitor"]
+    # The memory run serves the budget of the full ring: the line monitor
+    # alone (the user guide's pictures alone take some 30 MB while open).
+    args += [] if case == "off" else ["--monitor"] if sample_memory else ["--all-tools"]
     args += ["--full-records"] if case == "full" else []
     tool = Tool(a.tool[build], [sim.port], args, env)
     memory = []
@@ -934,7 +937,7 @@ def records_run(a, bench, build, case, seconds, sample_memory=False):
 
 
 def records_main(a, bench, build):
-    """CPU with the line monitor open and the session log on, from the start
+    """CPU with every Tools window open and the session log on, from the start
     and with the records full, against the same run with both off, the three
     taking turns; the memory of one long run with the records full; the bytes
     the session files grow by per hour."""
@@ -975,12 +978,13 @@ def records_main(a, bench, build):
         [f"VmRSS at the end of those runs, kB, median of {n}", f"{med(rss['off']):.0f}", f"{med(rss['on']):.0f}",
          f"{med(rss['full']):.0f}",
          f"{med(rss['on']) - med(rss['off']):+.0f} / {med(rss['full']) - med(rss['off']):+.0f}"],
-        [f"VmRSS over {minutes:g} min with the records full: after warm-up / peak / end, kB", "", "",
+        [f"VmRSS over {minutes:g} min with the records full, the line monitor the only Tools window open: "
+         f"after warm-up / peak / end, kB", "", "",
          f"{first_kb} / {peak_kb} / {last_kb}", f"{last_kb - first_kb:+d} (end less start)"],
         [f"session.csv + events.csv, bytes per hour (from {size} bytes in {over:.0f} s)", "", "",
          f"{size / over * 3600:.0f}", ""],
     ]
-    lines = ["| measure | monitor closed, session log off | monitor open, session log on "
+    lines = ["| measure | no Tools window open, session log off | every Tools window open, session log on "
              "| the same, records full (20,000 frames, a day of trend) | difference to the first column "
              "(open / full) |",
              "|---|---|---|---|---|"]

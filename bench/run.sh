@@ -10,7 +10,7 @@
 # --network    only CPU and reaction latency over raw TCP on loopback
 #              (ksw560m-sim --tcp), beside the same figures over a pty;
 #              written into their own table of the document
-# --records    only the rows of the records: CPU with the line monitor open and
+# --records    only the rows of the records: CPU with every Tools window open and
 #              the session log on, from the start and with the records full
 #              (ksw560m-bench --full-records: the monitor's 20,000 frames and the
 #              trend's day filled after the first tick), against both off;

@@ -23,6 +23,22 @@
         <source>口令输入:</source>
         <translation>Enter password:</translation>
     </message>
+    <message>
+        <source>服务访问码</source>
+        <translation>Service access code</translation>
+    </message>
+    <message>
+        <source>服务访问码的设置已损坏：
+%1
+
+在修复之前，任何访问码（出厂访问码也一样）都不能进入服务模式。
+用 ksw560m-access-code --reset 恢复出厂访问码，或用 ksw560m-access-code 设置新的访问码。</source>
+        <translation>The service access code setting is damaged:
+%1
+
+Until it is repaired no access code (the factory code neither) opens service mode.
+Run ksw560m-access-code --reset to restore the factory code, or ksw560m-access-code to set a new code.</translation>
+    </message>
 </context>
 <context>
     <name>LineStatus</name>
@@ -126,9 +142,15 @@
         <source>保存配置</source>
         <translation>Save config</translation>
     </message>
+    <message>
+        <source>“%1”不是数字，没有写入。
+修正值须为0到999的整数！</source>
+        <translation>"%1" is not a number and was not written.
+A correction must be a whole number from 0 to 999!</translation>
+    </message>
 </context>
 <context>
-    <name>ParameterExchange</name>
+    <name>ParameterButtons</name>
     <message>
         <source>写入已完成 %1%</source>
         <translation>finishing %1%</translation>

@@ -56,6 +56,7 @@ DiagnoseWindow::DiagnoseWindow(ControllerLink &link, SerialPort &port, PollCycle
     setWindowTitle(tr("线路诊断"));
 
     m_portLabel = new QLabel(this);
+    m_portLabel->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_portLabel->setObjectName(QStringLiteral("Diagnose_Port"));
     m_diagnose = new QPushButton(tr("诊断"), this);
     m_diagnose->setObjectName(QStringLiteral("Diagnose_Run"));
@@ -67,6 +68,7 @@ DiagnoseWindow::DiagnoseWindow(ControllerLink &link, SerialPort &port, PollCycle
     roomy(m_find);
 
     m_sentence = new QLabel(this);
+    m_sentence->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_sentence->setObjectName(QStringLiteral("Diagnose_Sentence"));
     m_sentence->setWordWrap(true);
     m_sentence->setTextInteractionFlags(Qt::TextSelectableByMouse);

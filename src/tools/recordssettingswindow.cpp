@@ -27,6 +27,7 @@ RecordsSettingsWindow::RecordsSettingsWindow(SessionRecords &session, QWidget *m
     auto *apply = new QPushButton(tr("应用"), this);
     apply->setObjectName(QStringLiteral("Records_Apply"));
     m_current = new QLabel(this);
+    m_current->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_current->setObjectName(QStringLiteral("Records_Current"));
     m_current->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_current->setWordWrap(true);

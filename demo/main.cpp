@@ -63,7 +63,6 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    startup::beforeApplication();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(appIcon());
     const startup::PortFactory makePort = commandlineports::factory(devices);

@@ -150,7 +150,7 @@ A correction must be a whole number from 0 to 999!</translation>
     </message>
 </context>
 <context>
-    <name>ParameterExchange</name>
+    <name>ParameterButtons</name>
     <message>
         <source>写入已完成 %1%</source>
         <translation>finishing %1%</translation>

@@ -54,7 +54,6 @@ DiagnoseWindow::DiagnoseWindow(ControllerLink &link, SerialPort &port, PollCycle
     , m_choose(std::move(choose))
 {
     setWindowTitle(tr("线路诊断"));
-    m_openScanPort = [this](int n) { return openDevicePort(n); };
 
     m_portLabel = new QLabel(this);
     m_portLabel->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
@@ -245,7 +244,7 @@ void DiagnoseWindow::runScan()
             answer->setText(tr("被其他程序占用，未读取"));
             answer->setToolTip(holder);
             judged = false;
-        } else if (std::unique_ptr<SerialPort> port = m_openScanPort(n)) {
+        } else if (std::unique_ptr<SerialPort> port = openDevicePort(n)) {
             ControllerLink link(*port);
             connect(&link, &ControllerLink::lineEvent, m_frames, &LineRecordModel::add);
             finding = LineDiagnosis::run(link, LineDiagnosis::kScanRounds);

@@ -49,11 +49,6 @@ public:
     // folder and the records' settings. `window` is the main window, which
     // the tool windows belong to.
     void addRecords(Records &records);
-    QAction *lineMonitorAction() const { return m_lineMonitor; }
-    QAction *eventsAction() const { return m_events; }
-    QAction *trendAction() const { return m_trend; }
-    QAction *sessionFolderAction() const { return m_sessionFolder; }
-    QAction *settingsAction() const { return m_settings; }
     // The windows, made when first opened (null before).
     LineMonitorWindow *lineMonitorWindow() const { return m_lineMonitorWindow; }
     EventsWindow *eventsWindow() const { return m_eventsWindow; }
@@ -68,15 +63,12 @@ public:
     // The line diagnosis on the main window's link, holding `poll` while it
     // runs; the poll is taken up again while `pollShown` is shown.
     void addDiagnosis(ControllerLink &link, PollCycle &poll, QWidget &pollShown);
-    QAction *diagnoseAction() const { return m_diagnose; }
     DiagnoseWindow *diagnoseWindow() const { return m_diagnoseWindow; }
     void openDiagnosis();
     // The entries of a visit's record: compare parameters and the service
     // report. `port` tells the port in use as the report shows it,
     // `lineBusy` whether an exchange with the controller is under way.
     void addServiceTools(ParameterScreen &screen, std::function<QString()> port, std::function<bool()> lineBusy);
-    QAction *compareAction() const { return m_compare; }
-    QAction *reportAction() const { return m_report; }
     CompareWindow *compareWindow() const { return m_compareWindow; }
     ServiceReportWindow *reportWindow() const { return m_reportWindow; }
     void openCompare();

@@ -26,7 +26,7 @@ prefix=$(find "$scratch/root" -path '*/bin/ksw560m-demo' -printf '%h\n' | head -
 root=$(dirname "$prefix")
 for f in bin/ksw560m bin/ksw560m-sim bin/ksw560m-demo bin/ksw560m-access-code share/applications/ksw560m.desktop \
          share/icons/hicolor/32x32/apps/ksw560m.png share/icons/hicolor/scalable/apps/ksw560m.svg \
-         share/doc/ksw560m/LICENSE-OFL.txt; do
+         share/doc/ksw560m/LICENSE-OFL.txt share/doc/ksw560m/user-guide.md share/doc/ksw560m/images/test-screen-en.png; do
   [ -e "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }
 done
 # The dependency list is true: every library a packaged program loads comes

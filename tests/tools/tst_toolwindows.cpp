@@ -246,7 +246,7 @@ void TestToolWindows::sessionFolderIsShownAndCopied()
     ToolRig rig;
     ToolsMenu &tools = rig.form().tools();
     rig.form().records().session().setBaseFolder(base.path());
-    tools.sessionFolderAction()->trigger();
+    rig.form().findChild<QAction *>(QStringLiteral("Menu_Open_Session_Folder"))->trigger();
     SessionFolderWindow *window = tools.sessionFolderWindow();
     QVERIFY(window && window->isVisible());
     // This session's folder, there on the disk, and the file manager asked.

@@ -28,8 +28,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using Button = QMessageBox::StandardButton;
 using Fields = QList<int>;
@@ -282,6 +284,9 @@ void TestServiceRecord::plantedLinkLeftAlone_data()
 
 void TestServiceRecord::plantedLinkLeftAlone()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("planted symbolic links and other users' files are Unix's");
+#else
     QFETCH(bool, othersFile);
     if (othersFile && ::geteuid() != 0)
         QSKIP("another user's file can only be made as root");
@@ -317,6 +322,7 @@ void TestServiceRecord::plantedLinkLeftAlone()
     QVERIFY(record().asFoundPath().isEmpty());
     // The values as found are still known to the tool (and its report).
     QCOMPARE(record().asFound().values.value[configfile::StopDelay], std::optional<qint64>(45));
+#endif
 }
 
 void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()

@@ -33,7 +33,7 @@ done
 jobs=${KSW560M_JOBS:-$(nproc)}
 
 scripts/ensure-deps.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  wine wine64 nsis zip ninja-build dpkg-dev perl qt6-base-dev-tools
+  wine wine64 nsis zip ninja-build dpkg-dev perl python3 qt6-base-dev-tools
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

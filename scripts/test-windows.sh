@@ -9,7 +9,7 @@
 #   3. the installed tool started: start form and main window with their
 #      object names and Chinese texts (tests/windows/windowprobe.cpp, a Qt
 #      plugin loaded into the tool, writes down what it shows);
-#   4. the Windows demo's screenshots under the Windows platform plugin;
+#   4. console output in UTF-8; the Windows demo's screenshots under the Windows platform plugin;
 #   5. the Windows demo polling the Linux ksw560m-sim over raw TCP and over
 #      RFC 2217 (ser2net): the requests on the simulator's trace, in order and
 #      byte for byte, as the Linux demo sends them (Wine stretches timings,
@@ -123,6 +123,11 @@ for line in "window FrmLanguage V1.2" "control Label1 简体中文" "control Com
   "control Com_Combo" "control Menu_Tools" "done"; do
   grep -q -F "$line" "$work/tool.txt" || fail "the installed tool showed no \"$line\" (see $work/tool.txt)"
 done
+
+step "UTF-8 console output"
+# The manifest makes the code page UTF-8: Chinese on the console is not "?".
+timeout 60 wine "$inst/ksw560m-demo.exe" --port 'tcp://串口' >/dev/null 2>"$work/utf8.txt" || true
+grep -q -F 'not a network port: tcp://串口' "$work/utf8.txt" || fail "the demo's error is not UTF-8 (see $work/utf8.txt)"
 
 step "demo screenshots (in the background)"
 mkdir -p "$work/shots"

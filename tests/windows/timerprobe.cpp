@@ -16,9 +16,9 @@
 // event dispatcher uses for precise timers, on its own.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QTimer>
 
 #include <cstdio>

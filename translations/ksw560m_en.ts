@@ -23,6 +23,22 @@
         <source>口令输入:</source>
         <translation>Enter password:</translation>
     </message>
+    <message>
+        <source>服务访问码</source>
+        <translation>Service access code</translation>
+    </message>
+    <message>
+        <source>服务访问码的设置已损坏：
+%1
+
+在修复之前，任何访问码（出厂访问码也一样）都不能进入服务模式。
+用 ksw560m-access-code --reset 恢复出厂访问码，或用 ksw560m-access-code 设置新的访问码。</source>
+        <translation>The service access code setting is damaged:
+%1
+
+Until it is repaired no access code (the factory code neither) opens service mode.
+Run ksw560m-access-code --reset to restore the factory code, or ksw560m-access-code to set a new code.</translation>
+    </message>
 </context>
 <context>
     <name>LineStatus</name>
@@ -126,9 +142,15 @@
         <source>保存配置</source>
         <translation>Save config</translation>
     </message>
+    <message>
+        <source>“%1”不是数字，没有写入。
+修正值须为0到999的整数！</source>
+        <translation>"%1" is not a number and was not written.
+A correction must be a whole number from 0 to 999!</translation>
+    </message>
 </context>
 <context>
-    <name>ParameterExchange</name>
+    <name>ParameterButtons</name>
     <message>
         <source>写入已完成 %1%</source>
         <translation>finishing %1%</translation>
@@ -574,10 +596,6 @@
 <context>
     <name>ToolsMenu</name>
     <message>
-        <source>事件…</source>
-        <translation>Events…</translation>
-    </message>
-    <message>
         <source>会话记录</source>
         <translation>Session records</translation>
     </message>
@@ -586,40 +604,52 @@
         <translation>The session records have stopped; no more is written to the files. Polling, commands and everything else go on.</translation>
     </message>
     <message>
-        <source>打开会话文件夹</source>
-        <translation>Open session folder</translation>
-    </message>
-    <message>
-        <source>线路监视器…</source>
-        <translation>Line monitor…</translation>
-    </message>
-    <message>
-        <source>设置…</source>
-        <translation>Settings…</translation>
-    </message>
-    <message>
-        <source>趋势…</source>
-        <translation>Trend…</translation>
-    </message>
-    <message>
         <source>工具</source>
         <translation>Tools(&amp;O)</translation>
     </message>
     <message>
-        <source>网络端口…</source>
-        <translation>Network port…</translation>
+        <source>网络端口(&amp;N)…</source>
+        <translation>&amp;Network port…</translation>
     </message>
     <message>
-        <source>诊断线路…</source>
-        <translation>Diagnose line…</translation>
+        <source>线路监视器(&amp;M)…</source>
+        <translation>Line &amp;monitor…</translation>
     </message>
     <message>
-        <source>比较参数…</source>
-        <translation>Compare parameters…</translation>
+        <source>事件(&amp;E)…</source>
+        <translation>&amp;Events…</translation>
     </message>
     <message>
-        <source>服务报告…</source>
-        <translation>Service report…</translation>
+        <source>趋势(&amp;T)…</source>
+        <translation>&amp;Trend…</translation>
+    </message>
+    <message>
+        <source>打开会话文件夹(&amp;F)</source>
+        <translation>Open session &amp;folder</translation>
+    </message>
+    <message>
+        <source>设置(&amp;S)…</source>
+        <translation>&amp;Settings…</translation>
+    </message>
+    <message>
+        <source>诊断线路(&amp;D)…</source>
+        <translation>&amp;Diagnose line…</translation>
+    </message>
+    <message>
+        <source>比较参数(&amp;C)…</source>
+        <translation>&amp;Compare parameters…</translation>
+    </message>
+    <message>
+        <source>服务报告(&amp;R)…</source>
+        <translation>Service &amp;report…</translation>
+    </message>
+    <message>
+        <source>用户指南(&amp;G)…</source>
+        <translation>User &amp;guide…</translation>
+    </message>
+    <message>
+        <source>关于(&amp;A)…</source>
+        <translation>&amp;About…</translation>
     </message>
 </context>
 <context>
@@ -1771,6 +1801,71 @@ Everything you entered is still in the window; save it to another place.</transl
     <message>
         <source>发电机停止</source>
         <translation>Generator stopped</translation>
+    </message>
+</context>
+<context>
+    <name>AboutWindow</name>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>KSW560M 服务工具</source>
+        <translation>KSW560M service tool</translation>
+    </message>
+    <message>
+        <source>版本 %1，构建 %2，Qt %3</source>
+        <translation>Version %1, build %2, Qt %3</translation>
+    </message>
+    <message>
+        <source>本软件以 MIT 许可证发布。</source>
+        <translation>This software is released under the MIT licence.</translation>
+    </message>
+    <message>
+        <source>内置的中文字体 KSW560M CJK SC 是 Noto Sans CJK SC 的子集，以 SIL 开放字体许可证 1.1 发布。</source>
+        <translation>The built-in Chinese font KSW560M CJK SC is a subset of Noto Sans CJK SC, released under the SIL Open Font License 1.1.</translation>
+    </message>
+</context>
+<context>
+    <name>SessionFolderWindow</name>
+    <message>
+        <source>会话文件夹</source>
+        <translation>Session folder</translation>
+    </message>
+    <message>
+        <source>复制(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>会话文件夹：</source>
+        <translation>Session folder:</translation>
+    </message>
+    <message>
+        <source>路径已复制到剪贴板。</source>
+        <translation>The path has been copied to the clipboard.</translation>
+    </message>
+    <message>
+        <source>也已请文件管理器打开此文件夹。</source>
+        <translation>The file manager was asked to open the folder as well.</translation>
+    </message>
+    <message>
+        <source>没有能打开此文件夹的文件管理器。</source>
+        <translation>No file manager could be started to open the folder.</translation>
+    </message>
+</context>
+<context>
+    <name>UserGuideWindow</name>
+    <message>
+        <source>用户指南</source>
+        <translation>User guide</translation>
+    </message>
+    <message>
+        <source>没有找到用户指南。安装后它在 %1。</source>
+        <translation>The user guide was not found. Once installed, it is at %1.</translation>
+    </message>
+    <message>
+        <source>用户指南：%1</source>
+        <translation>User guide: %1</translation>
     </message>
 </context>
 <context>

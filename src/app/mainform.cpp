@@ -2,12 +2,14 @@
 #include "mainform.h"
 
 #include "controllerlink.h"
+#include "correctionpanel.h"
 #include "correctionwrites.h"
 #include "linerecovery.h"
 #include "linestatus.h"
 #include "livescreen.h"
 #include "messages.h"
 #include "networkports.h"
+#include "parameterbuttons.h"
 #include "parameterexchange.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
@@ -15,6 +17,7 @@
 #include "records.h"
 #include "serialport.h"
 #include "stalemarks.h"
+#include "switchbuttons.h"
 #include "switchcommands.h"
 #include "toolsmenu.h"
 #include "twips.h"
@@ -67,17 +70,21 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
     m_parameterScreen->hide();
     m_liveScreen->hide();
 
-    m_poll = std::make_unique<PollCycle>(*m_link, *m_liveScreen);
-    m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll, *m_liveScreen);
-    m_correctionWrites =
-        std::make_unique<CorrectionWrites>(*m_link, *m_poll, *m_liveScreen, m_parameterScreen->writeLabel());
-    m_parameterExchange = std::make_unique<ParameterExchange>(*m_link, *m_parameterScreen);
-    m_parameterScreen->setTestScreenDelayBoxes(m_liveScreen->Normal1_Delay(), m_liveScreen->Normal2_Delay(),
-                                               m_liveScreen->Start_Delay());
-    std::array<QLineEdit *, 6> boxes{};
-    for (int i = 0; i < 6; ++i)
-        boxes[i] = m_liveScreen->correctionBox(i);
-    m_parameterScreen->setCorrectionBoxes(boxes);
+    m_poll = std::make_unique<PollCycle>(*m_link);
+    m_liveScreen->showPoll(*m_link, *m_poll);
+    m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll);
+    new SwitchButtons(*m_switchCommands, *m_liveScreen, m_liveScreen);
+    m_correctionWrites = std::make_unique<CorrectionWrites>(*m_link, *m_poll);
+    new CorrectionPanel(*m_correctionWrites, *m_liveScreen, m_liveScreen);
+    // Every correction write hides the parameter screen's write caption when it ends.
+    connect(m_correctionWrites.get(), &CorrectionWrites::writeFinished, m_parameterScreen->writeLabel(),
+            &QWidget::hide);
+    m_parameterExchange = std::make_unique<ParameterExchange>(*m_link);
+    new ParameterButtons(*m_parameterExchange, *m_parameterScreen, m_parameterScreen);
+    // The factory defaults fill the test screen's delay boxes; a save takes
+    // the test screen's correction texts.
+    connect(m_parameterScreen, &ParameterScreen::factoryDelays, m_liveScreen, &LiveScreen::showDelayTexts);
+    m_parameterScreen->setCorrectionTexts([this] { return m_liveScreen->correctionTexts(); });
     watchTheLine();
 
     // The menu bar: five top-level entries without sub-menus. A native or
@@ -111,6 +118,7 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
                                           [this](int index) { onComComboActivated(index); });
     connectRecords();
     m_tools->addDiagnosis(*m_link, *m_poll, *m_liveScreen);
+    m_tools->addHelp();
 
     connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
             &MainForm::onComComboActivated);

@@ -65,6 +65,21 @@ CorrectionBlock decodeCorrection(const QByteArray &reply)
     return c;
 }
 
+std::optional<ParameterSet> ParameterBlock::set() const
+{
+    if (!complete())
+        return std::nullopt;
+    ParameterSet s;
+    s.abnormal1Delay = Abnormal1Delay;
+    s.abnormal2Delay = Abnormal2Delay;
+    s.stopDelay = StopDelay;
+    s.overVoltage = *OverVoltage;
+    s.underVoltage = *UnderVoltage;
+    s.acSystem = AcSystem;
+    s.priorityOption = priority::optionOfCode(Priority).value_or(0);
+    return s;
+}
+
 ParameterBlock decodeParameter(const QByteArray &reply)
 {
     ParameterBlock p;
@@ -80,6 +95,19 @@ ParameterBlock decodeParameter(const QByteArray &reply)
     p.AcSystem = u8At(reply, 13);
     p.Priority = u8At(reply, 14);
     return p;
+}
+
+bool beginsWithNumber(QStringView text)
+{
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    if (i < n && text[i] == u'.')
+        ++i;
+    return i < n && text[i] >= u'0' && text[i] <= u'9';
 }
 
 double leadingNumber(QStringView text)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "parameterset.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -109,6 +111,9 @@ struct ParameterBlock
     // True when every field decoded; otherwise decoding stopped at the first
     // empty optional and the fields after it are not valid.
     bool complete() const { return OverVoltage && UnderVoltage; }
+    // The seven parameters of a complete block; the priority option is 0
+    // when the code is none of 3, 2, 1.
+    std::optional<ParameterSet> set() const;
 };
 
 // Decoders take a whole reply that already passed the length and CRC tests.
@@ -127,6 +132,9 @@ std::optional<quint16> registerValueFromText(const QString &text);
 
 // The leading-number rule alone, rounded half to even; 0 when there is no
 // number. Large values saturate rather than wrap.
+// True when the text begins (after blanks) with a number leadingNumber
+// reads: an optional sign, then digits, or a point and digits.
+bool beginsWithNumber(QStringView text);
 double leadingNumber(QStringView text);
 qint64 roundHalfEven(double value);
 

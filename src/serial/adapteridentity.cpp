@@ -127,6 +127,8 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
     const QString canonical = QFileInfo(devicePath).canonicalFilePath();
     if (canonical.isEmpty())
         return id;
+    if (canonical.startsWith(u"/dev/pts/") && !QFileInfo(devicePath).isSymLink())
+        id.ptyByNumber = true;
     const UsbTty usb = usbTty(QFileInfo(canonical).fileName());
     if (usb.found) {
         id.hasIds = true;
@@ -159,6 +161,9 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
 
 QString AdapterIdentity::locate() const
 {
+    // The node at a lost pseudo-terminal's path is another program's.
+    if (ptyByNumber)
+        return {};
 #ifdef Q_OS_WIN
     // An adapter plugged in again often comes back under another COM number:
     // found by its USB serial number, else by its vendor and product ids

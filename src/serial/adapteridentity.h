@@ -5,9 +5,9 @@
 
 // What makes a serial adapter the same adapter when it comes back after
 // being pulled: its USB serial number; without one, its vendor and product
-// ids at the same USB port; for anything else (an on-board port, a pty), the
-// same device path. On Windows the device path is the COM name (COM3), and
-// the same adapter may come back under another one.
+// ids at the same USB port; for anything else (an on-board port, a pty behind
+// a link), the same device path. On Windows the device path is the COM name
+// (COM3), and the same adapter may come back under another one.
 struct AdapterIdentity
 {
     QString devicePath;   // as the port list names it (may be a symbolic link)
@@ -18,6 +18,11 @@ struct AdapterIdentity
     quint16 productId = 0;
     bool hasIds = false;
     QString usbPath; // the USB port the adapter sits in ("1-2.3"), when known
+    // A pseudo-terminal named by its own path (/dev/pts/N, no link). One
+    // that ended never comes back: its number goes to the next one made, at
+    // once, for whichever program asks (a link, as ksw560m-sim --link keeps,
+    // is what a terminal comes back behind).
+    bool ptyByNumber = false;
 
     // Whether a device is there now (Windows: the system lists the COM name).
     static bool present(const QString &devicePath);

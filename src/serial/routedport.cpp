@@ -86,7 +86,6 @@ bool RoutedPort::openRoute(int n, bool again)
     if (!r.port || !(again ? r.port->reopen(r.number) : r.port->Open(r.number)))
         return false;
     m_active = r.port;
-    m_activeNumber = n;
     return true;
 }
 
@@ -95,7 +94,6 @@ void RoutedPort::Close()
     if (m_active)
         m_active->Close();
     m_active = nullptr;
-    m_activeNumber = 0;
 }
 
 bool RoutedPort::IsOpen() const

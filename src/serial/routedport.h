@@ -33,7 +33,6 @@ public:
     SerialPort *backend(int number) const;
     // The port of the last successful Open, while it is open.
     SerialPort *active() const { return m_active; }
-    int activeNumber() const { return m_active ? m_activeNumber : 0; }
 
     bool Open(int n) override;
     void Close() override;
@@ -67,5 +66,4 @@ private:
     std::vector<std::unique_ptr<SerialPort>> m_owned;
     QMap<int, Route> m_routes;
     QPointer<SerialPort> m_active;
-    int m_activeNumber = 0;
 };

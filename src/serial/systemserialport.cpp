@@ -7,14 +7,11 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -66,10 +63,7 @@ SystemSerialPort::SystemSerialPort(QStringList devices, QObject *parent)
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onError(e); });
 }
 
-SystemSerialPort::~SystemSerialPort()
-{
-    stopReading();
-}
+SystemSerialPort::~SystemSerialPort() = default;
 
 void SystemSerialPort::onError(int error)
 {
@@ -103,48 +97,9 @@ void SystemSerialPort::dropFailedPort()
 {
     if (!m_failed)
         return;
-    stopReading();
     m_port->close();
     m_port->clearError();
     emit failed(m_failReason);
-}
-
-void SystemSerialPort::takeOverReading()
-{
-#ifdef Q_OS_UNIX
-    // QSerialPort reads every byte the moment it arrives: at 9600 baud a
-    // 24-byte reply wakes the event loop 24 times, and each wake allocates
-    // its read buffer anew. The tool looks at a block reply only when the
-    // reply window ends, so its own read notifier is switched off (it is
-    // the one child notifier of type Read) and the port reads the
-    // descriptor when asked. Should that notifier not be found, QSerialPort
-    // goes on reading and pull() takes its bytes first: slower, the same.
-    const auto notifiers = m_port->findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly);
-    for (QSocketNotifier *n : notifiers) {
-        if (n->type() == QSocketNotifier::Read)
-            n->setEnabled(false);
-    }
-    m_arrival = new QSocketNotifier(qintptr(m_port->handle()), QSocketNotifier::Read, this);
-    m_arrival->setEnabled(false);
-    connect(m_arrival, &QSocketNotifier::activated, this, [this] {
-        // One wake-up per BytesWaiting: take what came and wait to be asked again.
-        armArrivalWakeUp(false);
-        pull();
-    });
-#endif
-}
-
-void SystemSerialPort::stopReading()
-{
-    delete m_arrival; // before the descriptor closes
-    m_arrival = nullptr;
-    m_input.clear();
-}
-
-void SystemSerialPort::armArrivalWakeUp(bool armed)
-{
-    if (m_arrival && m_arrival->isEnabled() != armed)
-        m_arrival->setEnabled(armed);
 }
 
 bool SystemSerialPort::lineGone()
@@ -159,37 +114,6 @@ bool SystemSerialPort::lineGone()
     }
 #endif
     return false;
-}
-
-bool SystemSerialPort::pull()
-{
-    // Bytes QSerialPort read itself come before those still in the driver.
-    // Reading no more than it holds never makes it read again.
-    if (const qint64 held = m_port->bytesAvailable(); held > 0)
-        m_input += m_port->read(held);
-#ifdef Q_OS_UNIX
-    if (!m_arrival)
-        return true;
-    const int fd = int(m_port->handle());
-    char chunk[256];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-            m_input.append(chunk, qsizetype(n));
-            if (size_t(n) < sizeof chunk)
-                return true; // all there was
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK)
-            return !lineGone(); // nothing waiting, or nothing ever again
-        markFailed(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-#else
-    return true;
-#endif
 }
 
 bool SystemSerialPort::Open(int n)
@@ -221,14 +145,12 @@ bool SystemSerialPort::Open(int n)
     }
 #endif
     m_opened.insert(n, AdapterIdentity::of(device));
-    takeOverReading();
     return true;
 }
 
 void SystemSerialPort::Close()
 {
     m_failed = false;
-    stopReading();
     if (m_port->isOpen())
         m_port->close();
     m_port->clearError();
@@ -288,27 +210,24 @@ bool SystemSerialPort::Write(const QByteArray &bytes)
 
 qint64 SystemSerialPort::BytesWaiting()
 {
-    if (!IsOpen() || !pull())
+    if (!IsOpen() || lineGone())
         return -1;
-    // Whoever asks may now wait for events: the next byte wakes it.
-    armArrivalWakeUp(true);
-    return m_input.size();
+    return m_port->bytesAvailable();
 }
 
 QByteArray SystemSerialPort::ReadAll()
 {
-    armArrivalWakeUp(false);
-    if (!IsOpen() || !pull())
+    if (!IsOpen() || lineGone())
         return {};
-    QByteArray all;
-    all.swap(m_input);
-    return all;
+    // Exactly what is there: QIODevice::readAll() would hand back an array
+    // of the port's whole read chunk (32 kB) that a frame kept in the line
+    // monitor's ring would then hold on to.
+    const qint64 waiting = m_port->bytesAvailable();
+    return waiting > 0 ? m_port->read(waiting) : QByteArray();
 }
 
 bool SystemSerialPort::DiscardInput()
 {
-    armArrivalWakeUp(false);
-    m_input.clear();
     if (!IsOpen() || lineGone())
         return false;
     return m_port->clear(QSerialPort::Input);

@@ -57,6 +57,7 @@ CompareWindow::CompareWindow(ServiceRecord &record, ParameterScreen &screen, QWi
     refreshButton->setObjectName(QStringLiteral("Compare_Refresh"));
     connect(refreshButton, &QPushButton::clicked, this, &CompareWindow::refresh);
     m_fileLabel = new QLabel(this);
+    m_fileLabel->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_fileLabel->setObjectName(QStringLiteral("Compare_File_Label"));
     m_fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -87,6 +88,11 @@ CompareWindow::CompareWindow(ServiceRecord &record, ParameterScreen &screen, QWi
     layout->addWidget(m_table, 1);
     layout->addWidget(note);
     refresh();
+    // Tall enough to show every row without scrolling, in whatever font.
+    const int tableNeeds = m_table->horizontalHeader()->sizeHint().height()
+                           + m_table->rowCount() * m_table->verticalHeader()->defaultSectionSize()
+                           + 2 * m_table->frameWidth() + 2;
+    setDefaultSize(QSize(620, std::max(480, sizeHint().height() - m_table->sizeHint().height() + tableNeeds)));
 }
 
 ParameterValues CompareWindow::values(Source source) const
@@ -97,8 +103,7 @@ ParameterValues CompareWindow::values(Source source) const
     case ScreenNow: {
         // What a save would write now: the parameter screen and the test
         // screen's correction boxes.
-        const std::optional<configfile::Fields> fields = configfile::parseFields(m_screen.SaveConfigVal2());
-        return fields ? ParameterValues::fromFields(*fields) : ParameterValues();
+        return ParameterValues::of(m_screen.parameterSet(), m_screen.correctionSet());
     }
     case AsFound:
         return m_record.asFound().values;
@@ -116,14 +121,14 @@ bool CompareWindow::loadFile(const QString &path)
 {
     // The same tests as a load: the signature, then every field 0..65535.
     const std::optional<QString> text = configfile::readPrefix(path);
-    std::optional<configfile::Fields> fields;
+    std::optional<configfile::Contents> contents;
     if (text && configfile::hasSignature(*text))
-        fields = configfile::parseFields(*text);
-    if (!fields) {
+        contents = configfile::parse(*text);
+    if (!contents) {
         Messages::MsgBadFile(this);
         return false;
     }
-    m_file = ParameterValues::fromFields(*fields);
+    m_file = ParameterValues::of(*contents);
     m_filePath = path;
     toolSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
     m_right->setCurrentIndex(m_right->findData(File)); // refreshes when it changes

@@ -5,6 +5,8 @@
 #include "networkserialport.h"
 #include "portselection.h"
 #include "routedport.h"
+#include "toolplacement.h"
+#include "twips.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -175,6 +177,10 @@ NetworkPortDialog *NetworkPorts::showDialog()
         if (const auto last = lastUsed())
             m_dialog->setAddress(*last);
         connect(m_dialog, &NetworkPortDialog::accepted, this, &NetworkPorts::onAccepted);
+        // In the Tools windows' font, beside the main window, not over it.
+        m_dialog->setFont(twips::toolFont());
+        m_dialog->adjustSize();
+        toolplacement::placeBeside(m_dialog, m_window);
     }
     m_dialog->show();
     m_dialog->raise();

@@ -390,18 +390,20 @@ void TestNetworkLine::replyTimesAsTraced()
 void TestNetworkLine::lostNetworkPortIsALostLine_data()
 {
     QTest::addColumn<bool>("fromDialog");
-    QTest::newRow("chosen in the Network port dialog") << true;
-    QTest::newRow("given as --port tcp://") << false;
+    QTest::addColumn<int>("awayMs"); // how long the server stays away
+    QTest::newRow("chosen in the Network port dialog") << true << 20000;
+    QTest::newRow("given as --port tcp://") << false << 8000;
 }
 
 void TestNetworkLine::lostNetworkPortIsALostLine()
 {
     // The server goes away while the tool polls, and comes back at the same
-    // address 12 s later: as for an unplugged adapter, the loss is told once
+    // address some seconds later: as for an unplugged adapter, the loss is told once
     // in the strip, no box comes, the old values are marked, the port is
     // tried again by itself, and the event log has one "lost" and one
     // "back" event, however the port was chosen.
     QFETCH(bool, fromDialog);
+    QFETCH(int, awayMs);
     QTemporaryDir config;
     QVERIFY(config.isValid());
     QStandardPaths::setTestModeEnabled(true);
@@ -444,7 +446,10 @@ void TestNetworkLine::lostNetworkPortIsALostLine()
     m_sim.stop();
     QTRY_COMPARE_WITH_TIMEOUT(strip->text(), QStringLiteral("通信中断"), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(m_form->staleMarks().stale(StaleMarks::Status), 8000);
-    QTest::qWait(12000 - 3000);
+    QElapsedTimer away;
+    away.start();
+    while (away.elapsed() < awayMs - 3000 && answerer.ids().isEmpty())
+        QTest::qWait(100);
     QVERIFY2(answerer.ids().isEmpty(), qPrintable(answerer.ids().join(u',')));
     QCOMPARE(count("line_lost"), 1);
     QCOMPARE(strip->text(), QStringLiteral("通信中断"));

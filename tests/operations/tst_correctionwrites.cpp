@@ -59,6 +59,7 @@ private slots:
     void singleWriteValueFromText_data();
     void singleWriteValueFromText();
     void writeAllShowsProgress();
+    void noNumberTypedDuringWriteAll();
     void writeAllGivenUpAtCorr2A();
     void endsWithoutSending_data();
     void endsWithoutSending();
@@ -103,9 +104,9 @@ void TestCorrectionWrites::cleanup()
 // is typed. The tick is run at once rather than a second later.
 void TestCorrectionWrites::waitForCorrectionsLoaded()
 {
-    if (poll().CorrectionsLoaded == 0 && !poll().tickRunning())
+    if (poll().CorrectionsLoaded() == 0 && !poll().tickRunning())
         poll().tick();
-    QTRY_COMPARE_WITH_TIMEOUT(poll().CorrectionsLoaded, quint8(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(poll().CorrectionsLoaded(), quint8(1), 5000);
     QCOMPARE(box(0)->text(), QStringLiteral("220"));
 }
 
@@ -136,7 +137,7 @@ void TestCorrectionWrites::singleWriteThenReadBack()
     const qint64 held = returnedMs - writes.first().startMs;
     QVERIFY2(held >= 480 && held < 1500, qPrintable(QString::number(held)));
 
-    QCOMPARE(poll().CorrectionsLoaded, quint8(0));
+    QCOMPARE(poll().CorrectionsLoaded(), quint8(0));
     QVERIFY(polling());
     QVERIFY(m_progress->isHidden());
     QVERIFY(m_writeAll->isEnabled());
@@ -145,7 +146,7 @@ void TestCorrectionWrites::singleWriteThenReadBack()
     m_rig->model().setRegister(datamap::kRegCorr1A, 231);
     QTRY_COMPARE_WITH_TIMEOUT(box(0)->text(), QStringLiteral("231"), 5000);
     QCOMPARE(box(1)->text(), QStringLiteral("220"));
-    QCOMPARE(poll().CorrectionsLoaded, quint8(1));
+    QCOMPARE(poll().CorrectionsLoaded(), quint8(1));
 }
 
 void TestCorrectionWrites::singleWriteValueFromText_data()
@@ -153,9 +154,9 @@ void TestCorrectionWrites::singleWriteValueFromText_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
-    QTest::newRow("1A abc") << 0 << "abc" << 0;
+    // A text without a leading number ("abc", empty) is refused before the
+    // confirmation instead of being written as 0: endsWithoutSending.
     QTest::newRow("1B 12a") << 1 << "12a" << 12;
-    QTest::newRow("1C empty") << 2 << "" << 0;
     QTest::newRow("2A 2.5") << 3 << "2.5" << 2;
     QTest::newRow("2B 3.5") << 4 << "3.5" << 4;
     QTest::newRow("2C 999") << 5 << "999" << 999;
@@ -178,6 +179,24 @@ void TestCorrectionWrites::singleWriteValueFromText()
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     const QList<ControllerModel::RegisterWrite> expected{{quint16(datamap::kRegCorr1A + row), quint16(value)}};
     QCOMPARE(m_rig->model().registerWrites(), expected);
+}
+
+// The boxes stay live while all six are written: one changed meanwhile to
+// text without a number is not written as 0, the series ends there.
+void TestCorrectionWrites::noNumberTypedDuringWriteAll()
+{
+    waitForCorrectionsLoaded();
+    connect(&m_rig->model(), &ControllerModel::registerWritten, this, [this](quint16 reg, quint16) {
+        if (reg == datamap::kRegCorr1A)
+            box(3)->setText(QStringLiteral("=A1"));
+    });
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgNoNumber"), Button::Ok);
+    m_writeAll->click();
+    QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgNoNumber"}));
+    QCOMPARE(registersOnLine(m_rig->port()), (QList<quint16>{1000, 1001, 1002}));
+    QVERIFY(m_progress->isHidden());
+    QVERIFY(m_writeAll->isEnabled());
 }
 
 void TestCorrectionWrites::writeAllShowsProgress()
@@ -223,7 +242,7 @@ void TestCorrectionWrites::writeAllShowsProgress()
     }
     QVERIFY(m_progress->isHidden());
     QVERIFY(m_writeAll->isEnabled());
-    QCOMPARE(poll().CorrectionsLoaded, quint8(0));
+    QCOMPARE(poll().CorrectionsLoaded(), quint8(0));
     QVERIFY(polling());
 
     m_rig->model().setRegister(datamap::kRegCorr2C, 199);
@@ -256,7 +275,7 @@ void TestCorrectionWrites::writeAllGivenUpAtCorr2A()
     QVERIFY(progressShownAtFail);
     QVERIFY(m_progress->isHidden());
     QVERIFY(m_writeAll->isEnabled());
-    QCOMPARE(poll().CorrectionsLoaded, quint8(1));
+    QCOMPARE(poll().CorrectionsLoaded(), quint8(1));
 
     // The test screen stops updating ...
     QVERIFY(!polling());
@@ -288,6 +307,13 @@ void TestCorrectionWrites::endsWithoutSending_data()
     QTest::newRow("-1, 2C") << "write_correct_2C" << 5 << "-1" << true << refused << true;
     QTest::newRow("-.6, 1B") << "write_correct_1B" << 1 << "-.6" << true << refused << true;
     QTest::newRow("-5 in 2B, all six") << "write_correct" << 4 << "-5" << true << refused << true;
+    // No number at all would be written as 0: refused before the confirmation.
+    const QStringList noNumber{"MsgNoNumber=Ok"};
+    QTest::newRow("=A1, 1A") << "write_correct_1A" << 0 << "=A1" << true << noNumber << true;
+    QTest::newRow("abc, 1A") << "write_correct_1A" << 0 << "abc" << true << noNumber << true;
+    QTest::newRow("letters in 2B, all six") << "write_correct" << 4 << "abc" << true << noNumber << true;
+    QTest::newRow("empty, 1C") << "write_correct_1C" << 2 << "" << true << noNumber << true;
+    QTest::newRow("a sign alone, 2A") << "write_correct_2A" << 3 << "-" << true << noNumber << true;
     // Without a port the write ends as when the user gives up: polling stays stopped.
     QTest::newRow("no port, 1A") << "write_correct_1A" << 0 << "230" << false
                                  << QStringList{"MsgConfirmWrite=Ok", "MsgNoPort=Ok"} << false;

@@ -8,6 +8,11 @@ set -euo pipefail
 build_dir=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The installed programs write their settings and session records under the
+# scratch folder, never into the user's own.
+mkdir -p "$scratch/home"
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" \
+  XDG_CACHE_HOME="$scratch/home/.cache"
 
 cd "$build_dir"
 cpack -G DEB -B "$scratch/pkg" >/dev/null
@@ -21,7 +26,7 @@ prefix=$(find "$scratch/root" -path '*/bin/ksw560m-demo' -printf '%h\n' | head -
 root=$(dirname "$prefix")
 for f in bin/ksw560m bin/ksw560m-sim bin/ksw560m-demo bin/ksw560m-access-code share/applications/ksw560m.desktop \
          share/icons/hicolor/32x32/apps/ksw560m.png share/icons/hicolor/scalable/apps/ksw560m.svg \
-         share/doc/ksw560m/LICENSE-OFL.txt; do
+         share/doc/ksw560m/LICENSE-OFL.txt share/doc/ksw560m/user-guide.md share/doc/ksw560m/images/test-screen-en.png; do
   [ -e "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }
 done
 # The dependency list is true: every library a packaged program loads comes

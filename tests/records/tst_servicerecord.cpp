@@ -49,6 +49,7 @@ private slots:
     void asFoundAndAsLeftKeptAndSaved();
     void compareMarksDifferingFields_data();
     void compareMarksDifferingFields();
+    void compareShowsFileNameAsTyped();
     void plantedLinkLeftAlone_data();
     void plantedLinkLeftAlone();
     void compareRefusesForeignOrDamagedFile_data();
@@ -112,9 +113,9 @@ void TestServiceRecord::setControllerValues()
 void TestServiceRecord::loadCorrections()
 {
     PollCycle &poll = m_rig->form().pollCycle();
-    if (poll.CorrectionsLoaded == 0 && !poll.tickRunning())
+    if (poll.CorrectionsLoaded() == 0 && !poll.tickRunning())
         poll.tick();
-    QTRY_COMPARE_WITH_TIMEOUT(poll.CorrectionsLoaded, quint8(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(poll.CorrectionsLoaded(), quint8(1), 5000);
 }
 
 void TestServiceRecord::readParameters()
@@ -229,6 +230,11 @@ void TestServiceRecord::compareMarksDifferingFields_data()
     QTest::newRow("two parameters on the screen") << "screen" << int(C::AsFound) << int(C::ScreenNow)
                                                   << Fields{configfile::StopDelay, configfile::PriorityOption};
     QTest::newRow("a correction box") << "box" << int(C::LastRead) << int(C::ScreenNow) << Fields{configfile::Corr1C};
+    // The screen's values are taken as they are, not through a file's line,
+    // whose fields could not hold this box's value and would leave the whole
+    // screen unknown.
+    QTest::newRow("a correction box past a file's range")
+        << "big box" << int(C::LastRead) << int(C::ScreenNow) << Fields{configfile::Corr1C};
     QTest::newRow("a file") << "file" << int(C::AsFound) << int(C::File) << Fields{configfile::OverVoltage};
     // Nothing written yet: as left is unknown and not compared.
     QTest::newRow("as left unknown") << "" << int(C::AsFound) << int(C::AsLeft) << Fields{};
@@ -250,6 +256,8 @@ void TestServiceRecord::compareMarksDifferingFields()
         screen().option3()->setChecked(true);
     } else if (change == QLatin1String("box")) {
         correctionBox(2)->setText(QStringLiteral("219"));
+    } else if (change == QLatin1String("big box")) {
+        correctionBox(2)->setText(QStringLiteral("70000"));
     } else if (change == QLatin1String("write")) {
         screen().hScroll9()->setValue(170);
         writeParameters();
@@ -273,6 +281,23 @@ void TestServiceRecord::compareMarksDifferingFields()
     w->rightChoice()->setCurrentIndex(w->rightChoice()->findData(right));
     w->refresh();
     QCOMPARE(w->differingFields(), differing);
+}
+
+// A file name with markup is shown as its characters, not as two headings.
+void TestServiceRecord::compareShowsFileNameAsTyped()
+{
+    m_rig->form().tools().openCompare();
+    CompareWindow *w = m_rig->form().tools().compareWindow();
+    const QString path = m_dir->filePath(QStringLiteral("<h1>HUGE<h1>.Qcf"));
+    QFile g(path);
+    QVERIFY(g.open(QIODevice::WriteOnly));
+    g.write(kControllerLine);
+    g.close();
+    QVERIFY(w->loadFile(path));
+    auto *label = w->findChild<QLabel *>(QStringLiteral("Compare_File_Label"));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(label->text().contains(QDir::toNativeSeparators(path)));
+    QVERIFY(label->sizeHint().height() < 2 * label->fontMetrics().height());
 }
 
 void TestServiceRecord::plantedLinkLeftAlone_data()

@@ -149,7 +149,7 @@ void TestNothingLost::correctionSeriesInterrupted()
     ToolRig rig(options);
     LiveScreen &screen = rig.form().liveScreen();
     rig.tickNow();
-    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(1));
+    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded(), quint8(1));
     const QStringList typed{"201", "202", "203", "204", "205", "206"};
     for (int i = 0; i < 6; ++i) {
         screen.correctionBox(i)->selectAll();

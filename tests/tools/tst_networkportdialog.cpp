@@ -134,9 +134,9 @@ void TestNetworkPortDialog::toolsMenuIsTheSixthEntry_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("Chinese") << int(language::kChinese) << QStringLiteral("工具") << QStringLiteral("网络端口…");
+    QTest::newRow("Chinese") << int(language::kChinese) << QStringLiteral("工具") << QStringLiteral("网络端口(&N)…");
     QTest::newRow("English") << int(language::kEnglish) << QStringLiteral("Tools(&O)")
-                             << QStringLiteral("Network port…");
+                             << QStringLiteral("&Network port…");
 }
 
 void TestNetworkPortDialog::toolsMenuIsTheSixthEntry()

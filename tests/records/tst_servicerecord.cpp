@@ -310,7 +310,7 @@ void TestServiceRecord::plantedLinkLeftAlone_data()
 void TestServiceRecord::plantedLinkLeftAlone()
 {
 #ifndef Q_OS_UNIX
-    QSKIP("symlinks and file modes as on Unix");
+    QSKIP("planted symbolic links and other users' files are Unix's");
 #else
     QFETCH(bool, othersFile);
     if (othersFile && ::geteuid() != 0)

@@ -70,16 +70,13 @@ void TestOperationsAlone::pollTickSaysEachReplyInOrder()
 {
     m_port->model().setSoftwareVersion(12);
     QStringList said;
-    connect(m_poll.get(), &PollCycle::measurementRead, this, [&](const datamap::MeasurementBlock &m) {
-        said << QStringLiteral("measurement %1").arg(m.decoded);
-    });
+    connect(m_poll.get(), &PollCycle::measurementRead, this,
+            [&](const datamap::MeasurementBlock &m) { said << QStringLiteral("measurement %1").arg(m.decoded); });
     connect(m_poll.get(), &PollCycle::delaysRead, this, [&] { said << QStringLiteral("delays"); });
-    connect(m_poll.get(), &PollCycle::correctionsRead, this, [&](const datamap::CorrectionBlock &c) {
-        said << QStringLiteral("corrections %1").arg(c.decoded);
-    });
-    connect(m_poll.get(), &PollCycle::statusRead, this, [&](const datamap::StatusBlock &s) {
-        said << QStringLiteral("status %1").arg(s.SoftwareVersion);
-    });
+    connect(m_poll.get(), &PollCycle::correctionsRead, this,
+            [&](const datamap::CorrectionBlock &c) { said << QStringLiteral("corrections %1").arg(c.decoded); });
+    connect(m_poll.get(), &PollCycle::statusRead, this,
+            [&](const datamap::StatusBlock &s) { said << QStringLiteral("status %1").arg(s.SoftwareVersion); });
     connect(m_poll.get(), &PollCycle::readingTaken, this, [&] { said << QStringLiteral("reading"); });
     connect(m_poll.get(), &PollCycle::tickFinished, this, [&] { said << QStringLiteral("finished"); });
 
@@ -160,8 +157,8 @@ void TestOperationsAlone::writesStopWhereATextIsRefused()
     QCOMPARE(regs.size(), written);
     QCOMPARE(shown.size(), written);
     if (parameters) {
-        const QList<quint16> order{datamap::kRegPriority,       datamap::kRegAcSystem,    datamap::kRegAbnormal1Delay,
-                                   datamap::kRegAbnormal2Delay, datamap::kRegStopDelay,   datamap::kRegOverVoltage,
+        const QList<quint16> order{datamap::kRegPriority,       datamap::kRegAcSystem,  datamap::kRegAbnormal1Delay,
+                                   datamap::kRegAbnormal2Delay, datamap::kRegStopDelay, datamap::kRegOverVoltage,
                                    datamap::kRegUnderVoltage};
         QCOMPARE(regs, order.mid(0, written));
         if (written == 7)

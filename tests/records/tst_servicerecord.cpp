@@ -358,8 +358,10 @@ void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()
     QTest::newRow("negative field") << QByteArray(kControllerLine).replace(10, 5, "-0001") << QString();
     QTest::newRow("field over 65535") << QByteArray(kControllerLine).replace(55, 5, "70000") << QString();
     QTest::newRow("missing") << QByteArray() << QString();
+#ifdef Q_OS_UNIX
     QTest::newRow("FIFO") << QByteArray() << QStringLiteral("fifo");
     QTest::newRow("device that never answers") << QByteArray() << QStringLiteral("device");
+#endif
     QTest::newRow("folder") << QByteArray() << QStringLiteral("folder");
 }
 

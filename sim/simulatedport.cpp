@@ -157,7 +157,7 @@ bool SimulatedPort::DiscardOutput()
 
 QString SimulatedPort::deviceName(int n) const
 {
-    return m_present.contains(n) ? QStringLiteral("simulated:COM%1").arg(n) : QString();
+    return m_present.contains(n) ? m_deviceName + QString::number(n) : QString();
 }
 
 void SimulatedPort::setPresentPorts(const QList<int> &ports)

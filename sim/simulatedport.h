@@ -71,6 +71,10 @@ public:
     // false), and no port opens until replug().
     void unplug();
     void replug();
+    // As an adapter that comes back under another name (Windows gives a
+    // USB adapter plugged in again another COM number): the device of every
+    // port is named `name`, followed by its number, from now on.
+    void renameDevices(const QString &name) { m_deviceName = name; }
     bool isUnplugged() const { return m_unplugged; }
 
     // --- the line log --------------------------------------------------------
@@ -104,6 +108,7 @@ private:
     QSet<int> m_inUse;
     int m_open = 0;
     bool m_unplugged = false;
+    QString m_deviceName = QStringLiteral("simulated:COM");
     bool m_fast = false;
     bool m_lineMatches = true;
     QString m_settings;

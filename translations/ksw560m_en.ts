@@ -910,6 +910,10 @@ A correction must be a whole number from 0 to 999!</translation>
         <source>%1：控制器已确认命令</source>
         <translation>%1: command confirmed by the controller</translation>
     </message>
+    <message>
+        <source>线路恢复：控制器有应答。适配器回来时的端口名是 %1（断线前是 %2）。</source>
+        <translation>Line back: the controller answers. The adapter came back as %1 (before the loss: %2).</translation>
+    </message>
 </context>
 <context>
     <name>LineRecordModel</name>

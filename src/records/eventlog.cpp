@@ -138,7 +138,10 @@ void EventLog::lineBack()
     m_silentReads = 0;
     if (m_lineLost) {
         m_lineLost = false;
-        if (m_backByPath.isEmpty())
+        if (!m_backMovedTo.isEmpty())
+            add(QStringLiteral("line_back"), m_backMovedTo, QStringLiteral("moved"), QString(),
+                tr("线路恢复：控制器有应答。适配器回来时的端口名是 %1（断线前是 %2）。").arg(m_backMovedTo, m_backMovedFrom));
+        else if (m_backByPath.isEmpty())
             add(QStringLiteral("line_back"), QString(), QString(), QString(), tr("线路恢复：控制器有应答"));
         else
             add(QStringLiteral("line_back"), m_backByPath, QStringLiteral("device_path"), QString(),
@@ -146,12 +149,17 @@ void EventLog::lineBack()
                    "接上的不一定是原来的适配器和控制器。")
                     .arg(m_backByPath));
         m_backByPath.clear();
+        m_backMovedFrom.clear();
+        m_backMovedTo.clear();
     }
 }
 
-void EventLog::portTakenBack(bool byPathAlone, const QString &device)
+void EventLog::portTakenBack(bool byPathAlone, const QString &device, const QString &deviceAtLoss)
 {
     m_backByPath = byPathAlone ? device : QString();
+    const bool moved = !deviceAtLoss.isEmpty() && !device.isEmpty() && deviceAtLoss != device;
+    m_backMovedFrom = moved ? deviceAtLoss : QString();
+    m_backMovedTo = moved ? device : QString();
     m_checkVersion = true;
     m_versionBefore = m_lastStatus ? m_lastStatus->SoftwareVersion : -1;
 }

@@ -55,8 +55,10 @@ public:
     // The watch took the lost port back: the line's "back" event says so
     // when the port was known by its device path alone (`device`), and the
     // next status read is held against the controller's version before the
-    // loss.
-    void portTakenBack(bool byPathAlone, const QString &device);
+    // loss. When the port came back under another device than it had at the
+    // loss (`deviceAtLoss`: an adapter plugged in again under another COM
+    // name), the "back" event names both.
+    void portTakenBack(bool byPathAlone, const QString &device, const QString &deviceAtLoss = QString());
     void portChosen(const QString &entry, bool opened);
     void switchCommand(quint16 coil, ControllerLink::Outcome outcome);
     void parametersRead(ControllerLink::Outcome outcome, const datamap::ParameterBlock &parameters);
@@ -108,6 +110,7 @@ private:
     int m_silentReads = 0;
     bool m_lineLost = false;
     QString m_backByPath; // device path of a port taken back by its path alone
+    QString m_backMovedFrom, m_backMovedTo; // a port taken back under another device
     bool m_checkVersion = false;
     int m_versionBefore = -1;
 };

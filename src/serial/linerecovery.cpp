@@ -43,6 +43,7 @@ void LineRecovery::onFailed(const QString &reason)
         return;
     }
     m_lost = true;
+    m_deviceAtLoss = m_port.deviceName(m_portNumber);
     if (m_portNumber > 0)
         m_watch.start();
     emit lineLost(reason);

@@ -38,6 +38,9 @@ public:
     int portNumber() const { return m_portNumber; }
     // Whether the port last taken back was known by its device path alone.
     bool backByPathAlone() const { return m_backByPathAlone; }
+    // The device the port last taken back had when it was lost (on Windows
+    // the same adapter often comes back under another COM name).
+    QString deviceAtLoss() const { return m_deviceAtLoss; }
 
 signals:
     // The open port failed; emitted once per loss, however many attempts
@@ -60,4 +63,5 @@ private:
     bool m_lost = false;
     bool m_reached = true; // the watched port's connection was made (always, for a local port)
     bool m_backByPathAlone = false;
+    QString m_deviceAtLoss;
 };

@@ -7,6 +7,7 @@
 #include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "linerecovery.h"
 #include "records.h"
 #include "requestframe.h"
 #include "servicerecord.h"
@@ -354,6 +355,18 @@ void TestRecords::lineLostAndBack()
     QCOMPARE(eventsSince(before).last().key, QStringLiteral("line_lost"));
     QCOMPARE(eventsSince(before).last().outcome, QStringLiteral("port_failed"));
     QCOMPARE(eventsSince(before).last().text, QStringLiteral("线路中断：端口故障"));
+
+    // Plugged in again under another name: the "back" event names the
+    // device it has now and the one it had.
+    const int n = m_rig->form().lineRecovery().portNumber();
+    const QString was = m_rig->port().deviceName(n);
+    m_rig->port().renameDevices(QStringLiteral("simulated:USB"));
+    m_rig->port().replug();
+    QTRY_COMPARE_WITH_TIMEOUT(eventsSince(before).last().key, QStringLiteral("line_back"), 15000);
+    const EventEntry back = eventsSince(before).last();
+    QCOMPARE(back.value, QStringLiteral("moved"));
+    QCOMPARE(back.text, QStringLiteral("线路恢复：控制器有应答。适配器回来时的端口名是 %1（断线前是 %2）。")
+                            .arg(m_rig->port().deviceName(n), was));
 }
 
 void TestRecords::switchCommandAndWhatThePollsSaw_data()

@@ -48,10 +48,15 @@ void PollCycle::onTimer()
     // Ticks never overlap. Nor does a tick start while any other exchange
     // is under way: it would only spoil that exchange. The next expiry tries
     // again.
-    const ControllerLink::State state = m_link.state();
-    if (m_tickRunning || (state != ControllerLink::State::Idle && state != ControllerLink::State::Closed))
+    if (lineBusy())
         return;
     tick();
+}
+
+bool PollCycle::lineBusy() const
+{
+    const ControllerLink::State state = m_link.state();
+    return m_tickRunning || (state != ControllerLink::State::Idle && state != ControllerLink::State::Closed);
 }
 
 void PollCycle::tick()

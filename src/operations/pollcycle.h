@@ -44,6 +44,9 @@ public:
     void setCorrectionsLoaded(quint8 loaded) { m_correctionsLoaded = loaded ? 1 : 0; }
 
     bool tickRunning() const { return m_tickRunning; }
+    // Whether the line is taken: a tick runs (also between its exchanges) or
+    // any other exchange is under way on the link.
+    bool lineBusy() const;
 
     // One tick, as the timer runs it (public for tests).
     void tick();

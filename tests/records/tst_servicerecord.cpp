@@ -28,8 +28,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using Button = QMessageBox::StandardButton;
 using Fields = QList<int>;
@@ -307,6 +309,9 @@ void TestServiceRecord::plantedLinkLeftAlone_data()
 
 void TestServiceRecord::plantedLinkLeftAlone()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("planted symbolic links and other users' files are Unix's");
+#else
     QFETCH(bool, othersFile);
     if (othersFile && ::geteuid() != 0)
         QSKIP("another user's file can only be made as root");
@@ -342,6 +347,7 @@ void TestServiceRecord::plantedLinkLeftAlone()
     QVERIFY(record().asFoundPath().isEmpty());
     // The values as found are still known to the tool (and its report).
     QCOMPARE(record().asFound().values.value[configfile::StopDelay], std::optional<qint64>(45));
+#endif
 }
 
 void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()
@@ -352,8 +358,10 @@ void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()
     QTest::newRow("negative field") << QByteArray(kControllerLine).replace(10, 5, "-0001") << QString();
     QTest::newRow("field over 65535") << QByteArray(kControllerLine).replace(55, 5, "70000") << QString();
     QTest::newRow("missing") << QByteArray() << QString();
+#ifdef Q_OS_UNIX
     QTest::newRow("FIFO") << QByteArray() << QStringLiteral("fifo");
     QTest::newRow("device that never answers") << QByteArray() << QStringLiteral("device");
+#endif
     QTest::newRow("folder") << QByteArray() << QStringLiteral("folder");
 }
 

@@ -241,7 +241,9 @@ void TestServiceReport::badPlaceLosesNothing_data()
     QTest::newRow("no such folder") << "folder";
     QTest::newRow("a folder by that name") << "directory";
     QTest::newRow("disk full") << "full";
+#ifdef Q_OS_UNIX
     QTest::newRow("a symlink by that name") << "symlink";
+#endif
 }
 
 void TestServiceReport::badPlaceLosesNothing()

@@ -311,11 +311,16 @@ void fillRecordsAfterFirstTick(MainForm *window)
                     ring.add(event);
                     ++added;
                 }
-            // (All at the tick's time: only the trend's memory matters here.)
+            // A day of the tick's reading, a second apart and ending at the
+            // tick, as a long visit leaves the trend: its ring then holds these
+            // alone, in time order, and a span shows the samples of its time.
             VoltageHistory &trend = records.voltages();
             const VoltageHistory::Sample last = trend.at(trend.size() - 1);
-            while (trend.size() < VoltageHistory::kCapacity)
-                trend.addSample(last);
+            for (int i = VoltageHistory::kCapacity - 1; i >= 0; --i) {
+                VoltageHistory::Sample sample = last;
+                sample.ms = last.ms - qint64(i) * 1000;
+                trend.addSample(sample);
+            }
             delete frames;
             mark(QStringLiteral("records-full %1 %2").arg(added).arg(trend.size()));
         });

@@ -42,8 +42,8 @@ ServiceSession::ServiceSession(std::unique_ptr<SerialPort> port, QObject *parent
     connect(m_correctionWrites.get(), &CorrectionWrites::writeFinished, r, &Records::onWriteFinished);
     connect(m_recovery.get(), &LineRecovery::lineLost, &r->events(), &EventLog::portFailed);
     connect(m_recovery.get(), &LineRecovery::lineBack, &r->events(), [this] {
-        m_records->events().portTakenBack(m_recovery->backByPathAlone(),
-                                          m_port->deviceName(m_recovery->portNumber()), m_recovery->deviceAtLoss());
+        m_records->events().portTakenBack(m_recovery->backByPathAlone(), m_port->deviceName(m_recovery->portNumber()),
+                                          m_recovery->deviceAtLoss());
     });
 }
 

@@ -140,7 +140,8 @@ void EventLog::lineBack()
         m_lineLost = false;
         if (!m_backMovedTo.isEmpty())
             add(QStringLiteral("line_back"), m_backMovedTo, QStringLiteral("moved"), QString(),
-                tr("线路恢复：控制器有应答。适配器回来时的端口名是 %1（断线前是 %2）。").arg(m_backMovedTo, m_backMovedFrom));
+                tr("线路恢复：控制器有应答。适配器回来时的端口名是 %1（断线前是 %2）。")
+                    .arg(m_backMovedTo, m_backMovedFrom));
         else if (m_backByPath.isEmpty())
             add(QStringLiteral("line_back"), QString(), QString(), QString(), tr("线路恢复：控制器有应答"));
         else

@@ -109,7 +109,7 @@ private:
     std::optional<datamap::StatusBlock> m_lastStatus;
     int m_silentReads = 0;
     bool m_lineLost = false;
-    QString m_backByPath; // device path of a port taken back by its path alone
+    QString m_backByPath;                   // device path of a port taken back by its path alone
     QString m_backMovedFrom, m_backMovedTo; // a port taken back under another device
     bool m_checkVersion = false;
     int m_versionBefore = -1;

@@ -4,10 +4,10 @@
 
 #include "controllermodel.h"
 #include "language.h"
+#include "linerecovery.h"
 #include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
-#include "linerecovery.h"
 #include "records.h"
 #include "requestframe.h"
 #include "servicerecord.h"

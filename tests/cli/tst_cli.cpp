@@ -36,6 +36,8 @@ private slots:
     void ctrlCEndsBetweenExchanges_data();
     void ctrlCEndsBetweenExchanges();
     void linksNoGui();
+    void completion_data();
+    void completion();
 
 private:
     struct Run
@@ -475,6 +477,43 @@ void TestCli::linksNoGui()
     const QByteArray needed = readelf.readAllStandardOutput();
     QVERIFY(needed.contains("libQt6Core"));
     QVERIFY2(!needed.contains("libQt6Gui") && !needed.contains("libQt6Widgets"), needed.constData());
+}
+
+// The bash completion as bash runs it: the words it offers after a command line.
+void TestCli::completion_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("a command") << "ksw560m-cli sw"
+                               << "switch";
+    QTest::newRow("after --port and its value") << "ksw560m-cli --port /dev/ttyUSB0 mo"
+                                                << "monitor";
+    QTest::newRow("switch targets") << "ksw560m-cli switch "
+                                    << "1 2 auto manual --port --json --csv --help";
+    QTest::newRow("an option of read") << "ksw560m-cli --json read --c"
+                                       << "--count --csv";
+    QTest::newRow("the value of --watch") << "ksw560m-cli read --watch "
+                                          << "";
+    QTest::newRow("COM numbers") << "ksw560m-cli --port COM1"
+                                 << "COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16 COM17";
+    QTest::newRow("write-params --yes") << "ksw560m-cli write-params --y"
+                                        << "--yes";
+    QTest::newRow("corrections' code") << "ksw560m-cli corrections --code-f"
+                                       << "--code-file --code-fd";
+}
+
+void TestCli::completion()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, offered);
+    const QString script =
+        QStringLiteral("source \"$1\"; read -ra COMP_WORDS <<<\"$2\"; [[ $2 == *' ' ]] && COMP_WORDS+=('');"
+                       "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _ksw560m_cli; echo \"${COMPREPLY[*]}\"");
+    QProcess bash;
+    bash.start(QStringLiteral("bash"), {"-c", script, "bash", QStringLiteral(KSW560M_CLI_COMPLETION), line});
+    QVERIFY(bash.waitForFinished(10000));
+    QCOMPARE(bash.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).trimmed(), offered);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -118,7 +118,7 @@ private:
     // What went wrong, told on the standard error (and as an error object with --json).
     int fail(int code, const QString &text);
     int failExchange(Outcome outcome, const QString &what);
-    bool waitForNextTick(QTimer &timer);
+    bool waitForNextTick(const QElapsedTimer &rhythm);
     std::optional<Parameters> readParameters(int &code);
     bool confirm(const QString &question);
     std::optional<QString> accessCode(QString &error);
@@ -242,15 +242,25 @@ int Runner::ports()
 
 // --- read ----------------------------------------------------------------------------------
 
-bool Runner::waitForNextTick(QTimer &timer)
+// The poll's rhythm: a tick on every whole second since `rhythm` started,
+// none while one runs (a tick that takes 1.2 s leaves out the second after
+// it, as the tool's one-second timer does). Waits for the next one; false
+// after Ctrl-C. One timer armed for the wait alone, so nothing wakes the
+// program in the middle of a tick.
+bool Runner::waitForNextTick(const QElapsedTimer &rhythm)
 {
     if (Interruption::requested())
         return false;
+    const qint64 now = rhythm.elapsed();
+    const qint64 next = (now / kTickIntervalMs + 1) * kTickIntervalMs;
     QEventLoop loop;
-    Interruption *interruption = QCoreApplication::instance()->findChild<Interruption *>();
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (interruption)
+    if (Interruption *interruption = QCoreApplication::instance()->findChild<Interruption *>())
         QObject::connect(interruption, &Interruption::raised, &loop, &QEventLoop::quit);
+    timer.start(int(next - now));
     loop.exec();
     return !Interruption::requested();
 }
@@ -260,16 +270,12 @@ int Runner::read()
     const bool watching = m_inv.watchSeconds > 0 || m_inv.count > 0;
     if (m_format == Format::Csv)
         out(clioutput::readingCsvHeader());
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(kTickIntervalMs);
-    timer.start();
     QElapsedTimer clock;
     clock.start();
     int ticks = 0;
     int code = exitcode::Done;
     for (;;) {
-        if (ticks > 0 && !waitForNextTick(timer))
+        if (ticks > 0 && !waitForNextTick(clock))
             break;
         if (m_inv.watchSeconds > 0 && clock.elapsed() >= qint64(m_inv.watchSeconds) * 1000)
             break;
@@ -523,15 +529,13 @@ int Runner::switchCommand()
     }
 
     // The next polls, on the poll's rhythm: did the status show the change?
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(kTickIntervalMs);
-    timer.start();
+    QElapsedTimer rhythm;
+    rhythm.start();
     int seenAfter = 0;
     int polls = 0;
     PollReading last;
     for (int tick = 1; tick <= kSwitchTicks && !Interruption::requested(); ++tick) {
-        if (tick > 1 && (m_link.pause(kClosingPause) != Outcome::Good || !waitForNextTick(timer)))
+        if (tick > 1 && (m_link.pause(kClosingPause) != Outcome::Good || !waitForNextTick(rhythm)))
             break;
         const LiveTick lt = liveread::tick(m_link, false);
         ++polls;
@@ -806,16 +810,12 @@ int Runner::monitor()
                 out(clioutput::frameText(*f));
         });
     // The tool's poll: the corrections in the first tick, until they came.
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(kTickIntervalMs);
-    timer.start();
     QElapsedTimer clock;
     clock.start();
     bool correctionsLoaded = false;
     int code = exitcode::Done;
     for (int ticks = 0;; ++ticks) {
-        if (ticks > 0 && !waitForNextTick(timer))
+        if (ticks > 0 && !waitForNextTick(clock))
             break;
         if (m_inv.seconds > 0 && clock.elapsed() >= qint64(m_inv.seconds) * 1000)
             break;

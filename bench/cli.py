@@ -73,6 +73,7 @@ def hwm_kb(pid):
 def smaps_by_file(pid):
     """Resident kB per mapped file (anonymous memory as [anon], the heap as [heap])."""
     groups = {}
+    private = 0
     name = None
     with open(f"/proc/{pid}/smaps") as f:
         for line in f:
@@ -82,6 +83,9 @@ def smaps_by_file(pid):
             elif fields[0] == "Rss:":
                 base = os.path.basename(name) if name.startswith("/") else name
                 groups[base] = groups.get(base, 0) + int(fields[1])
+            elif fields[0] in ("Private_Clean:", "Private_Dirty:"):
+                private += int(fields[1])
+    groups["(of all: private to the process)"] = -private
     return groups
 
 
@@ -161,10 +165,11 @@ def main():
           f"{mb_text('mbpoll')} | {'yes' if max(m for _, m in results['cli']) <= 12 else 'no'} |")
     print()
     print("ksw560m-cli's resident memory at the end of a run, kB by mapping:")
+    private = -smaps.pop("(of all: private to the process)")
     total = sum(smaps.values())
-    for name, kb in sorted(smaps.items(), key=lambda x: -x[1])[:12]:
+    for name, kb in sorted(smaps.items(), key=lambda x: -x[1])[:14]:
         print(f"  {kb:6d}  {name}")
-    print(f"  {total:6d}  in all")
+    print(f"  {total:6d}  in all, of it {private} kB private to the process (the rest shared pages of files)")
 
 
 if __name__ == "__main__":

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // "COM3" (any case): 3; 0 for anything else.
@@ -48,7 +50,12 @@ QString CliPorts::check(const QStringList &values)
 CliPorts::CliPorts(const QStringList &values)
     : m_given(!values.isEmpty())
 {
-    const QStringList system = SystemSerialPort::systemComDevices();
+    // The system's list only when it is needed: asking for it sorts the names
+    // with a collator, which maps the ICU libraries (some 1.7 MB resident).
+    const bool needsSystem = values.isEmpty() || std::any_of(values.begin(), values.end(), [](const QString &v) {
+                                 return comNumber(v) != 0;
+                             });
+    const QStringList system = needsSystem ? SystemSerialPort::systemComDevices() : QStringList();
     if (values.isEmpty()) {
         m_port = std::make_unique<RoutedPort>(std::make_unique<SystemSerialPort>(system));
         for (int n = 1; n <= system.size(); ++n)

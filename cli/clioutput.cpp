@@ -168,10 +168,16 @@ QString readingTextRow(const QDateTime &time, const PollReading &r)
 
 Parameters Parameters::fromBlock(const datamap::ParameterBlock &b)
 {
+    // Decoding stops at a limit that overflows: what follows it is not known.
     Parameters p;
-    p.value = {
-        b.Abnormal1Delay, b.Abnormal2Delay, b.StopDelay, b.OverVoltage.value_or(-1), b.UnderVoltage.value_or(-1),
-        b.AcSystem,       b.Priority};
+    p.value = {b.Abnormal1Delay, b.Abnormal2Delay, b.StopDelay, -1, -1, -1, -1};
+    if (b.OverVoltage)
+        p.value[OverVoltage] = *b.OverVoltage;
+    if (b.complete()) {
+        p.value[UnderVoltage] = *b.UnderVoltage;
+        p.value[AcSystem] = b.AcSystem;
+        p.value[Priority] = b.Priority;
+    }
     return p;
 }
 
@@ -201,6 +207,8 @@ QString priorityKey(int code)
 
 QString parameterValueText(int field, int value)
 {
+    if (value < 0)
+        return CliText::tr("无法读取");
     switch (field) {
     case Parameters::Abnormal1Delay:
     case Parameters::Abnormal2Delay:

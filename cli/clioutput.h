@@ -37,7 +37,8 @@ QString readingTextRow(const QDateTime &time, const PollReading &reading);
 
 // --- parameters and corrections ------------------------------------------------------------
 // The seven parameters as the controller holds them: the priority as its code
-// (3 source Ⅰ main, 2 source Ⅱ main, 1 none), the AC system as the list's index.
+// (3 source Ⅰ main, 2 source Ⅱ main, 1 none), the AC system as the list's index;
+// -1 for a value that could not be read (after a voltage limit that overflows).
 struct Parameters
 {
     enum Field { Abnormal1Delay, Abnormal2Delay, StopDelay, OverVoltage, UnderVoltage, AcSystem, Priority, Count };

@@ -119,7 +119,8 @@ private:
     int fail(int code, const QString &text);
     int failExchange(Outcome outcome, const QString &what);
     bool waitForNextTick(const QElapsedTimer &rhythm);
-    std::optional<Parameters> readParameters(int &code);
+    // With `partial`, a block whose voltage limit overflows gives what came before it (the rest -1).
+    std::optional<Parameters> readParameters(int &code, bool partial = false);
     bool confirm(const QString &question);
     std::optional<QString> accessCode(QString &error);
 
@@ -310,7 +311,7 @@ int Runner::read()
 
 // --- parameters ----------------------------------------------------------------------------
 
-std::optional<Parameters> Runner::readParameters(int &code)
+std::optional<Parameters> Runner::readParameters(int &code, bool partial)
 {
     m_watch.reset();
     const ControllerLink::Read r = m_link.readBlock(datamap::kParameterBlock);
@@ -319,7 +320,7 @@ std::optional<Parameters> Runner::readParameters(int &code)
         return std::nullopt;
     }
     const datamap::ParameterBlock block = datamap::decodeParameter(r.reply);
-    if (!block.complete()) {
+    if (!block.complete() && !partial) {
         code = fail(exitcode::CheckFailed, Cli::tr("控制器送来的电压限值超出了工具能处理的范围"));
         return std::nullopt;
     }
@@ -408,8 +409,9 @@ int Runner::writeParams()
                     int((*fields)[configfile::AcSystem]),
                     priorityCodeOf(int((*fields)[configfile::PriorityOption]))};
 
+    // A controller whose limits cannot be read is what a file is written to mend.
     int code = exitcode::Done;
-    const std::optional<Parameters> held = readParameters(code);
+    const std::optional<Parameters> held = readParameters(code, true);
     if (!held)
         return code;
 
@@ -422,7 +424,7 @@ int Runner::writeParams()
         if (now == then)
             continue;
         differences.append(QJsonObject{{QStringLiteral("key"), clioutput::parameterKey(i)},
-                                       {QStringLiteral("controller"), now},
+                                       {QStringLiteral("controller"), now < 0 ? QJsonValue() : QJsonValue(now)},
                                        {QStringLiteral("file"), then}});
         lines << Cli::tr("%1：控制器 %2，文件 %3")
                      .arg(clioutput::parameterName(i), clioutput::parameterValueText(i, now),

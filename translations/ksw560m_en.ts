@@ -1899,6 +1899,10 @@ Everything you entered is still in the window; save it to another place.</transl
         <source>校正值：未读到</source>
         <translation>Corrections: not read</translation>
     </message>
+    <message>
+        <source>无法读取</source>
+        <translation>not readable</translation>
+    </message>
 </context>
 <context>
     <name>CliPorts</name>

@@ -10,13 +10,13 @@
 #include "controllerlink.h"
 #include "diagnosewindow.h"
 #include "frmlanguage.h"
+#include "livescreen.h"
 #include "mainform.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "records.h"
 #include "serialport.h"
 #include "sessionrecords.h"
-#include "testscreen.h"
 #include "toolsmenu.h"
 
 #include <QAction>
@@ -228,7 +228,7 @@ void runRaceWrites(MainForm *window, const Options &o, int done = 0)
                                        delete skip;
                                        QTimer::singleShot(delayMs, window, [window, o, done, delayMs] {
                                            mark(QStringLiteral("write-begin race %1").arg(delayMs));
-                                           window->testScreen().correctionButton(0)->click();
+                                           window->liveScreen().correctionButton(0)->click();
                                            mark(QStringLiteral("write-end race"));
                                            QTimer::singleShot(
                                                0, window, [window, o, done] { runRaceWrites(window, o, done + 1); });
@@ -250,7 +250,7 @@ void runWrites(MainForm *window, const Options &o, int done = 0)
     }
     const bool corrections = o.write == u"corrections";
     QPushButton *button =
-        corrections ? window->testScreen().write_correct() : window->parameterScreen().writeCommand();
+        corrections ? window->liveScreen().write_correct() : window->parameterScreen().writeCommand();
     const auto go = [window, o, done, button] {
         mark(QStringLiteral("write-begin %1").arg(o.write));
         button->click(); // the whole write runs inside; the box answerer says OK

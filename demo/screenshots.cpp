@@ -7,12 +7,12 @@
 #include "frmlanguage.h"
 #include "language.h"
 #include "linemonitorwindow.h"
+#include "livescreen.h"
 #include "mainform.h"
 #include "networkportdialog.h"
 #include "parameterscreen.h"
 #include "routedport.h"
 #include "simulatedport.h"
-#include "testscreen.h"
 #include "toolsmenu.h"
 #include "trendwindow.h"
 
@@ -213,8 +213,8 @@ bool recordShots(MainForm *window, const QDir &dir, const QString &suffix)
         {0.55, [&] { model.setSourceLevel(2, 0); }},
         {0.60, [&] { model.addFault(Fault::Silent, Kind::Block0, 1); }},
         {0.75, [&] { model.setSourceLevel(2, 229); }},
-        {0.85, [&] { window->testScreen().auto_manu(1)->click(); }},
-        {0.92, [&] { window->testScreen().auto_manu(0)->click(); }},
+        {0.85, [&] { window->liveScreen().auto_manu(1)->click(); }},
+        {0.92, [&] { window->liveScreen().auto_manu(0)->click(); }},
     };
     int elapsed = 0;
     for (const auto &step : script) {

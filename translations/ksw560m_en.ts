@@ -301,7 +301,7 @@
     </message>
 </context>
 <context>
-    <name>TestScreen</name>
+    <name>LiveScreen</name>
     <message>
         <source>I路正常</source>
         <translation>1# Normal</translation>
@@ -554,10 +554,6 @@
     <message>
         <source>服务器拒绝了线路设置：%1</source>
         <translation>The server refused a line setting: %1</translation>
-    </message>
-    <message>
-        <source>缺少网络支持模块（ksw560m-network）。</source>
-        <translation>The network support module (ksw560m-network) is missing.</translation>
     </message>
     <message>
         <source>连接中断。</source>
@@ -1030,6 +1026,10 @@ The frames are still in the monitor; save them to another place.</translation>
     <message>
         <source>磁盘已满，或文件不能再变大。</source>
         <translation>The disk is full, or the file may grow no further.</translation>
+    </message>
+    <message>
+        <source>这个名字是一个符号链接。</source>
+        <translation>That name is a symbolic link.</translation>
     </message>
 </context>
 <context>
@@ -1667,6 +1667,10 @@ The frames are still in the monitor; save them to another place.</translation>
     <message>
         <source>本次没有电压读数。</source>
         <translation>No voltage readings in this session.</translation>
+    </message>
+    <message>
+        <source>这个名字是一个符号链接。</source>
+        <translation>That name is a symbolic link.</translation>
     </message>
 </context>
 <context>

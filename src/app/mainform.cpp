@@ -5,6 +5,7 @@
 #include "correctionwrites.h"
 #include "linerecovery.h"
 #include "linestatus.h"
+#include "livescreen.h"
 #include "messages.h"
 #include "networkports.h"
 #include "parameterexchange.h"
@@ -15,7 +16,6 @@
 #include "serialport.h"
 #include "stalemarks.h"
 #include "switchcommands.h"
-#include "testscreen.h"
 #include "toolsmenu.h"
 #include "twips.h"
 #include "windowframe.h"
@@ -62,21 +62,21 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("Main_Form_client"));
     setCentralWidget(central);
-    m_testScreen = new TestScreen(central);
+    m_liveScreen = new LiveScreen(central);
     m_parameterScreen = new ParameterScreen(central);
     m_parameterScreen->hide();
-    m_testScreen->hide();
+    m_liveScreen->hide();
 
-    m_poll = std::make_unique<PollCycle>(*m_link, *m_testScreen);
-    m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll, *m_testScreen);
+    m_poll = std::make_unique<PollCycle>(*m_link, *m_liveScreen);
+    m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll, *m_liveScreen);
     m_correctionWrites =
-        std::make_unique<CorrectionWrites>(*m_link, *m_poll, *m_testScreen, m_parameterScreen->writeLabel());
+        std::make_unique<CorrectionWrites>(*m_link, *m_poll, *m_liveScreen, m_parameterScreen->writeLabel());
     m_parameterExchange = std::make_unique<ParameterExchange>(*m_link, *m_parameterScreen);
-    m_parameterScreen->setTestScreenDelayBoxes(m_testScreen->Normal1_Delay(), m_testScreen->Normal2_Delay(),
-                                               m_testScreen->Start_Delay());
+    m_parameterScreen->setTestScreenDelayBoxes(m_liveScreen->Normal1_Delay(), m_liveScreen->Normal2_Delay(),
+                                               m_liveScreen->Start_Delay());
     std::array<QLineEdit *, 6> boxes{};
     for (int i = 0; i < 6; ++i)
-        boxes[i] = m_testScreen->correctionBox(i);
+        boxes[i] = m_liveScreen->correctionBox(i);
     m_parameterScreen->setCorrectionBoxes(boxes);
     watchTheLine();
 
@@ -110,7 +110,7 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
     m_tools = std::make_unique<ToolsMenu>(Menu_Tools, *m_port, *m_parameterScreen->comCombo(), this,
                                           [this](int index) { onComComboActivated(index); });
     connectRecords();
-    m_tools->addDiagnosis(*m_link, *m_poll, *m_testScreen);
+    m_tools->addDiagnosis(*m_link, *m_poll, *m_liveScreen);
 
     connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
             &MainForm::onComComboActivated);
@@ -188,13 +188,13 @@ void MainForm::loadSequence()
     m_poll->stop();
     m_parameterScreen->fillAcCombo();
     m_parameterScreen->ApplyFactoryDefaults();
-    m_testScreen->Status_Label(0)->setText(QStringLiteral("I路接通"));
-    m_testScreen->Status_Label(1)->setText(QStringLiteral("II路接通"));
+    m_liveScreen->Status_Label(0)->setText(QStringLiteral("I路接通"));
+    m_liveScreen->Status_Label(1)->setText(QStringLiteral("II路接通"));
     ShowTestScreen();
     m_parameterScreen->progressBar1()->hide();
-    m_testScreen->ProgressBar2()->hide();
+    m_liveScreen->ProgressBar2()->hide();
     for (int i = 0; i < 6; ++i)
-        m_testScreen->correctionBox(i)->setText(QStringLiteral("220"));
+        m_liveScreen->correctionBox(i)->setText(QStringLiteral("220"));
     if (auto *option4 = m_parameterScreen->findChild<QRadioButton *>(QStringLiteral("Option4")))
         option4->setChecked(false);
     if (auto *option5 = m_parameterScreen->findChild<QRadioButton *>(QStringLiteral("Option5")))
@@ -203,7 +203,7 @@ void MainForm::loadSequence()
     QCoreApplication::processEvents();
     Language_Set();
     if (!m_session.serviceMode) {
-        for (QWidget *w : m_testScreen->serviceLockControls())
+        for (QWidget *w : m_liveScreen->serviceLockControls())
             w->setEnabled(false);
     }
 }
@@ -269,7 +269,7 @@ void MainForm::watchTheLine()
 {
     // A lost line is told once, in the status strip, and the port is taken
     // back when its device returns; the poll then goes on by itself.
-    m_lineStatus = new LineStatus(m_testScreen->findChild<QLabel *>(QStringLiteral("Hint_Label_0")), this);
+    m_lineStatus = new LineStatus(m_liveScreen->findChild<QLabel *>(QStringLiteral("Hint_Label_0")), this);
     m_lineStatus->setObjectName(QStringLiteral("LineStatus"));
     m_recovery = new LineRecovery(*m_port, this);
     m_recovery->setObjectName(QStringLiteral("LineRecovery"));
@@ -279,7 +279,7 @@ void MainForm::watchTheLine()
         m_poll->tickSoon();
     });
     // Old values look old.
-    m_staleMarks = new StaleMarks(*m_testScreen, this);
+    m_staleMarks = new StaleMarks(*m_liveScreen, this);
     m_staleMarks->setObjectName(QStringLiteral("StaleMarks"));
     connect(m_link.get(), &ControllerLink::lineEvent, m_staleMarks, &StaleMarks::onLineEvent);
     connect(m_poll.get(), &PollCycle::tickFinished, m_staleMarks, &StaleMarks::onTickFinished);
@@ -333,7 +333,7 @@ void MainForm::ShowTestScreen()
     m_poll->resume();
     // The port raises no receive events: replies are counted when a window ends.
     m_parameterScreen->hide();
-    m_testScreen->show();
+    m_liveScreen->show();
 }
 
 void MainForm::ShowParameterScreen()
@@ -342,7 +342,7 @@ void MainForm::ShowParameterScreen()
     m_parameterScreen->frame4()->hide();
     m_parameterScreen->show();
     m_poll->stop();
-    m_testScreen->hide();
+    m_liveScreen->hide();
 }
 
 void MainForm::Language_Set()
@@ -357,7 +357,7 @@ void MainForm::Language_Set()
     Menu_Password->setText(tr("口令"));
     Menu_Exit->setText(tr("软件退出"));
     m_tools->retranslate();
-    m_testScreen->retranslate();
+    m_liveScreen->retranslate();
     m_parameterScreen->retranslate();
 }
 
@@ -391,7 +391,7 @@ void MainForm::clockTick()
 {
     // The default locale is the system's unless the program chose another.
     const QLocale locale;
-    m_testScreen->showDateTime(locale.toString(QDate::currentDate(), QLocale::ShortFormat),
+    m_liveScreen->showDateTime(locale.toString(QDate::currentDate(), QLocale::ShortFormat),
                                locale.toString(QTime::currentTime(), clockTimeFormat(locale)));
 }
 

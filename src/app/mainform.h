@@ -22,7 +22,7 @@ class QAction;
 class QLocale;
 class SerialPort;
 class SwitchCommands;
-class TestScreen;
+class LiveScreen;
 class ToolsMenu;
 class QMenu;
 
@@ -59,7 +59,7 @@ public:
 
     SerialPort &port() { return *m_port; }
     ControllerLink &link() { return *m_link; }
-    TestScreen &testScreen() { return *m_testScreen; }
+    LiveScreen &liveScreen() { return *m_liveScreen; }
     ParameterScreen &parameterScreen() { return *m_parameterScreen; }
     PollCycle &pollCycle() { return *m_poll; }
     LineRecovery &lineRecovery() { return *m_recovery; }
@@ -94,7 +94,7 @@ private:
     const Session m_session;
     std::unique_ptr<SerialPort> m_port;
     std::unique_ptr<ControllerLink> m_link;
-    TestScreen *m_testScreen = nullptr;
+    LiveScreen *m_liveScreen = nullptr;
     ParameterScreen *m_parameterScreen = nullptr;
     std::unique_ptr<PollCycle> m_poll;
     std::unique_ptr<SwitchCommands> m_switchCommands;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "csvfile.h"
 
+#include "safefile.h"
+
 #include <QFileInfo>
 
 #include <csignal>
@@ -13,15 +15,13 @@ bool CsvFile::open(const QString &path, const QString &header, QString *error)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     close();
-    m_file.setFileName(path);
-    const bool fresh = !QFileInfo::exists(path) || QFileInfo(path).size() == 0;
-    // Unbuffered: each row goes to the system in one write, and nothing of a
-    // failed row is left in a buffer to come out later.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        if (error)
-            *error = m_file.errorString();
+    // Created 0600 and never through a symlink or into a FIFO; unbuffered:
+    // each row goes to the system in one write, and nothing of a failed row
+    // is left in a buffer to come out later.
+    m_path = path;
+    if (!safefile::openForAppend(m_file, path, error))
         return false;
-    }
+    const bool fresh = m_file.size() == 0;
     return !fresh || writeLine(header, error);
 }
 
@@ -29,7 +29,7 @@ bool CsvFile::append(const QString &row, QString *error)
 {
     if (!m_file.isOpen())
         return false;
-    if (!QFileInfo::exists(m_file.fileName())) {
+    if (!QFileInfo::exists(m_path)) {
         if (error)
             *error = QStringLiteral("file removed");
         close();

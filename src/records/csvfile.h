@@ -17,7 +17,7 @@ public:
     bool append(const QString &row, QString *error);
     void close();
     bool isOpen() const { return m_file.isOpen(); }
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_path; }
 
     // One field: quoted when it holds a comma, a quote or a line break.
     static QString field(const QString &text);
@@ -25,4 +25,5 @@ public:
 private:
     bool writeLine(const QString &line, QString *error);
     QFile m_file;
+    QString m_path;
 };

@@ -105,10 +105,10 @@ void LineRecordModel::add(const LineEvent &event)
 
     r.wallMs = QDateTime::currentMSecsSinceEpoch();
     r.sinceRequestMs = event.sinceRequestMs;
-    r.bytes = event.bytes;
+    r.bytes = event.bytes.size() > kMaxRecordBytes ? event.bytes.left(kMaxRecordBytes) : event.bytes;
     r.block = qint16(event.block);
     r.expected = qint16(event.expected);
-    r.received = qint16(event.received);
+    r.received = qint32(std::max<qint64>(event.received, event.bytes.size()));
     r.differsAt = qint16(event.differsAt);
 
     if (m_count == kRingSize) {
@@ -236,9 +236,10 @@ QString LineRecordModel::cellText(const Record &r, int column) const
     case DirectionColumn:
         return r.kind == Kind::Request ? tr("发送") : tr("接收");
     case LengthColumn:
-        return QString::number(r.bytes.isEmpty() ? int(r.received) : int(r.bytes.size()));
+        return QString::number(std::max<qint64>(r.received, r.bytes.size()));
     case BytesColumn:
-        return hex(r.bytes);
+        // A frame cut short says so after the bytes kept.
+        return r.received > r.bytes.size() && !r.bytes.isEmpty() ? hex(r.bytes) + QStringLiteral(" …") : hex(r.bytes);
     case VerdictColumn:
         return verdictText(r);
     default:

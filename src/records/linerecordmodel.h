@@ -34,6 +34,8 @@ public:
     static constexpr int kCapacity = 20000;
     static constexpr int kDropAtOnce = 1000;
     static constexpr int kRingSize = kCapacity + kDropAtOnce;
+    // Bytes kept of one frame: a reply is well under this.
+    static constexpr int kMaxRecordBytes = 512;
     // How long the line rests before a batch goes out, and the longest a
     // frame waits for its batch.
     static constexpr int kRestMs = 100;
@@ -58,10 +60,10 @@ public:
         qint64 sinceRequestMs = -1;
         Kind kind = Kind::Request;
         frameverdict::Verdict verdict = frameverdict::Verdict::None;
-        QByteArray bytes;
+        QByteArray bytes; // at most kMaxRecordBytes of them: a flood keeps only its start
         qint16 block = -1;
         qint16 expected = 0;
-        qint16 received = 0;
+        qint32 received = 0; // bytes that came, however many were kept
         qint16 differsAt = -1;
     };
     struct Counters

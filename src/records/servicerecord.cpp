@@ -193,7 +193,8 @@ void ServiceRecord::save(const char *name, const ParameterValues &values, QStrin
     if (folder.isEmpty())
         return;
     const QString file = QDir(folder).filePath(QString::fromLatin1(name));
-    const bool saved = configfile::writeLine(file, configfile::buildLine(values.fields()));
+    const bool saved =
+        configfile::writeLine(file, configfile::buildLine(values.fields()), configfile::Place::Private);
     if (saved)
         *path = file;
     else

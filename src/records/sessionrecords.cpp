@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "sessionrecords.h"
 
+#include "safefile.h"
 #include "toolsettings.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -81,7 +83,8 @@ bool SessionRecords::ensureFolder()
     QDir base(m_baseFolder);
     for (int n = 2; base.exists(name); ++n) // two sessions in one second
         name = QStringLiteral("session-%1-%2").arg(now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))).arg(n);
-    if (!base.mkpath(name)) {
+    // The user's alone (0700): nobody else may plant a file in it.
+    if (!safefile::makePrivateFolder(base.filePath(name))) {
         stop(tr("无法创建文件夹 %1").arg(QDir::toNativeSeparators(base.filePath(name))));
         return false;
     }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "networkportaddress.h"
-#include "networktransport.h"
 #include "serialport.h"
+#include "tcptransport.h"
 
 #include <memory>
 
@@ -13,15 +13,11 @@
 // written meanwhile wait until the server is ready, and a connection that
 // does not come about within three seconds fails the port (failed(), once,
 // as a vanished device does). So does a connection the server drops later.
-//
-// The connection itself comes from the network support module, loaded the
-// first time a network port opens; without the module Open fails and
-// failure() says Unavailable.
 class NetworkSerialPort : public SerialPort
 {
     Q_OBJECT
 public:
-    using Failure = NetworkTransport::Failure;
+    using Failure = TcpTransport::Failure;
     static constexpr int kConnectTimeoutMs = 3000;
 
     explicit NetworkSerialPort(NetworkPortAddress address, QObject *parent = nullptr);
@@ -42,13 +38,10 @@ public:
 
     bool isReady() const { return m_transport && m_transport->isReady(); }
     // Why the port last failed; None while it has not.
-    Failure failure() const { return m_transport ? m_transport->failure() : m_failure; }
+    Failure failure() const { return m_transport ? m_transport->failure() : Failure::None; }
     // What the server refused, e.g. "stop bits 2 (the server set 1)".
     QString refusedSetting() const { return m_transport ? m_transport->refusedSetting() : QString(); }
     bool serverSpeaksRfc2217() const { return m_transport && m_transport->serverSpeaksRfc2217(); }
-
-    // Where the module was looked for, for a message when it is missing.
-    static QStringList moduleSearchPaths();
 
 signals:
     // The port is ready: bytes now go out as they are written.
@@ -56,6 +49,5 @@ signals:
 
 private:
     NetworkPortAddress m_address;
-    std::unique_ptr<NetworkTransport> m_transport;
-    Failure m_failure = Failure::None;
+    std::unique_ptr<TcpTransport> m_transport;
 };

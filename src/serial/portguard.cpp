@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "portguard.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,18 +42,79 @@ bool processAlive(long pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-// The pid in a lock file: ASCII (UUCP/lockdev and Qt's own lock files have
-// it on the first line) or the old binary form of four bytes.
+// The pid in a lock file, 0 when there is none to be read. UUCP programs
+// write one of two forms: HDB, the pid as ASCII digits, usually padded to
+// ten places and ended by a newline, sometimes followed by the program's and
+// the user's name ("      2777 minicom root\n"; lockdev and Qt's own lock
+// files too); or the old binary form, the pid as four bytes of the machine's
+// order and nothing else. Four bytes that are all digits (an HDB pid without
+// its newline) are read as digits: no live process has a pid that large
+// (a binary "1234" would be 875770417).
 long lockPid(const QByteArray &content)
 {
-    if (content.size() == 4 && !content.contains('\n')) {
+    int i = 0;
+    while (i < content.size() && (content[i] == ' ' || content[i] == '\t'))
+        ++i;
+    const int digitsStart = i;
+    while (i < content.size() && content[i] >= '0' && content[i] <= '9')
+        ++i;
+    const bool digitsEnd =
+        i == content.size() || content[i] == '\n' || content[i] == ' ' || content[i] == '\t' || content[i] == '\r';
+    if (i > digitsStart && i - digitsStart <= 10 && digitsEnd) {
+        bool ok = false;
+        const long pid = content.mid(digitsStart, i - digitsStart).toLong(&ok);
+        return ok && pid > 0 && pid <= 0x7fffffff ? pid : 0;
+    }
+    if (content.size() == 4) {
         qint32 pid = 0;
         std::memcpy(&pid, content.constData(), 4);
-        return pid;
+        return pid > 0 ? pid : 0;
     }
-    bool ok = false;
-    const long pid = content.split('\n').value(0).trimmed().toLong(&ok);
-    return ok ? pid : 0;
+    return 0;
+}
+
+enum class LockState { None, Refused, Unreadable, Pid };
+
+struct LockFile
+{
+    LockState state = LockState::None;
+    long pid = 0;
+    qint64 ageMs = 0;
+};
+
+// Reads a lock file without being led anywhere: no symlink followed, no
+// FIFO or device waited on (O_NONBLOCK, and nothing but a regular file is
+// read), at most 64 bytes.
+LockFile readLockFile(const QByteArray &path)
+{
+    LockFile lock;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        // ELOOP: a symlink in its place. Anything there but a file we may
+        // read is refused; a missing file is no lock.
+        if (errno != ENOENT)
+            lock.state = LockState::Refused;
+        return lock;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        lock.state = LockState::Refused;
+        return lock;
+    }
+    char buffer[kLockFileReadMax];
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    const qint64 modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    lock.ageMs = QDateTime::currentMSecsSinceEpoch() - modifiedMs;
+    lock.pid = n > 0 ? lockPid(QByteArray(buffer, int(n))) : 0;
+    lock.state = lock.pid > 0 ? LockState::Pid : LockState::Unreadable;
+    return lock;
 }
 
 // Names a lock file of the device may have: LCK..ttyUSB0; for a device
@@ -74,17 +136,36 @@ QString heldByLockFile(const QString &canonical)
 {
     for (const QString &dir : lockDirectories()) {
         for (const QString &name : lockNames(canonical)) {
-            QFile file(QDir(dir).filePath(name));
-            if (!file.open(QIODevice::ReadOnly))
+            const QString path = QDir(dir).filePath(name);
+            const QByteArray encoded = QFile::encodeName(path);
+            const LockFile lock = readLockFile(encoded);
+            switch (lock.state) {
+            case LockState::None:
+            case LockState::Refused:
+                // A symlink, FIFO, device or folder under a lock file's name
+                // is no lock of any program: it is neither read nor removed.
                 continue;
-            const long pid = lockPid(file.read(64));
-            file.close();
-            if (pid == long(::getpid()))
+            case LockState::Unreadable:
+                // Empty or no pid in it: a program that has made its lock
+                // and not yet written it. Left alone; young, it holds.
+                if (lock.ageMs < kUnreadableLockGraceMs)
+                    return QStringLiteral("lock file %1 (being written)").arg(path);
                 continue;
-            if (processAlive(pid))
-                return QStringLiteral("lock file %1 of process %2").arg(file.fileName()).arg(pid);
-            // A lock of a process that is gone (or unreadable): stale.
-            QFile::remove(file.fileName());
+            case LockState::Pid:
+                if (lock.pid == long(::getpid()))
+                    continue;
+                if (processAlive(lock.pid))
+                    return QStringLiteral("lock file %1 of process %2").arg(path).arg(lock.pid);
+                // The pid it names is gone: stale. Removed only if it is
+                // still that same file (not swapped for a link meanwhile).
+                struct stat st
+                {
+                };
+                if (::lstat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode)
+                    && readLockFile(encoded).pid == lock.pid)
+                    ::unlink(encoded.constData());
+                continue;
+            }
         }
     }
     return {};

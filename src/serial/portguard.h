@@ -12,9 +12,17 @@
 // Elsewhere these do nothing: the system refuses a second open by itself.
 namespace portguard {
 
+constexpr int kLockFileReadMax = 64;
+constexpr int kUnreadableLockGraceMs = 10000;
+
 // Why `device` is in use by another process ("lock file of process 123",
-// "open in process 456"); empty when it is free. A lock file whose process
-// is gone is stale: it is removed and does not count. The process that
+// "open in process 456"); empty when it is free. A lock file is read
+// without following a symlink and without waiting (a FIFO or a device under
+// its name is refused: it neither counts nor is removed), at most
+// kLockFileReadMax bytes. A lock file whose pid is read and whose process is
+// gone is stale: it is removed and does not count. One that is empty or has
+// no pid in it (being written) counts for kUnreadableLockGraceMs after it
+// was last changed, then no longer, and is never removed. The process that
 // serves a pseudo-terminal (holds its master side) is the far end of the
 // line, not a user of the port.
 QString inUseBy(const QString &device);

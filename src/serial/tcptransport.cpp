@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <cstring>
+
 namespace {
 // COM-PORT-OPTION commands of the client; the server answers with 100 more.
 constexpr quint8 kSetBaudRate = 1;
@@ -99,6 +101,7 @@ bool TcpTransport::open()
     m_failure = Failure::None;
     m_refused.clear();
     m_socket = new QTcpSocket(this);
+    m_socket->setReadBufferSize(kSocketBufferBytes);
     connect(m_socket, &QTcpSocket::connected, this, &TcpTransport::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::onReadable);
     connect(m_socket, &QTcpSocket::errorOccurred, this,
@@ -127,6 +130,9 @@ void TcpTransport::close()
     m_decoder.reset();
     m_weBinary = m_theyBinary = m_comPortAgreed = m_settingsSent = false;
     m_unconfirmed = 0;
+    m_gathering = false;
+    m_gathered.clear();
+    std::memset(m_refusedOptions, 0, sizeof m_refusedOptions);
 }
 
 bool TcpTransport::isOpen() const
@@ -282,22 +288,53 @@ void TcpTransport::onReadable()
 
 void TcpTransport::pull()
 {
+    // A socket with a bounded buffer says readyRead once per fill; what is
+    // left in the kernel comes with the next call. Each pass takes at most
+    // the buffer's worth, so a flood is seen after a few passes.
     if (!m_socket || m_failed)
         return;
-    const QByteArray in = m_socket->readAll();
+    const QByteArray in = m_socket->read(kSocketBufferBytes);
     if (in.isEmpty())
         return;
     if (!rfc2217()) {
         m_input += in;
-        return;
-    }
-    QList<telnet::Event> events;
-    m_decoder.feed(in, m_input, events);
-    for (const telnet::Event &e : std::as_const(events)) {
-        handle(e);
+    } else {
+        QList<telnet::Event> events;
+        m_decoder.feed(in, m_input, events);
+        m_gathering = true;
+        for (const telnet::Event &e : std::as_const(events)) {
+            handle(e);
+            if (m_failed)
+                break;
+        }
+        m_gathering = false;
+        flushGathered();
         if (m_failed)
             return;
+        if (m_decoder.subnegotiationRun() > kMaxSubnegotiationRun) {
+            fail(Failure::Dropped,
+                 QStringLiteral("the server sent a subnegotiation of more than %1 bytes").arg(kMaxSubnegotiationRun));
+            return;
+        }
     }
+    if (m_input.size() > kMaxInputBytes) {
+        m_input.clear();
+        m_input.squeeze();
+        fail(Failure::Dropped, QStringLiteral("the server sent more than %1 bytes unasked").arg(kMaxInputBytes));
+    }
+}
+
+void TcpTransport::refuseOnce(quint8 verb, quint8 option)
+{
+    // RFC 1143: an option we do not do stays off; the refusal is said once,
+    // and a peer that asks again (or a storm of asking) gets no answer.
+    const int which = verb == telnet::WONT ? 0 : 1;
+    quint8 &bits = m_refusedOptions[which][option / 8];
+    const quint8 bit = quint8(1u << (option % 8));
+    if (bits & bit)
+        return;
+    bits |= bit;
+    sendRaw(telnet::command(verb, option));
 }
 
 void TcpTransport::handle(const telnet::Event &e)
@@ -317,7 +354,7 @@ void TcpTransport::handle(const telnet::Event &e)
         } else if (e.option == kBinary) {
             m_weBinary = true;
         } else if (e.option != kSuppressGoAhead) {
-            sendRaw(command(WONT, e.option));
+            refuseOnce(WONT, e.option);
         }
         return;
     case T::Dont:
@@ -334,7 +371,7 @@ void TcpTransport::handle(const telnet::Event &e)
             m_decoder.setBinary(true);
         } else if (e.option != kSuppressGoAhead) {
             // Echo above all: an echo of our own requests would read as a reply.
-            sendRaw(command(DONT, e.option));
+            refuseOnce(DONT, e.option);
         }
         return;
     case T::Wont:
@@ -443,13 +480,18 @@ void TcpTransport::sendRaw(const QByteArray &bytes)
 {
     if (!m_socket)
         return;
+    if (m_gathering) {
+        m_gathered += bytes;
+        return;
+    }
     m_socket->write(bytes);
     m_socket->flush();
 }
 
-// The entry point of the network support module.
-extern "C" Q_DECL_EXPORT NetworkTransport *ksw560m_create_network_transport(int kind, const QString &host,
-                                                                            quint16 port)
+void TcpTransport::flushGathered()
 {
-    return new TcpTransport(kind == 1, host, port);
+    if (m_gathered.isEmpty())
+        return;
+    const QByteArray out = std::exchange(m_gathered, {});
+    sendRaw(out);
 }

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "networktransport.h"
+#include "serialport.h"
 #include "telnetcodec.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <QTimer>
+
+#include <functional>
 
 class QTcpSocket;
 
@@ -23,28 +26,56 @@ class QTcpSocket;
 // once the server has confirmed each; a server that sets something else
 // refuses the setting and fails the connection. 0xFF in data travels doubled
 // both ways. discardInput and discardOutput also purge the server's buffers.
-class TcpTransport : public QObject, public NetworkTransport
+// Options other than these are refused once each (RFC 1143: an answer only
+// when the state would change), and the answers of one read go out together.
+//
+// Bounded: the socket buffers at most kSocketBufferBytes, and line bytes not
+// yet taken are at most kMaxInputBytes (a reply is well under 300 bytes).
+// A server that sends more than that unasked, or a subnegotiation longer
+// than kMaxSubnegotiationRun bytes, floods: the connection fails as one
+// that the server dropped, and the port is taken back as a lost line is.
+class TcpTransport : public QObject
 {
 public:
+    enum class Failure {
+        None,
+        Refused,        // nothing listens at that port
+        NoRoute,        // network or host unreachable
+        HostNotFound,   // the name does not resolve
+        TimedOut,       // no connection within the time
+        NotRfc2217,     // connected, but no COM-PORT-OPTION
+        SettingRefused, // the server set another line setting
+        Dropped,        // the connection ended while open
+        Error,          // anything else the socket reports
+    };
     static constexpr int kConnectTimeoutMs = 3000;
+    static constexpr int kMaxInputBytes = 4096;
+    static constexpr int kSocketBufferBytes = 16384;
+    static constexpr int kMaxSubnegotiationRun = 1024;
 
     TcpTransport(bool rfc2217, QString host, quint16 port);
     ~TcpTransport() override;
 
-    bool open() override;
-    void close() override;
-    bool isOpen() const override;
-    bool isReady() const override { return m_state == State::Ready; }
-    void configure(const LineSettings &settings) override;
-    bool write(const QByteArray &bytes) override;
-    qint64 bytesWaiting() override;
-    QByteArray readAll() override;
-    bool discardInput() override;
-    bool discardOutput() override;
-    Failure failure() const override { return m_failure; }
-    QString refusedSetting() const override { return m_refused; }
-    bool serverSpeaksRfc2217() const override { return m_comPortAgreed; }
-    void setConnectTimeout(int ms) override { m_connectTimeoutMs = ms; }
+    // Starts the connection; false only when it cannot even be tried.
+    bool open();
+    void close();
+    bool isOpen() const;
+    bool isReady() const { return m_state == State::Ready; }
+    void configure(const LineSettings &settings);
+    bool write(const QByteArray &bytes);
+    qint64 bytesWaiting();
+    QByteArray readAll();
+    bool discardInput();
+    bool discardOutput();
+    Failure failure() const { return m_failure; }
+    QString refusedSetting() const { return m_refused; }
+    bool serverSpeaksRfc2217() const { return m_comPortAgreed; }
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+
+    // Told from the event loop: ready once per connection; failed once, the
+    // transport closed by then.
+    std::function<void()> onReady;
+    std::function<void(const QString &reason)> onFailed;
 
 private:
     enum class State { Closed, Connecting, Negotiating, Ready };
@@ -61,6 +92,8 @@ private:
     void confirmSetting(quint8 command, const QByteArray &value);
     void becomeReady();
     void sendRaw(const QByteArray &bytes);
+    void flushGathered();
+    void refuseOnce(quint8 verb, quint8 option);
     bool rfc2217() const { return m_rfc2217; }
 
     bool m_rfc2217 = false;
@@ -87,4 +120,7 @@ private:
     bool m_haveSettings = false;
     LineSettings m_settings;
     int m_unconfirmed = 0; // settings sent and not yet confirmed (bit per command)
+    bool m_gathering = false;
+    QByteArray m_gathered;            // answers of the read being handled
+    quint8 m_refusedOptions[2][32]{}; // options refused (WONT, DONT): bit per option
 };

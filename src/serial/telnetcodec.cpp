@@ -9,6 +9,7 @@ void Decoder::reset()
     m_verb = 0;
     m_sub.clear();
     m_subTooLong = false;
+    m_subRun = 0;
 }
 
 void Decoder::iacByte(quint8 b, QByteArray &data)
@@ -28,6 +29,7 @@ void Decoder::iacByte(quint8 b, QByteArray &data)
     case SB:
         m_sub.clear();
         m_subTooLong = false;
+        m_subRun = 0;
         m_state = State::Sub;
         return;
     default:
@@ -90,6 +92,7 @@ void Decoder::feed(const QByteArray &in, QByteArray &data, QList<Event> &events)
             break;
         }
         case State::Sub:
+            ++m_subRun;
             if (b == IAC) {
                 m_state = State::SubIac;
             } else if (m_sub.size() < kMaxSubnegotiation) {
@@ -99,6 +102,7 @@ void Decoder::feed(const QByteArray &in, QByteArray &data, QList<Event> &events)
             }
             break;
         case State::SubIac:
+            ++m_subRun;
             if (b == SE) {
                 endSub(events);
             } else if (b == IAC) {

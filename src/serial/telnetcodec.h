@@ -45,6 +45,9 @@ public:
     // Without binary mode on the server's side, CR NUL stands for CR.
     void setBinary(bool binary) { m_binary = binary; }
     void reset();
+    // Bytes of the subnegotiation under way so far (all of them, also those
+    // past what is kept); 0 outside one.
+    qint64 subnegotiationRun() const { return m_state == State::Sub || m_state == State::SubIac ? m_subRun : 0; }
 
 private:
     enum class State { Data, Cr, Iac, Option, Sub, SubIac };
@@ -55,6 +58,7 @@ private:
     quint8 m_verb = 0;
     QByteArray m_sub;
     bool m_subTooLong = false;
+    qint64 m_subRun = 0;
     bool m_binary = false;
 };
 

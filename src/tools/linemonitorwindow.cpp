@@ -5,6 +5,7 @@
 #include "linerecordmodel.h"
 #include "messages.h"
 #include "requestframe.h"
+#include "safefile.h"
 
 #include <QApplication>
 #include <QByteArrayView>
@@ -1116,6 +1117,10 @@ bool LineMonitorWindow::saveTo(const QString &path)
                        QMessageBox::Ok);
         return false;
     };
+    // A symlink under the chosen name (planted in the session folder, say)
+    // is not written through.
+    if (safefile::isLink(path))
+        return failed(tr("这个名字是一个符号链接。"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return failed(file.errorString());
     m_model.flush(); // the frames not announced yet too

@@ -127,10 +127,9 @@ void NetworkPortDialog::tryConnection()
     setBusy(true);
     answer(tr("正在连接 %1 …").arg(address->hostAndPort()), true);
     if (!m_trial->Open(SerialPort::kFirstPort)) {
-        const bool missing = m_trial->failure() == NetworkSerialPort::Failure::Unavailable;
         endTrial();
         setBusy(false);
-        answer(missing ? tr("缺少网络支持模块（ksw560m-network）。") : tr("连接中断。"), false);
+        answer(tr("连接中断。"), false);
         emit answered(false);
         return;
     }

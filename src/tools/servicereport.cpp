@@ -4,6 +4,7 @@
 #include "cjkfont.h"
 #include "records.h"
 #include "requestframe.h"
+#include "safefile.h"
 #include "trendwindow.h"
 #include "voltagehistory.h"
 
@@ -222,6 +223,11 @@ QString ServiceReport::html(const ServiceReportData &d)
 
 bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path, QString *error)
 {
+    // A symlink under the chosen name is not written through.
+    if (safefile::isLink(path)) {
+        *error = tr("这个名字是一个符号链接。");
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();

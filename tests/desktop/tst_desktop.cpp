@@ -4,11 +4,11 @@
 
 #include "frmlanguage.h"
 #include "language.h"
+#include "livescreen.h"
 #include "mainform.h"
 #include "parameterscreen.h"
 #include "simulatedport.h"
 #include "startup.h"
-#include "testscreen.h"
 #include "twips.h"
 
 #include <QAbstractButton>
@@ -158,7 +158,7 @@ void TestDesktop::startFormAndMainWindow()
 
     // And back to the test screen.
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(window->Menu_Graph_Test1).center());
-    QTRY_VERIFY(window->testScreen().isVisible());
+    QTRY_VERIFY(window->liveScreen().isVisible());
     QVERIFY(settle(window));
     outer = window->frameGeometry();
     QVERIFY2(near(outer.width(), twips::px(13600)) && near(outer.height(), twips::px(7605)),

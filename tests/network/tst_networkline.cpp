@@ -9,13 +9,13 @@
 #include "correctionwrites.h"
 #include "lamp.h"
 #include "language.h"
+#include "livescreen.h"
 #include "mainform.h"
 #include "modalanswerer.h"
 #include "networkserialport.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "routedport.h"
-#include "testscreen.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -231,9 +231,9 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     // over the wire (doubled under RFC 2217) and come back in the echo.
     poll.stop();
     from = m_requests.size();
-    m_form->testScreen().correctionBox(0)->setText(QStringLiteral("206"));
-    m_form->testScreen().correctionBox(1)->setText(QStringLiteral("255"));
-    m_form->testScreen().write_correct()->click();
+    m_form->liveScreen().correctionBox(0)->setText(QStringLiteral("206"));
+    m_form->liveScreen().correctionBox(1)->setText(QStringLiteral("255"));
+    m_form->liveScreen().write_correct()->click();
     QVERIFY(allConfirmed());
     QCOMPARE(hexOf(m_requests.at(from)), QStringLiteral("00 06 03 E8 00 CE FF 89"));
     QVERIFY(hexOf(m_requests.at(from + 1)).startsWith(QStringLiteral("00 06 03 E9 00 FF")));
@@ -243,9 +243,9 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     // The parameters: read, then written back.
     m_form->Menu_Set_Para->trigger();
     from = m_requests.size();
-    m_form->testScreen().RXD_Lamp()->setColor(Qt::white);
+    m_form->liveScreen().RXD_Lamp()->setColor(Qt::white);
     find<QPushButton>(QStringLiteral("Read_Command"))->click();
-    QCOMPARE(m_form->testScreen().RXD_Lamp()->color(), QColor(0, 255, 0));
+    QCOMPARE(m_form->liveScreen().RXD_Lamp()->color(), QColor(0, 255, 0));
     QVERIFY(hexOf(m_requests.at(from)).startsWith(QStringLiteral("01 03 00 04 00 00")));
     from = m_requests.size();
     echoes.clear();

@@ -5,9 +5,9 @@
 
 #include "datamap.h"
 #include "language.h"
+#include "livescreen.h"
 #include "pollcycle.h"
 #include "requestframe.h"
-#include "testscreen.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -337,7 +337,7 @@ void TestCorrectionWrites::serviceModeLock()
     // The controller's corrections differ from the start-up "220".
     m_rig->model().setRegister(datamap::kRegCorr2B, 225);
 
-    QWidget *testScreen = &m_rig->form().testScreen();
+    QWidget *testScreen = &m_rig->form().liveScreen();
     const QStringList locked{"Frame8",           "Frame1",           "write_correct",    "write_correct_1A",
                              "write_correct_1B", "write_correct_1C", "write_correct_2A", "write_correct_2B",
                              "write_correct_2C", "Label42",          "Label46",          "Label47",

@@ -7,9 +7,9 @@
 #include "crc.h"
 #include "datamap.h"
 #include "language.h"
+#include "livescreen.h"
 #include "parameterscreen.h"
 #include "requestframe.h"
-#include "testscreen.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -162,7 +162,7 @@ void TestParameterExchange::readAppliesAllSevenFields()
     const ParameterState factory{1, 1, kFactoryDisplays, kFactoryBars};
     QCOMPARE(state(), factory);
     setParameterRegisters(2, 0, 12, 34, 45, 250, 180);
-    Lamp *rxd = m_rig->form().testScreen().RXD_Lamp();
+    Lamp *rxd = m_rig->form().liveScreen().RXD_Lamp();
     rxd->setColor(Qt::white);
 
     QList<QList<bool>> buttonsWhileAsked;
@@ -206,7 +206,7 @@ void TestParameterExchange::readWithoutProperReply()
     // What the controller holds differs from the screen in every field.
     setParameterRegisters(2, 0, 12, 34, 45, 250, 180);
     m_rig->model().addFault(fault, Kind::Block4, 1);
-    Lamp *rxd = m_rig->form().testScreen().RXD_Lamp();
+    Lamp *rxd = m_rig->form().liveScreen().RXD_Lamp();
     rxd->setColor(Qt::white);
     const ParameterState before = state();
 

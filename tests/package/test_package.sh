@@ -25,10 +25,8 @@ for f in bin/ksw560m bin/ksw560m-sim bin/ksw560m-demo bin/ksw560m-access-code bi
          share/doc/ksw560m/LICENSE-OFL.txt; do
   [ -e "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }
 done
-[ -n "$(find "$root" -path '*/ksw560m/ksw560m-network.so')" ] || { echo "missing from the package: the network module"; exit 1; }
-# The dependency list is true: every library a packaged program (or the
-# network module) loads comes from a package it names, and every library
-# package it names is loaded.
+# The dependency list is true: every library a packaged program loads comes
+# from a package it names, and every library package it names is loaded.
 declared=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g' | grep -v '^$' | sort -u)
 needed=$(for f in "$root"/bin/* $(find "$root" -name '*.so'); do objdump -p "$f" | awk '$1 == "NEEDED" {print $2}'; done | sort -u |
   while read -r lib; do
@@ -82,8 +80,7 @@ installed_closure() {
   done
   printf '%s\n' "${!seen[@]}"
 }
-# What a running program loads: its ELF dependencies, Qt's plugins, the
-# network module. Each shared library it has mapped must come from a package
+# What a running program loads: its ELF dependencies, Qt's plugins. Each shared library it has mapped must come from a package
 # in that closure (or from the package itself).
 loaded_packages_ok() {
   local pid=$1 name=$2 lib pkg fault=0
@@ -112,8 +109,7 @@ n=$(ls "$scratch"/shots/*.png | wc -l)
 [ "$n" -ge 6 ] || { echo "only $n screenshots"; exit 1; }
 echo "installed demo ran and saved $n screenshots"
 
-# The installed tool finds its network module: the demo polls the installed
-# simulator over raw TCP on loopback.
+# The installed tool polls the installed simulator over raw TCP on loopback.
 "$root/bin/ksw560m-sim" --tcp 0 --trace >"$scratch/sim.out" &
 sim=$!
 # The trap must not fail: once the simulator is stopped and reaped, a second
@@ -122,8 +118,8 @@ trap 'kill "$sim" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 for _ in $(seq 50); do grep -q '^PORT ' "$scratch/sim.out" && break; sleep 0.1; done
 url=$(sed -n 's/^PORT //p' "$scratch/sim.out")
 # The demo's screenshots run on that port polls it in each of its passes;
-# while it polls, the libraries it has loaded (the network module's among
-# them) are compared with the dependency list.
+# while it polls, the libraries it has loaded (Qt Network's among them) are
+# compared with the dependency list.
 QT_QPA_PLATFORM=offscreen timeout 240 "$root/bin/ksw560m-demo" --port "$url" --screenshots "$scratch/tcp-shots" \
   >/dev/null 2>&1 &
 demo=$!
@@ -137,7 +133,7 @@ else
   echo "every library the polling demo loads comes with Depends"
 fi
 wait "$demo" || { echo "the installed demo's run over raw TCP failed"; exit 1; }
-# The installed command line reads the same controller over the network (its module found from bin/).
+# The installed command line reads the same controller over the network.
 "$root/bin/ksw560m-cli" --port "$url" read --json | grep -q '"version":1.2' ||
   { echo "the installed ksw560m-cli did not read over raw TCP"; exit 1; }
 kill "$sim"

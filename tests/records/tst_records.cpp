@@ -4,11 +4,11 @@
 
 #include "controllermodel.h"
 #include "language.h"
+#include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "records.h"
 #include "requestframe.h"
-#include "testscreen.h"
 #include "toolsmenu.h"
 
 #include <QComboBox>
@@ -257,11 +257,11 @@ void TestRecords::userActionEvents()
     QCOMPARE(seen[1].text, QStringLiteral("手动方式命令：无应答"));
 
     // Correction write of one box.
-    m_rig->find<QLineEdit>(QStringLiteral("volt1a_corr"), &form.testScreen())->setText(QStringLiteral("231"));
+    m_rig->find<QLineEdit>(QStringLiteral("volt1a_corr"), &form.liveScreen())->setText(QStringLiteral("231"));
     {
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-        m_rig->find<QPushButton>(QStringLiteral("write_correct_1A"), &form.testScreen())->click();
+        m_rig->find<QPushButton>(QStringLiteral("write_correct_1A"), &form.liveScreen())->click();
     }
     QCOMPARE(last().key, QStringLiteral("correction_write"));
     QCOMPARE(last().item, QStringLiteral("correction_1a"));

@@ -1,21 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "modalanswerer.h"
+#include "specialfiles.h"
 #include "toolrig.h"
 
 #include "comparewindow.h"
 #include "configfile.h"
 #include "controllermodel.h"
+#include "livescreen.h"
 #include "messages.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "records.h"
 #include "servicerecord.h"
-#include "testscreen.h"
 #include "toolsmenu.h"
 #include "transfertimeline.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Button = QMessageBox::StandardButton;
 using Fields = QList<int>;
@@ -42,6 +47,8 @@ private slots:
     void asFoundAndAsLeftKeptAndSaved();
     void compareMarksDifferingFields_data();
     void compareMarksDifferingFields();
+    void plantedLinkLeftAlone_data();
+    void plantedLinkLeftAlone();
     void compareRefusesForeignOrDamagedFile_data();
     void compareRefusesForeignOrDamagedFile();
     void transferTimelineOfScriptedOutage();
@@ -49,7 +56,7 @@ private slots:
 private:
     ServiceRecord &record() { return m_rig->form().records().service(); }
     ParameterScreen &screen() { return m_rig->form().parameterScreen(); }
-    QLineEdit *correctionBox(int i) { return m_rig->form().testScreen().correctionBox(i); }
+    QLineEdit *correctionBox(int i) { return m_rig->form().liveScreen().correctionBox(i); }
     void setControllerValues();
     void loadCorrections();
     void readParameters();
@@ -266,18 +273,69 @@ void TestServiceRecord::compareMarksDifferingFields()
     QCOMPARE(w->differingFields(), differing);
 }
 
+void TestServiceRecord::plantedLinkLeftAlone_data()
+{
+    QTest::addColumn<bool>("othersFile"); // the link's target belongs to another user (0600)
+    QTest::newRow("link to a file of ours") << false;
+    QTest::newRow("link to another user's file") << true;
+}
+
+void TestServiceRecord::plantedLinkLeftAlone()
+{
+    QFETCH(bool, othersFile);
+    if (othersFile && ::geteuid() != 0)
+        QSKIP("another user's file can only be made as root");
+    setControllerValues();
+    loadCorrections();
+    // The session folder is there (the first tick wrote its row) and only
+    // its user may enter it.
+    const QString folder = m_rig->form().records().session().currentSessionFolder();
+    QVERIFY(!folder.isEmpty());
+    QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
+    for (const char *csv : {"session.csv", "events.csv"}) {
+        const QFileInfo info(QDir(folder).filePath(QString::fromLatin1(csv)));
+        QVERIFY2(info.isFile(), csv);
+        QCOMPARE(info.permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    // Planted anyway (by root, or before the folder was the user's alone).
+    const QString victim = m_dir->filePath(QStringLiteral("victim"));
+    {
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("precious\n");
+    }
+    if (othersFile) {
+        QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0600) == 0);
+        QVERIFY(::chown(QFile::encodeName(victim).constData(), 65534, 65534) == 0); // nobody
+    }
+    const QString asFound = QDir(folder).filePath(QStringLiteral("as-found.Qcf"));
+    QVERIFY(QFile::link(victim, asFound));
+    readParameters();
+    QCOMPARE(fileBytes(victim), QByteArray("precious\n"));
+    QVERIFY(QFileInfo(asFound).isSymLink());
+    QVERIFY(record().asFoundPath().isEmpty());
+    // The values as found are still known to the tool (and its report).
+    QCOMPARE(record().asFound().values.value[configfile::StopDelay], std::optional<qint64>(45));
+}
+
 void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no file at all
-    QTest::newRow("foreign") << QByteArray("<?xml version=\"1.0\"?>\n<config/>\n");
-    QTest::newRow("negative field") << QByteArray(kControllerLine).replace(10, 5, "-0001");
-    QTest::newRow("field over 65535") << QByteArray(kControllerLine).replace(55, 5, "70000");
-    QTest::newRow("missing") << QByteArray();
+    QTest::addColumn<QString>("special");    // no file but a FIFO, a device or a folder
+    QTest::newRow("foreign") << QByteArray("<?xml version=\"1.0\"?>\n<config/>\n") << QString();
+    QTest::newRow("negative field") << QByteArray(kControllerLine).replace(10, 5, "-0001") << QString();
+    QTest::newRow("field over 65535") << QByteArray(kControllerLine).replace(55, 5, "70000") << QString();
+    QTest::newRow("missing") << QByteArray() << QString();
+    QTest::newRow("FIFO") << QByteArray() << QStringLiteral("fifo");
+    QTest::newRow("device that never answers") << QByteArray() << QStringLiteral("device");
+    QTest::newRow("folder") << QByteArray() << QStringLiteral("folder");
 }
 
 void TestServiceRecord::compareRefusesForeignOrDamagedFile()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, special);
     m_rig->form().tools().openCompare();
     CompareWindow *w = m_rig->form().tools().compareWindow();
     const QString good = m_dir->filePath(QStringLiteral("good.Qcf"));
@@ -289,16 +347,23 @@ void TestServiceRecord::compareRefusesForeignOrDamagedFile()
     const ParameterValues before = w->values(CompareWindow::File);
     const QString label = w->findChild<QLabel *>(QStringLiteral("Compare_File_Label"))->text();
 
-    const QString path = m_dir->filePath(QStringLiteral("bad.Qcf"));
+    QString path = m_dir->filePath(QStringLiteral("bad.Qcf"));
     if (!content.isEmpty()) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
         f.close();
     }
+    const SpecialFile other(special, m_dir->path());
+    if (!special.isEmpty())
+        path = other.path();
+    QVERIFY(!path.isEmpty());
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgBadFile"), Button::Ok);
+    QElapsedTimer took;
+    took.start();
     QVERIFY(!w->loadFile(path));
+    QVERIFY2(took.elapsed() < 2000, "the load waited");
     QCOMPARE(answerer.ids(), QStringList{"MsgBadFile"});
     QCOMPARE(answerer.seen().first().text, Messages::badFileText());
     QCOMPARE(w->values(CompareWindow::File).value, before.value);

@@ -7,11 +7,11 @@
 #include "controllerlink.h"
 #include "lamp.h"
 #include "language.h"
+#include "livescreen.h"
 #include "mainform.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "systemserialport.h"
-#include "testscreen.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -260,10 +260,10 @@ void TestDeviceGone::deviceGoneWhileWaiting()
         break;
     case Path::ParameterRead:
         m_form->Menu_Set_Para->trigger();
-        m_form->testScreen().RXD_Lamp()->setColor(Qt::white);
+        m_form->liveScreen().RXD_Lamp()->setColor(Qt::white);
         find<QPushButton>(QStringLiteral("Read_Command"))->click();
         QVERIFY(answerer.ids().isEmpty());
-        QCOMPARE(m_form->testScreen().RXD_Lamp()->color(), QColor(0, 255, 0));
+        QCOMPARE(m_form->liveScreen().RXD_Lamp()->color(), QColor(0, 255, 0));
         break;
     case Path::WriteSeries:
         m_form->Menu_Set_Para->trigger();

@@ -7,9 +7,9 @@
 #include "controllerlink.h"
 #include "datamap.h"
 #include "lamp.h"
+#include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
-#include "testscreen.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -70,7 +70,7 @@ QString describe(const QList<ControllerModel::RegisterWrite> &writes)
 QList<QColor> statusLampColours(ToolRig &rig)
 {
     QList<QColor> out;
-    for (Lamp *lamp : rig.form().testScreen().statusLamps())
+    for (Lamp *lamp : rig.form().liveScreen().statusLamps())
         out << lamp->color();
     return out;
 }
@@ -92,7 +92,7 @@ public:
     explicit ReceiveLampWatch(ToolRig &rig)
     {
         ControllerLink *link = &rig.form().link();
-        connect(rig.form().testScreen().RXD_Lamp(), &Lamp::colorChanged, this, [this, link](const QColor &c) {
+        connect(rig.form().liveScreen().RXD_Lamp(), &Lamp::colorChanged, this, [this, link](const QColor &c) {
             if (c == QColor(0, 255, 0))
                 greenFor << frameKind(link->lastRequest());
         });
@@ -335,7 +335,7 @@ void TestFaultMatrix::pollStatus(Fault fault, bool rxdGreen, bool tickGoesOn)
 
     rig.tickNow();
     QCOMPARE(rig.find<QLabel>(QStringLiteral("Label68"))->text(), QStringLiteral("1.5"));
-    QCOMPARE(rig.form().testScreen().Shape8()->color(), QColor(0, 255, 0)); // manual mode
+    QCOMPARE(rig.form().liveScreen().Shape8()->color(), QColor(0, 255, 0)); // manual mode
     QVERIFY(answerer.ids().isEmpty());
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
@@ -355,7 +355,7 @@ void TestFaultMatrix::parameterRead(Fault fault, const QStringList &boxes, bool 
     model.setRegister(datamap::kRegOverVoltage, 270);
     model.setRegister(datamap::kRegUnderVoltage, 180);
     const ParameterState before = parameterState(screen);
-    Lamp *rxdLamp = rig.form().testScreen().RXD_Lamp();
+    Lamp *rxdLamp = rig.form().liveScreen().RXD_Lamp();
     QCOMPARE(rxdLamp->color(), QColor(255, 255, 255));
     ModalAnswerer answerer;
     model.addFault(fault, Kind::Block4, 1);
@@ -382,7 +382,7 @@ void TestFaultMatrix::parameterRead(Fault fault, const QStringList &boxes, bool 
 void TestFaultMatrix::coilCommand(Fault fault, const QStringList &boxes)
 {
     ToolRig rig;
-    TestScreen &screen = rig.form().testScreen();
+    LiveScreen &screen = rig.form().liveScreen();
     ModalAnswerer answerer;
     bool pollingAtBox = true;
     answerer.onShown = [&](QMessageBox *) { pollingAtBox = rig.form().pollCycle().Graph_Sample_Timer().isActive(); };

@@ -5,9 +5,9 @@
 
 #include "controllerlink.h"
 #include "datamap.h"
+#include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
-#include "testscreen.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -137,7 +137,7 @@ void TestInterleaving::testScreenChosenDuringParameterExchange()
     later(50, [&] { rig.form().Menu_Graph_Test1->trigger(); });
 
     rig.find<QPushButton>(button)->click();
-    QVERIFY(rig.form().testScreen().isVisible());
+    QVERIFY(rig.form().liveScreen().isVisible());
     QVERIFY(polling(rig));
     // Only the operation's own requests went out while it ran.
     const QStringList kinds = kindsOnLine(rig.port());
@@ -184,7 +184,7 @@ void TestInterleaving::singleWriteInsideWriteOfAllSix()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    TestScreen &screen = rig.form().testScreen();
+    LiveScreen &screen = rig.form().liveScreen();
     ControllerModel &model = rig.model();
     rig.form().pollCycle().CorrectionsLoaded = 1;
     for (int i = 0; i < 6; ++i)
@@ -352,7 +352,7 @@ void TestInterleaving::writeWhileLineBusy()
     options.serviceMode = true;
     ToolRig rig(options);
     rig.form().pollCycle().CorrectionsLoaded = 1;
-    TestScreen &screen = rig.form().testScreen();
+    LiveScreen &screen = rig.form().liveScreen();
     screen.correctionBox(0)->setText(QStringLiteral("221"));
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);

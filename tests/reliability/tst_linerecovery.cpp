@@ -7,13 +7,13 @@
 #include "language.h"
 #include "linerecovery.h"
 #include "linestatus.h"
+#include "livescreen.h"
 #include "mainform.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "portguard.h"
 #include "stalemarks.h"
 #include "systemserialport.h"
-#include "testscreen.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -144,7 +144,7 @@ void TestLineRecovery::lostLineTakenBack()
     makeForm(false, language);
     QVERIFY(m_form->port().IsOpen());
     ModalAnswerer answerer;
-    TestScreen &screen = m_form->testScreen();
+    LiveScreen &screen = m_form->liveScreen();
     StaleMarks &marks = m_form->staleMarks();
     QLabel *voltage = screen.voltageLabel(0);
     Lamp *lamp = screen.statusLamps().first();

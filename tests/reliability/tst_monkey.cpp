@@ -3,9 +3,9 @@
 #include "toolrig.h"
 
 #include "controllerlink.h"
+#include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
-#include "testscreen.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -510,7 +510,7 @@ void TestMonkey::roughHandling()
         if (!b->isEnabled())
             disabled << b->objectName();
     }
-    const bool testScreen = form.testScreen().isVisible();
+    const bool testScreen = form.liveScreen().isVisible();
     const bool polling = form.pollCycle().Graph_Sample_Timer().isActive();
     const QStringList findings = monkey.findings();
     QStringList pollFindings;
@@ -544,7 +544,7 @@ void TestMonkey::roughHandling()
         form.Menu_Graph_Test1->trigger();
     else
         form.Menu_Set_Para->trigger();
-    QCOMPARE(form.pollCycle().Graph_Sample_Timer().isActive(), form.testScreen().isVisible());
+    QCOMPARE(form.pollCycle().Graph_Sample_Timer().isActive(), form.liveScreen().isVisible());
     QCOMPARE(rig.endRequests(), 0);
     QVERIFY2(otherFindings.isEmpty(), qPrintable(otherFindings.join(u'\n')));
     QVERIFY2(monkey.cutRequests().isEmpty(), qPrintable(monkey.cutRequests().join(u'\n')));

@@ -3,17 +3,19 @@
 #include "lineframes.h"
 #include "modalanswerer.h"
 #include "parameterstate.h"
+#include "specialfiles.h"
 #include "toolrig.h"
 
 #include "configfile.h"
 #include "datamap.h"
+#include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
-#include "testscreen.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +46,7 @@ void setUserValues(ParameterScreen &screen)
     QTest::keyClicks(typed, QStringLiteral("17"));
 }
 
-QStringList boxTexts(TestScreen &screen)
+QStringList boxTexts(LiveScreen &screen)
 {
     QStringList out;
     for (int i = 0; i < 6; ++i)
@@ -145,7 +147,7 @@ void TestNothingLost::correctionSeriesInterrupted()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    TestScreen &screen = rig.form().testScreen();
+    LiveScreen &screen = rig.form().liveScreen();
     rig.tickNow();
     QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(1));
     const QStringList typed{"201", "202", "203", "204", "205", "206"};
@@ -239,14 +241,20 @@ void TestNothingLost::failedLoadKeepsScreen_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no such file
     QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("special"); // no file but a FIFO, a device or a folder
     // clang-format off
-    QTest::newRow("no such file") << QByteArray() << QStringList{};
-    QTest::newRow("not a configuration file") << QByteArray("hello\r\n") << QStringList{"MsgBadFile"};
+    QTest::newRow("no such file") << QByteArray() << QStringList{} << QString();
+    QTest::newRow("not a configuration file") << QByteArray("hello\r\n") << QStringList{"MsgBadFile"} << QString();
     // Abnormal1Delay 99999: beyond what any field may hold.
     const QByteArray outOfRange = "KSW560M000" + QByteArray("00220").repeated(6) + "99999" + "00005" +
                                   "00090" + "00264" + "00172" + "00001" + "00001" + "\r\n";
-    QTest::newRow("value out of range") << outOfRange << QStringList{};
-    QTest::newRow("empty file") << QByteArray("") << QStringList{"MsgBadFile"};
+    QTest::newRow("value out of range") << outOfRange << QStringList{} << QString();
+    QTest::newRow("empty file") << QByteArray("") << QStringList{"MsgBadFile"} << QString();
+    // A FIFO or a device is refused at once, as a foreign file is; a folder
+    // is a name that cannot be opened as a file.
+    QTest::newRow("FIFO") << QByteArray() << QStringList{"MsgBadFile"} << QStringLiteral("fifo");
+    QTest::newRow("device that never answers") << QByteArray() << QStringList{"MsgBadFile"} << QStringLiteral("device");
+    QTest::newRow("folder") << QByteArray() << QStringList{} << QStringLiteral("folder");
     // clang-format on
 }
 
@@ -254,10 +262,13 @@ void TestNothingLost::failedLoadKeepsScreen()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, boxes);
+    QFETCH(QString, special);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("load.Qcf"));
-    if (QByteArray(QTest::currentDataTag()) != "no such file") {
+    const SpecialFile other(special, dir.path());
+    const QString path = special.isEmpty() ? dir.filePath(QStringLiteral("load.Qcf")) : other.path();
+    QVERIFY(!path.isEmpty());
+    if (QByteArray(QTest::currentDataTag()) != "no such file" && special.isEmpty()) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -269,7 +280,10 @@ void TestNothingLost::failedLoadKeepsScreen()
     const ParameterState before = parameterState(screen);
     screen.setFileChooser([&](ParameterScreen::FileAction) { return path; });
     ModalAnswerer answerer;
+    QElapsedTimer took;
+    took.start();
     screen.loadProtectCommand()->click();
+    QVERIFY2(took.elapsed() < 2000, "the load waited");
     QTest::qWait(50);
     QCOMPARE(answerer.ids(), boxes);
     QCOMPARE(parameterState(screen), before);
@@ -282,7 +296,7 @@ void TestNothingLost::typedTextSurvivesFaults()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    TestScreen &test = rig.form().testScreen();
+    LiveScreen &test = rig.form().liveScreen();
     ParameterScreen &parameters = rig.form().parameterScreen();
     rig.tickNow();
     rig.form().ShowTestScreen();

@@ -91,12 +91,6 @@ void TestNetworkPortDialog::initTestCase()
     QVERIFY(m_config.isValid());
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
-    // The network module is loaded once, at the first network port; on a
-    // busy machine that takes a moment that the 3 s answer does not count.
-    NetworkSerialPort warmUp(
-        *NetworkPortAddress::make(NetworkPortAddress::Kind::RawTcp, QStringLiteral("127.0.0.1"), closedPort()));
-    QVERIFY(warmUp.Open(1));
-    warmUp.Close();
 }
 
 void TestNetworkPortDialog::cleanup()

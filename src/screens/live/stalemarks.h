@@ -13,7 +13,7 @@
 
 class Lamp;
 class QWidget;
-class TestScreen;
+class LiveScreen;
 
 // Values on the test screen that are old look old. Each group of values
 // belongs to one block of the poll: the eight voltages to the
@@ -34,7 +34,7 @@ public:
 
     enum Group { Measurement, Delays, Status, GroupCount };
 
-    explicit StaleMarks(TestScreen &screen, QObject *parent = nullptr);
+    explicit StaleMarks(LiveScreen &screen, QObject *parent = nullptr);
 
     bool stale(Group group) const { return m_groups[group].stale; }
 

@@ -10,7 +10,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QWidget;
-class TestScreen;
+class LiveScreen;
 
 // Writing the six phase-voltage correction values (registers 1000..1005),
 // one at a time from the button beside each box or all six in a row. After
@@ -21,7 +21,7 @@ class CorrectionWrites : public QObject
 public:
     // `writeLabel` is the parameter screen's progress caption, which every
     // correction write hides when it ends.
-    CorrectionWrites(ControllerLink &link, PollCycle &poll, TestScreen &testScreen, QWidget *writeLabel,
+    CorrectionWrites(ControllerLink &link, PollCycle &poll, LiveScreen &liveScreen, QWidget *writeLabel,
                      QObject *parent = nullptr);
 
     void writeOne(int row);
@@ -46,7 +46,7 @@ private:
 
     ControllerLink &m_link;
     PollCycle &m_poll;
-    TestScreen &m_screen;
+    LiveScreen &m_screen;
     QWidget *m_writeLabel;
     QPushButton *m_writeAll = nullptr;
     QProgressBar *m_progress = nullptr;

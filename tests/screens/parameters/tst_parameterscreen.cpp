@@ -235,8 +235,6 @@ private slots:
     void priority();
     void frame4HiddenWhenShown();
 
-    void nameFilter_data();
-    void nameFilter();
     void saveFactoryDefaults();
     void saveCorrectionTexts_data();
     void saveCorrectionTexts();
@@ -616,23 +614,6 @@ void TestParameterScreen::frame4HiddenWhenShown()
 }
 
 // --- configuration file ----------------------------------------------------------------------
-
-void TestParameterScreen::nameFilter_data()
-{
-    QTest::addColumn<QString>("filter");
-    QTest::addColumn<QStringList>("qt");
-    QTest::newRow("the tool's filter") << QString::fromLatin1(configfile::kFilter)
-                                       << QStringList{"Config Files (*.Qcf)"};
-    QTest::newRow("pattern not in description") << "Text|*.txt;*.log" << QStringList{"Text (*.txt *.log)"};
-    QTest::newRow("two entries") << "A (*.a)|*.a|All|*.*" << QStringList{"A (*.a)", "All (*.*)"};
-}
-
-void TestParameterScreen::nameFilter()
-{
-    QFETCH(QString, filter);
-    QFETCH(QStringList, qt);
-    QCOMPARE(configfile::qtNameFilters(filter), qt);
-}
 
 void TestParameterScreen::saveFactoryDefaults()
 {

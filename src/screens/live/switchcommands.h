@@ -10,7 +10,7 @@
 class PollCycle;
 class QPushButton;
 class QWidget;
-class TestScreen;
+class LiveScreen;
 
 // The four switch buttons under the mimic: each writes one coil of the
 // controller while the poll is stopped, and tells the user when the
@@ -19,7 +19,7 @@ class SwitchCommands : public QObject
 {
     Q_OBJECT
 public:
-    SwitchCommands(ControllerLink &link, PollCycle &poll, TestScreen &testScreen, QObject *parent = nullptr);
+    SwitchCommands(ControllerLink &link, PollCycle &poll, LiveScreen &liveScreen, QObject *parent = nullptr);
 
     // Click of Shut_Button(index) (coil 2000 + index) or auto_manu(index)
     // (coil 2002 + index).
@@ -38,7 +38,7 @@ private:
 
     ControllerLink &m_link;
     PollCycle &m_poll;
-    TestScreen &m_screen;
+    LiveScreen &m_screen;
     std::array<QPushButton *, 4> m_buttons{}; // Shut_Button(0), Shut_Button(1), auto_manu(0), auto_manu(1)
     QWidget *m_shape7 = nullptr;
     QWidget *m_shape8 = nullptr;

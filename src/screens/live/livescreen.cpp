@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "testscreen.h"
+#include "livescreen.h"
 
 #include "screenlayout.h"
 
@@ -38,7 +38,7 @@ void setTextColour(QWidget *w, const QColor &colour)
 QPalette screenPalette(const QWidget *w)
 {
     for (const QWidget *p = w; p; p = p->parentWidget()) {
-        if (qobject_cast<const TestScreen *>(p))
+        if (qobject_cast<const LiveScreen *>(p))
             return p->palette();
     }
     return QApplication::palette();
@@ -107,7 +107,7 @@ QStyle *frameStyle()
 
 } // namespace
 
-TestScreen::TestScreen(QWidget *parent)
+LiveScreen::LiveScreen(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("Graph_Test1_Frame"));
@@ -183,8 +183,8 @@ TestScreen::TestScreen(QWidget *parent)
         {Label,      "Label2_0",        "ATS_Picture_1", 2520,   120,     0,     0, QT_TR_NOOP("II路正常")},
         {Label,      "Status_Label_0",  "ATS_Picture_1",  480,  2280,     0,     0, QT_TR_NOOP("I路接通")},
         {Label,      "Status_Label_1",  "ATS_Picture_1", 2520,  2280,     0,     0, QT_TR_NOOP("II路接通")},
-        {Label,      "ATS_Left_Label",  "ATS_Picture_1", 4720,   400,     0,     0, QT_TRANSLATE_NOOP3("TestScreen", "I路主用", "mimic lamp caption")},
-        {Label,      "Label8",          "ATS_Picture_1", 4720,   880,     0,     0, QT_TRANSLATE_NOOP3("TestScreen", "II路主用", "mimic lamp caption")},
+        {Label,      "ATS_Left_Label",  "ATS_Picture_1", 4720,   400,     0,     0, QT_TRANSLATE_NOOP3("LiveScreen", "I路主用", "mimic lamp caption")},
+        {Label,      "Label8",          "ATS_Picture_1", 4720,   880,     0,     0, QT_TRANSLATE_NOOP3("LiveScreen", "II路主用", "mimic lamp caption")},
         {Label,      "Label9",          "ATS_Picture_1", 4720,  1360,     0,     0, QT_TR_NOOP("自动")},
         {Label,      "Label10",         "ATS_Picture_1", 4725,  1845,     0,     0, QT_TR_NOOP("手动")},
         {Button,     "Shut_Button_0",   "ATS_Picture_1",  360,  2760,   855,   375, QT_TR_NOOP("1#合闸")},
@@ -459,21 +459,21 @@ TestScreen::TestScreen(QWidget *parent)
     retranslate();
 }
 
-QLabel *TestScreen::Ut1_Label(int index) const
+QLabel *LiveScreen::Ut1_Label(int index) const
 {
     Q_ASSERT(index == 1);
     Q_UNUSED(index);
     return m_voltageLabels.at(datamap::MeasurementBlock::CloseVoltage1);
 }
 
-QLabel *TestScreen::Ut2_Label(int index) const
+QLabel *LiveScreen::Ut2_Label(int index) const
 {
     Q_ASSERT(index == 1);
     Q_UNUSED(index);
     return m_voltageLabels.at(datamap::MeasurementBlock::CloseVoltage2);
 }
 
-void TestScreen::showDateTime(const QString &date, const QString &time)
+void LiveScreen::showDateTime(const QString &date, const QString &time)
 {
     // Called every second; the texts change once a minute or once a day,
     // and only then is there anything to lay out again.
@@ -495,7 +495,7 @@ void TestScreen::showDateTime(const QString &date, const QString &time)
     show(m_timeLabel, time, m_timeBox, px(9720));
 }
 
-void TestScreen::retranslate()
+void LiveScreen::retranslate()
 {
     m_form.retranslate();
     // Fonts with a taller line than 宋体 would push Label10's opaque
@@ -504,7 +504,7 @@ void TestScreen::retranslate()
                       qMin(m_label10->height(), m_shape12->geometry().bottom() + 1 - m_label10->y()));
 }
 
-void TestScreen::ShowStatusLamps(const datamap::StatusBlock &status)
+void LiveScreen::ShowStatusLamps(const datamap::StatusBlock &status)
 {
     const auto lamp = [this](int order) { return m_statusLamps.at(order - 1); };
     lamp(1)->setColor(status.Priority == 3 ? kGreen : kWhite);         // Shape5: source I main
@@ -522,7 +522,7 @@ void TestScreen::ShowStatusLamps(const datamap::StatusBlock &status)
     lamp(13)->setColor(status.GeneratorStart == 1 ? kGreen : kWhite);  // Shape19: generator start
 }
 
-QList<QWidget *> TestScreen::serviceLockControls() const
+QList<QWidget *> LiveScreen::serviceLockControls() const
 {
     QList<QWidget *> controls{m_frame8, m_frame1, m_writeCorrect};
     for (QPushButton *b : m_corrButtons)

@@ -2,9 +2,9 @@
 #include "switchcommands.h"
 
 #include "controllerlink.h"
+#include "livescreen.h"
 #include "messages.h"
 #include "pollcycle.h"
-#include "testscreen.h"
 
 #include <QColor>
 #include <QPushButton>
@@ -13,16 +13,16 @@ namespace {
 constexpr std::chrono::milliseconds kPreWait{1500};
 } // namespace
 
-SwitchCommands::SwitchCommands(ControllerLink &link, PollCycle &poll, TestScreen &testScreen, QObject *parent)
+SwitchCommands::SwitchCommands(ControllerLink &link, PollCycle &poll, LiveScreen &liveScreen, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_poll(poll)
-    , m_screen(testScreen)
+    , m_screen(liveScreen)
 {
-    m_buttons = {testScreen.Shut_Button(0), testScreen.Shut_Button(1), testScreen.auto_manu(0),
-                 testScreen.auto_manu(1)};
-    m_shape7 = testScreen.Shape7();
-    m_shape8 = testScreen.Shape8();
+    m_buttons = {liveScreen.Shut_Button(0), liveScreen.Shut_Button(1), liveScreen.auto_manu(0),
+                 liveScreen.auto_manu(1)};
+    m_shape7 = liveScreen.Shape7();
+    m_shape8 = liveScreen.Shape8();
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { shutButtonClicked(0); });
     connect(m_buttons[1], &QPushButton::clicked, this, [this] { shutButtonClicked(1); });
     connect(m_buttons[2], &QPushButton::clicked, this, [this] { autoManuClicked(0); });

@@ -12,7 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QWidget;
-class TestScreen;
+class LiveScreen;
 namespace datamap {
 struct BlockInfo;
 }
@@ -24,7 +24,7 @@ class PollCycle : public QObject
 {
     Q_OBJECT
 public:
-    PollCycle(ControllerLink &link, TestScreen &screen, QObject *parent = nullptr);
+    PollCycle(ControllerLink &link, LiveScreen &screen, QObject *parent = nullptr);
 
     // The poll timer, 1000 ms; started and stopped by the screens and commands.
     QTimer &Graph_Sample_Timer() { return m_timer; }
@@ -64,7 +64,7 @@ private:
     bool statusExchange();
 
     ControllerLink &m_link;
-    TestScreen &m_screen;
+    LiveScreen &m_screen;
     QTimer m_timer;
     bool m_tickRunning = false;
     PollReading m_reading;

@@ -3,9 +3,9 @@
 
 #include "controllerlink.h"
 #include "datamap.h"
+#include "livescreen.h"
 #include "messages.h"
 #include "pollcycle.h"
-#include "testscreen.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -16,18 +16,18 @@ namespace {
 constexpr int kProgress[6] = {16, 32, 48, 60, 72, 90};
 } // namespace
 
-CorrectionWrites::CorrectionWrites(ControllerLink &link, PollCycle &poll, TestScreen &testScreen, QWidget *writeLabel,
+CorrectionWrites::CorrectionWrites(ControllerLink &link, PollCycle &poll, LiveScreen &liveScreen, QWidget *writeLabel,
                                    QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_poll(poll)
-    , m_screen(testScreen)
+    , m_screen(liveScreen)
     , m_writeLabel(writeLabel)
-    , m_writeAll(testScreen.write_correct())
-    , m_progress(testScreen.ProgressBar2())
+    , m_writeAll(liveScreen.write_correct())
+    , m_progress(liveScreen.ProgressBar2())
 {
     for (int i = 0; i < 6; ++i)
-        connect(testScreen.correctionButton(i), &QPushButton::clicked, this, [this, i] { writeOne(i); });
+        connect(liveScreen.correctionButton(i), &QPushButton::clicked, this, [this, i] { writeOne(i); });
     connect(m_writeAll, &QPushButton::clicked, this, &CorrectionWrites::writeAll);
 }
 

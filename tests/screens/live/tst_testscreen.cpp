@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "englishtexts.h"
 #include "lamp.h"
-#include "testscreen.h"
+#include "livescreen.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -18,7 +18,7 @@
 
 // Layout of the test screen, its painted lamps and lines, its captions in
 // both languages and the status-lamp rule.
-class TestTestScreen : public QObject
+class TestLiveScreen : public QObject
 {
     Q_OBJECT
 private slots:
@@ -48,7 +48,7 @@ private slots:
 private:
     // The main window's client area holds the screen at 120, 0 twips.
     std::unique_ptr<QWidget> m_host;
-    TestScreen *m_screen = nullptr;
+    LiveScreen *m_screen = nullptr;
 
     template <typename T = QWidget> T *find(const QString &name) const
     {
@@ -79,28 +79,28 @@ const QStringList kStatusLamps{"Shape5",  "Shape6",  "Shape7", "Shape8",  "Shape
 
 } // namespace
 
-void TestTestScreen::init()
+void TestLiveScreen::init()
 {
     m_host = std::make_unique<QWidget>();
     m_host->resize(px(14175), px(7605));
-    m_screen = new TestScreen(m_host.get());
+    m_screen = new LiveScreen(m_host.get());
     m_host->show();
 }
 
-void TestTestScreen::cleanup()
+void TestLiveScreen::cleanup()
 {
     m_host.reset();
     m_screen = nullptr;
 }
 
-void TestTestScreen::saveShot(const QString &file) const
+void TestLiveScreen::saveShot(const QString &file) const
 {
     const QString dir = qEnvironmentVariable("KSW_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         QVERIFY(m_screen->grab().save(QDir(dir).filePath(file)));
 }
 
-void TestTestScreen::showStatusLamps_data()
+void TestLiveScreen::showStatusLamps_data()
 {
     QTest::addColumn<int>("priority");
     QTest::addColumn<int>("manualMode");
@@ -148,7 +148,7 @@ void TestTestScreen::showStatusLamps_data()
     // clang-format on
 }
 
-void TestTestScreen::showStatusLamps()
+void TestLiveScreen::showStatusLamps()
 {
     QFETCH(int, priority);
     QFETCH(int, manualMode);
@@ -195,7 +195,7 @@ void TestTestScreen::showStatusLamps()
     QCOMPARE(m_screen->RXD_Lamp()->color(), W);
 }
 
-void TestTestScreen::startUpState()
+void TestLiveScreen::startUpState()
 {
     for (const char *name : {"Shape2", "Shape3", "Load1_0", "Load2_1", "Shape5", "Shape6", "Shape7", "Shape8"}) {
         Lamp *lamp = find<Lamp>(name);
@@ -311,7 +311,7 @@ void TestTestScreen::startUpState()
         QVERIFY(w->isEnabled());
 }
 
-void TestTestScreen::controlsCarryTheirNames_data()
+void TestLiveScreen::controlsCarryTheirNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
@@ -320,7 +320,7 @@ void TestTestScreen::controlsCarryTheirNames_data()
         for (const QString &n : names)
             QTest::newRow(qPrintable(n)) << n << QString::fromLatin1(className);
     };
-    rows("TestScreen", {"Graph_Test1_Frame"});
+    rows("LiveScreen", {"Graph_Test1_Frame"});
     rows("QFrame", {"ATS_Picture_1"});
     rows("Lamp", kStatusLamps + QStringList{"TXD_Lamp", "RXD_Lamp"});
     rows("Plate", {"Shape10", "Shape11", "Shape9", "Shape12"});
@@ -351,7 +351,7 @@ void TestTestScreen::controlsCarryTheirNames_data()
           "Label68"});
 }
 
-void TestTestScreen::controlsCarryTheirNames()
+void TestLiveScreen::controlsCarryTheirNames()
 {
     QFETCH(QString, name);
     QFETCH(QString, className);
@@ -362,7 +362,7 @@ void TestTestScreen::controlsCarryTheirNames()
         QCOMPARE(m_screen->findChildren<QObject *>(name).size(), 1);
 }
 
-void TestTestScreen::accessorsReturnNamedControls()
+void TestLiveScreen::accessorsReturnNamedControls()
 {
     const QStringList voltages{"Ut1_Label_1", "Ut2_Label_1", "Us1_Label_0", "Us1_Label_1",
                                "Us1_Label_2", "Us2_Label_0", "Us2_Label_1", "Us2_Label_2"};
@@ -397,7 +397,7 @@ void TestTestScreen::accessorsReturnNamedControls()
     QCOMPARE(m_screen->Frame1()->objectName(), QStringLiteral("Frame1"));
 }
 
-void TestTestScreen::geometryFollowsTwips_data()
+void TestLiveScreen::geometryFollowsTwips_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("container");
@@ -440,7 +440,7 @@ void TestTestScreen::geometryFollowsTwips_data()
     row("Label68", "Graph_Test1_Frame", 12360, 6360, 735, 255);
 }
 
-void TestTestScreen::geometryFollowsTwips()
+void TestLiveScreen::geometryFollowsTwips()
 {
     QFETCH(QString, name);
     QFETCH(QString, container);
@@ -452,7 +452,7 @@ void TestTestScreen::geometryFollowsTwips()
     QCOMPARE(w->geometry(), QRect(px(twips.x()), px(twips.y()), px(twips.width()), px(twips.height())));
 }
 
-void TestTestScreen::mimicLines_data()
+void TestLiveScreen::mimicLines_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QLine>("twips");
@@ -482,7 +482,7 @@ void TestTestScreen::mimicLines_data()
     row("Line31", 1800, 1440, 1800, 1320, 6);
 }
 
-void TestTestScreen::mimicLines()
+void TestLiveScreen::mimicLines()
 {
     QFETCH(QString, name);
     QFETCH(QLine, twips);
@@ -502,7 +502,7 @@ void TestTestScreen::mimicLines()
     QVERIFY(line->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
-void TestTestScreen::serviceLockControlsInOrder()
+void TestLiveScreen::serviceLockControlsInOrder()
 {
     QStringList names;
     for (QWidget *w : m_screen->serviceLockControls())
@@ -519,7 +519,7 @@ void TestTestScreen::serviceLockControlsInOrder()
         QCOMPARE(find<QLabel>(unit)->text(), QStringLiteral("V"));
 }
 
-void TestTestScreen::captions_data()
+void TestLiveScreen::captions_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("chinese");
@@ -600,7 +600,7 @@ static QString captionOf(QWidget *w)
     return QStringLiteral("<no caption>");
 }
 
-void TestTestScreen::captions()
+void TestLiveScreen::captions()
 {
     QFETCH(QString, name);
     QFETCH(QString, chinese);
@@ -619,7 +619,7 @@ void TestTestScreen::captions()
 
 // Every caption must be readable whole in both languages: labels at least as
 // wide as their text and inside their container, buttons wider than theirs.
-void TestTestScreen::captionsFitInBothLanguages()
+void TestLiveScreen::captionsFitInBothLanguages()
 {
     const auto checkFit = [this](const char *language) {
         for (QLabel *l : m_screen->findChildren<QLabel *>()) {
@@ -653,7 +653,7 @@ void TestTestScreen::captionsFitInBothLanguages()
     saveShot(QStringLiteral("testscreen_en.png"));
 }
 
-void TestTestScreen::clockFieldsSizeToText()
+void TestLiveScreen::clockFieldsSizeToText()
 {
     m_screen->showDateTime(QStringLiteral("2026/12/13"), QStringLiteral("08:46:27"));
     for (const char *name : {"Hint_Label_3", "Hint_Label_4"}) {
@@ -675,7 +675,7 @@ void TestTestScreen::clockFieldsSizeToText()
 }
 
 // What is painted is what the properties say.
-void TestTestScreen::paintedColours()
+void TestLiveScreen::paintedColours()
 {
     datamap::StatusBlock status;
     status.Priority = 3;
@@ -741,7 +741,7 @@ QPalette darkPalette()
 // gives itself stays as it is and every caption, value and box text stands
 // out from what it is drawn on: at least as well as the design's own orange
 // digits on white (2.5:1); pure blue on a dark grey form (1.4:1) does not.
-void TestTestScreen::readableOnEveryPalette_data()
+void TestLiveScreen::readableOnEveryPalette_data()
 {
     QTest::addColumn<QPalette>("palette");
     QTest::newRow("light (Fusion)") << QApplication::palette();
@@ -751,14 +751,14 @@ void TestTestScreen::readableOnEveryPalette_data()
     QTest::newRow("dark blue") << blueish;
 }
 
-void TestTestScreen::readableOnEveryPalette()
+void TestLiveScreen::readableOnEveryPalette()
 {
     QFETCH(QPalette, palette);
     const QPalette saved = QApplication::palette();
     QApplication::setPalette(palette);
     const auto restore = qScopeGuard([saved] { QApplication::setPalette(saved); });
     QWidget host;
-    auto *screen = new TestScreen(&host);
+    auto *screen = new LiveScreen(&host);
     host.resize(px(14175), px(7605));
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -823,7 +823,7 @@ void TestTestScreen::readableOnEveryPalette()
 
 // A rectangle lamp paints every pixel it owns (nothing beneath it is
 // painted when it changes): border black, the rest its colour.
-void TestTestScreen::rectangleLampsCoverThemselves()
+void TestLiveScreen::rectangleLampsCoverThemselves()
 {
     const QColor marker(255, 0, 255);
     int checked = 0;
@@ -848,5 +848,5 @@ void TestTestScreen::rectangleLampsCoverThemselves()
     QVERIFY(checked >= 2); // the line lamps at least
 }
 
-QTEST_MAIN(TestTestScreen)
+QTEST_MAIN(TestLiveScreen)
 #include "tst_testscreen.moc"

@@ -88,11 +88,20 @@ int correctionFieldValue(const QString &text);
 // failing half-way leaves an existing file as it was. Where no temporary file
 // can be made or put in place next to the target, and where a replace would
 // change the file's owner or cut its hard links, the target itself is emptied
-// and written. False when the line did not reach the file.
-bool writeLine(const QString &path, const QString &line);
+// and written; never through a symlink, never into a FIFO or device. False
+// when the line did not reach the file.
+//
+// Private (a file of the session folder): only a regular file of the tool's
+// own or none is written (a symlink or anything else in its place refuses
+// the save), the file gets 0600, and it is written in place only when it is
+// the tool's and has no other name.
+enum class Place { ChosenByUser, Private };
+bool writeLine(const QString &path, const QString &line, Place place = Place::ChosenByUser);
 
 // The start of a file (at most kReadLimit bytes), one character per byte.
-// Empty when the file cannot be opened or read.
+// Only a regular file is read: a FIFO or a device gives an empty text at
+// once (no configuration in it, as in a foreign file), without waiting for a
+// writer. Nothing when the file cannot be opened or read, a folder included.
 std::optional<QString> readPrefix(const QString &path);
 
 } // namespace configfile

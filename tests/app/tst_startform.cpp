@@ -4,10 +4,10 @@
 #include "accesscode.h"
 #include "frmlanguage.h"
 #include "language.h"
+#include "livescreen.h"
 #include "mainform.h"
 #include "simulatedport.h"
 #include "startup.h"
-#include "testscreen.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -344,7 +344,7 @@ void TestStartForm::continueOpensMainWindow()
     QCOMPARE(window->session().language, language::kEnglish);
     QVERIFY(window->session().serviceMode);
     QCOMPARE(window->windowTitle(), QStringLiteral("KSW560M test v1.2"));
-    QVERIFY(window->testScreen().write_correct()->isEnabled());
+    QVERIFY(window->liveScreen().write_correct()->isEnabled());
     QCOMPARE(answerer.ids(), QStringList());
     QTRY_VERIFY(f.isNull());
 }

@@ -3,7 +3,7 @@
 
 #include "datamap.h"
 #include "lamp.h"
-#include "testscreen.h"
+#include "livescreen.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +14,7 @@ QColor StaleMarks::mutedText()
     return QColor(140, 140, 140);
 }
 
-StaleMarks::StaleMarks(TestScreen &screen, QObject *parent)
+StaleMarks::StaleMarks(LiveScreen &screen, QObject *parent)
     : QObject(parent)
 {
     GroupState &m = m_groups[Measurement];

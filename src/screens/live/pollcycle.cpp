@@ -4,14 +4,14 @@
 #include "controllerlink.h"
 #include "datamap.h"
 #include "linelamps.h"
-#include "testscreen.h"
+#include "livescreen.h"
 
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 
-PollCycle::PollCycle(ControllerLink &link, TestScreen &screen, QObject *parent)
+PollCycle::PollCycle(ControllerLink &link, LiveScreen &screen, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_screen(screen)

@@ -21,11 +21,11 @@ class QPushButton;
 // the correction writes fill and use them. Its colours are its own design;
 // where a dark desktop palette cannot carry them, the screen keeps light
 // system colours.
-class TestScreen : public QWidget
+class LiveScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TestScreen(QWidget *parent = nullptr);
+    explicit LiveScreen(QWidget *parent = nullptr);
 
     // Puts every language-dependent caption in place in the current language.
     void retranslate();

@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+// The whole tool behind a device server that floods or storms (our own, in
+// tests/support, in front of ksw560m-sim --tcp on loopback): its memory stays
+// within 10 MB of what it uses on a good line, the window keeps answering,
+// every session row holds what the controller served, a flood is told as a
+// lost line, and the line comes back once the server behaves.
+#include "childprogram.h"
+#include "datamap.h"
+#include "hostileserver.h"
+#include "language.h"
+#include "linerecovery.h"
+#include "mainform.h"
+#include "networkserialport.h"
+#include "pollcycle.h"
+#include "pollreading.h"
+#include "records.h"
+#include "routedport.h"
+#include "sessionrecords.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Mode = HostileServer::Mode;
+Q_DECLARE_METATYPE(Mode)
+
+namespace {
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return s.serverPort();
+}
+
+// Resident memory of this process in kB.
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Samples the window's state every 10 ms: the longest gap between two
+// paints of a widget asked to repaint each time, and the peak of resident
+// memory.
+class Watch : public QWidget
+{
+public:
+    Watch()
+    {
+        resize(40, 20);
+        show();
+        m_tick.setInterval(10);
+        QObject::connect(&m_tick, &QTimer::timeout, this, [this] {
+            m_peakKb = std::max(m_peakKb, residentKb());
+            update();
+        });
+        m_tick.start();
+    }
+    void restart()
+    {
+        m_peakKb = residentKb();
+        m_longestGapMs = 0;
+        m_sincePaint.start();
+    }
+    qint64 peakKb() const { return m_peakKb; }
+    qint64 longestGapMs() const { return std::max(m_longestGapMs, m_sincePaint.elapsed()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_sincePaint.isValid())
+            m_longestGapMs = std::max(m_longestGapMs, m_sincePaint.restart());
+    }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_sincePaint;
+    qint64 m_peakKb = 0;
+    qint64 m_longestGapMs = 0;
+};
+} // namespace
+
+class TestHostileServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void floodsAndStorms_data();
+    void floodsAndStorms();
+
+private:
+    ChildProgram m_sim;
+    std::unique_ptr<MainForm> m_form;
+};
+
+void TestHostileServer::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestHostileServer::cleanup()
+{
+    m_form.reset();
+    m_sim.stop();
+    language::apply(language::kChinese);
+}
+
+void TestHostileServer::floodsAndStorms_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<bool>("rfc2217");
+    QTest::addColumn<bool>("lost"); // the flood is told as a lost line
+
+    QTest::newRow("raw TCP, flood of 64 KiB chunks") << Mode::RawFlood << false << true;
+    QTest::newRow("raw TCP, a megabyte after every fifth reply") << Mode::MegabyteReplies << false << true;
+    QTest::newRow("RFC 2217, IAC IAC without end") << Mode::IacPairs << true << true;
+    QTest::newRow("RFC 2217, a subnegotiation without end") << Mode::EndlessSub << true << true;
+    QTest::newRow("RFC 2217, DO/WILL storm, nothing read") << Mode::OptionStorm << true << false;
+    QTest::newRow("RFC 2217, a megabyte after every fifth reply") << Mode::MegabyteReplies << true << true;
+}
+
+void TestHostileServer::floodsAndStorms()
+{
+    QFETCH(Mode, mode);
+    QFETCH(bool, rfc2217);
+    QFETCH(bool, lost);
+    constexpr int kMisbehaveMs = 4000;
+
+    const quint16 simPort = freePort();
+    QVERIFY(!m_sim
+                 .startSimulator({QStringLiteral("--tcp"), QString::number(simPort), QStringLiteral("--frozen"),
+                                  QStringLiteral("--trace")},
+                                 QStringLiteral("tcp://127.0.0.1:"))
+                 .isEmpty());
+    HostileServer server(mode, rfc2217, simPort);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto routed = std::make_unique<RoutedPort>();
+    routed->setRoute(1, std::make_unique<NetworkSerialPort>(*NetworkPortAddress::parse(server.url())));
+    m_form = std::make_unique<MainForm>(
+        std::move(routed), Session{language::kEnglish, false, [] { QFAIL("the program asked to end"); }});
+    SessionRecords &session = m_form->records().session();
+    session.setEnabled(true);
+    session.setBaseFolder(dir.path());
+    int goodTicks = 0;
+    connect(&m_form->pollCycle(), &PollCycle::readingTaken, this,
+            [&goodTicks](const PollReading &r) { goodTicks += r.complete() ? 1 : 0; });
+    int lostTold = 0;
+    int backTold = 0;
+    connect(&m_form->lineRecovery(), &LineRecovery::lineLost, this, [&lostTold] { ++lostTold; });
+    connect(&m_form->lineRecovery(), &LineRecovery::lineBack, this, [&backTold] { ++backTold; });
+    m_form->show();
+    Watch watch;
+
+    // A good line first: the tool's usual peak.
+    watch.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(goodTicks >= 3, 15000);
+    const qint64 usualKb = watch.peakKb();
+    QCOMPARE(lostTold, 0);
+
+    watch.restart();
+    server.misbehaveFor(kMisbehaveMs);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < kMisbehaveMs)
+        QTest::qWait(20);
+    const qint64 stormPeakKb = watch.peakKb();
+    const qint64 stormGapMs = watch.longestGapMs();
+    QVERIFY(server.floodBytes() > 0);
+
+    // The server behaves again: the line is back and the poll shows the
+    // controller's values.
+    const int ticksBefore = goodTicks;
+    QTRY_VERIFY_WITH_TIMEOUT(goodTicks >= ticksBefore + 2, 15000);
+    if (lost) {
+        QVERIFY(lostTold >= 1);
+        QCOMPARE(backTold, lostTold);
+        QVERIFY(!m_form->lineRecovery().lost());
+        // Retried at most once a second (the first connection, then one per
+        // retry).
+        QVERIFY2(server.connections() <= 2 + kMisbehaveMs / 1000, qPrintable(QString::number(server.connections())));
+    } else {
+        QCOMPARE(lostTold, 0);
+    }
+    qInfo("memory: usual peak %lld kB, under the storm %lld kB (+%lld kB); longest gap between paints %lld ms; "
+          "%lld bytes flooded; %d connections",
+          usualKb, stormPeakKb, stormPeakKb - usualKb, stormGapMs, server.floodBytes(), server.connections());
+    QVERIFY2(stormPeakKb < usualKb + 10 * 1024, "memory grew by more than 10 MB");
+    // 100 ms, and a few tens more for a loaded machine.
+    QVERIFY2(stormGapMs < 150, qPrintable(QStringLiteral("no paint for %1 ms").arg(stormGapMs)));
+
+    // Every row holds what the controller served (frozen: one set of values).
+    const QString csv = QDir(session.currentSessionFolder()).filePath(QStringLiteral("session.csv"));
+    m_form.reset();
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList rows = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(rows.size() >= 6);
+    rows.removeFirst();
+    PollReading served;
+    served.measurementGood = served.delayGood = served.statusGood = true;
+    const QRegularExpression tx(QStringLiteral("^\\d+ TX ([0-9A-Fa-f ]+)$"));
+    for (const QString &line : QString::fromLatin1(m_sim.output()).split(u'\n')) {
+        const QRegularExpressionMatch m = tx.match(line.trimmed());
+        if (!m.hasMatch())
+            continue;
+        const QByteArray bytes = QByteArray::fromHex(m.captured(1).remove(u' ').toLatin1());
+        if (bytes.size() == datamap::kMeasurementBlock.replyLength)
+            served.measurement = datamap::decodeMeasurement(bytes);
+        else if (bytes.size() == datamap::kDelayBlock.replyLength)
+            served.delay = datamap::decodeDelay(bytes);
+        else if (bytes.size() == datamap::kStatusBlock.replyLength)
+            served.status = datamap::decodeStatus(bytes);
+    }
+    const QString wanted = SessionRecords::sessionRow(QDateTime::currentDateTime(), served).section(u',', 1, 25);
+    for (const QString &row : std::as_const(rows))
+        QCOMPARE(row.section(u',', 1, 25), wanted);
+}
+
+QTEST_MAIN(TestHostileServer)
+#include "tst_hostileserver.moc"

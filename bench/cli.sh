@@ -33,7 +33,7 @@ fi
 
 build="$root/build/bench-cli-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j6 --target ksw560m-cli ksw560m-sim ksw560m-network >/dev/null
+cmake --build "$build" -j6 --target ksw560m-cli ksw560m-sim >/dev/null
 cc -O2 -Wall -Wextra -o "$build/bench-floor" "$root/bench/floor.c"
 cc -O2 -Wall -Wextra -I/usr/include/modbus -o "$build/bench-modbusslave" "$root/bench/modbusslave.c" -lmodbus
 

@@ -3,7 +3,7 @@
 # Installs what is missing, builds, and runs every test through CTest: first
 # the dev build, then the same tests built with AddressSanitizer and UBSan
 # (the asan preset; its test preset points LeakSanitizer at
-# tests/sanitizer/lsan.supp; a test failing there is run once more); last,
+# tests/sanitizer/lsan.supp); each test runs once in either half; last,
 # the C++ sources are checked against .clang-format (scripts/format.sh
 # --check). Any failure stops the script with a non-zero exit.
 set -euo pipefail
@@ -17,10 +17,10 @@ QT_QPA_PLATFORM=offscreen ctest --preset dev -j2
 
 cmake --preset asan
 cmake --build --preset asan -j"$(nproc)"
-# Under the sanitizers a test that fails is run once more: the leak check at
-# the end of a process has been seen, once in many runs, to catch 152 bytes
-# Qt Core had not yet freed (its stack ends inside Qt Core). The first
-# failure stays in the log, and a test that fails twice fails the run.
-QT_QPA_PLATFORM=offscreen ctest --preset asan -j2 --repeat until-pass:2
+QT_QPA_PLATFORM=offscreen ctest --preset asan -j2
 
 scripts/format.sh --check
+
+# Last, the Windows build: installer and portable zip, checked under Wine
+# (scripts/test-windows.sh; docs/windows.md says what it shows).
+scripts/test-windows.sh

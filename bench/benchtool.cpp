@@ -395,7 +395,6 @@ void startThroughForm(startup::PortFactory makePort, const Options &o)
 int main(int argc, char *argv[])
 {
     const qint64 processStartNs = bench::monotonicNs();
-    startup::beforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ksw560m-bench"));
     QApplication::setWindowIcon(appIcon());

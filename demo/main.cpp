@@ -6,6 +6,7 @@
 #include "screenshots.h"
 #include "startup.h"
 
+#include "aboutwindow.h"
 #include "appicon.h"
 #include <QApplication>
 #include <QCommandLineParser>
@@ -14,16 +15,20 @@
 
 int main(int argc, char *argv[])
 {
-    startup::beforeApplication();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ksw560m-demo"));
-    QApplication::setWindowIcon(appIcon());
+    // The command line is read before the application is made, so that
+    // --help, --version and a wrong option answer without a display.
+    QCoreApplication::setApplicationName(QStringLiteral("ksw560m-demo"));
+    QCoreApplication::setApplicationVersion(AboutWindow::version());
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("The KSW560M service tool with its serial ports given on the command line.\n"
                        "Without --port it runs a simulated controller of its own as COM1."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption portOption = commandlineports::option();
     const QCommandLineOption shotsOption(
         QStringLiteral("screenshots"),
@@ -31,13 +36,35 @@ int main(int argc, char *argv[])
         QStringLiteral("dir"));
     parser.addOption(portOption);
     parser.addOption(shotsOption);
-    parser.process(app);
-
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "ksw560m-demo: %s\nTry ksw560m-demo --help.\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        // Without an application the parser does not know the program's name.
+        QString help = parser.helpText();
+        help.replace(QStringLiteral("<executable_name>"), QStringLiteral("ksw560m-demo"));
+        std::fputs(qPrintable(help), stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("ksw560m-demo %s (build %s)\n", qPrintable(AboutWindow::version()),
+                    qPrintable(AboutWindow::build()));
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "ksw560m-demo: unexpected argument %s\nTry ksw560m-demo --help.\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
     const QStringList devices = parser.values(portOption);
     if (const QString error = commandlineports::check(devices); !error.isEmpty()) {
         std::fprintf(stderr, "ksw560m-demo: %s\n", qPrintable(error));
         return 2;
     }
+
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(appIcon());
     const startup::PortFactory makePort = commandlineports::factory(devices);
 
     if (parser.isSet(shotsOption))

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "screenshots.h"
 
+#include "aboutwindow.h"
+#include "comparewindow.h"
 #include "controllermodel.h"
 #include "diagnosewindow.h"
 #include "eventswindow.h"
@@ -11,17 +13,23 @@
 #include "mainform.h"
 #include "networkportdialog.h"
 #include "parameterscreen.h"
+#include "recordssettingswindow.h"
 #include "routedport.h"
+#include "servicereportwindow.h"
+#include "sessionfolderwindow.h"
 #include "simulatedport.h"
 #include "toolsmenu.h"
 #include "trendwindow.h"
+#include "userguidewindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -29,7 +37,9 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -45,6 +55,7 @@ namespace {
 // one), told on standard error and fails the run: nothing waits on a box.
 class BoxWatch : public QObject
 {
+    Q_OBJECT
 public:
     using Answer = std::function<void(QMessageBox *)>;
     // The next box named `identifier` is given to `answer` once it has been
@@ -55,6 +66,7 @@ public:
         m_answer = std::move(answer);
     }
     bool unexpectedSeen() const { return m_unexpected; }
+    Q_INVOKABLE void ignoreUrl(const QUrl &) {}
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -304,6 +316,43 @@ bool diagnosisShots(MainForm *window, const QDir &dir, const QString &suffix)
     return ok;
 }
 
+// The other Tools windows at their default size as they first open: compare
+// (after the parameter read), the service report with its PDF, the records'
+// settings, the session folder, the user guide and About.
+bool toolShots(MainForm *window, const QDir &dir, const QString &suffix)
+{
+    bool ok = true;
+    ToolsMenu &tools = window->tools();
+    const auto shoot = [&](QWidget *w, const char *name) {
+        waitMs(300);
+        ok &= save(w, dir, QStringLiteral("%1-%2.png").arg(QLatin1String(name), suffix));
+        w->close();
+    };
+    tools.openCompare();
+    shoot(tools.compareWindow(), "compare");
+    tools.openReport();
+    ServiceReportWindow *report = tools.reportWindow();
+    report->site()->setText(suffix == QLatin1String("zh") ? QStringLiteral("一号配电室")
+                                                          : QStringLiteral("Substation 1"));
+    report->tag()->setText(QStringLiteral("ATS-07"));
+    report->engineer()->setText(QStringLiteral("L. Chen"));
+    waitMs(300);
+    ok &= save(report, dir, QStringLiteral("service-report-window-%1.png").arg(suffix));
+    const QString pdf = dir.filePath(QStringLiteral("service-report-%1.pdf").arg(suffix));
+    ok &= report->writeTo(pdf);
+    std::printf("%s %s\n", QFileInfo(pdf).size() > 0 ? "saved" : "FAILED", qPrintable(pdf));
+    report->close();
+    tools.openSettings();
+    shoot(tools.settingsWindow(), "settings");
+    tools.openSessionFolder();
+    shoot(tools.sessionFolderWindow(), "session-folder");
+    tools.openGuide();
+    shoot(tools.guideWindow(), "user-guide");
+    tools.openAbout();
+    shoot(tools.aboutWindow(), "about");
+    return ok;
+}
+
 // One run of the main window in the given language and mode.
 bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, const Session &session,
                      const QString &suffix)
@@ -336,6 +385,7 @@ bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, cons
     }
     ok &= recordShots(window, dir, suffix);
     ok &= diagnosisShots(window, dir, suffix);
+    ok &= toolShots(window, dir, suffix);
     putAway(window);
     return ok;
 }
@@ -348,8 +398,20 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
         std::fprintf(stderr, "cannot create %s\n", qPrintable(dirPath));
         return 1;
     }
+    // The pictures show the windows as they first open, whatever this user's
+    // settings remember (window places, spans, network ports), and the run
+    // leaves those settings as they were.
+    static QTemporaryDir settings;
+    if (!settings.isValid()) {
+        std::fprintf(stderr, "no temporary folder for the settings\n");
+        return 1;
+    }
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     boxWatch = new BoxWatch;
     qApp->installEventFilter(boxWatch);
+    // Nobody is there to look at a file manager either: Open session folder
+    // asks this one, which does nothing.
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), boxWatch, "ignoreUrl");
 
     bool ok = true;
     QTimer::singleShot(0, qApp, [&] {
@@ -406,9 +468,12 @@ int takeScreenshots(const QString &dirPath, const startup::PortFactory &makePort
         ok &= !boxWatch->unexpectedSeen();
         std::fflush(nullptr);
         // Leave without unwinding the windows' waits.
+        settings.remove();
         std::_Exit(ok ? 0 : 1);
     });
     return QApplication::exec();
 }
 
 } // namespace demo
+
+#include "screenshots.moc"

@@ -18,7 +18,7 @@ script installs through scripts/ensure-deps.sh when it is missing. The subset
 is the same as
 
     pyftsubset NotoSansCJK-Regular.ttc --font-number=2 --text-file=chars.txt \\
-        --layout-features='*' --name-languages=0x409 --name-IDs='*' --no-prune-unicode-ranges
+        --layout-features=<every feature but locl> --name-languages=0x409 --name-IDs='*' --no-prune-unicode-ranges
 
 followed by giving the result its own family name (below). The result is
 committed, so a build needs neither the tools nor the font package; the test
@@ -182,6 +182,13 @@ def make(weight, chars):
     options.prune_unicode_ranges = False
     options.font_number = number
     font = subset.load_font(path, options, dontLoadGlyphNames=True)
+    # Every layout feature but 'locl': for Latin text it swaps digits and
+    # punctuation for glyphs of the same width that no character maps to, and
+    # a PDF written with them (the service report) then loses those characters
+    # when its text is copied or searched.
+    options.layout_features = sorted(
+        {r.FeatureTag for t in ("GSUB", "GPOS") if t in font for r in font[t].table.FeatureList.FeatureRecord}
+        - {"locl"})
     font.recalcTimestamp = False  # the source's date: the same input gives the same bytes
     sub = subset.Subsetter(options)
     sub.populate(text=chars)

@@ -438,11 +438,6 @@ void ControllerModel::setSourceLevel(int source, int volts)
         computeVoltages(nowMs());
 }
 
-int ControllerModel::sourceLevel(int source) const
-{
-    return source >= 1 && source <= 2 ? m_level[source - 1] : 0;
-}
-
 void ControllerModel::update()
 {
     if (m_frozen)

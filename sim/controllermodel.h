@@ -122,14 +122,12 @@ public:
     // Frozen, nothing moves on its own: voltages stay, states, delays and the
     // automatic transfer wait. Coil commands and register writes still act.
     void setFrozen(bool frozen);
-    bool isFrozen() const { return m_frozen; }
     // Moves the model's clock forward (the controller steps once a second).
     void advanceBy(milliseconds time);
 
     // The level around which the three phases of source 1 or 2 move; 0 is a
     // dead source. Voltages follow it while the model is not frozen.
     void setSourceLevel(int source, int volts);
-    int sourceLevel(int source) const;
 
     // --- fields -----------------------------------------------------------------
     // Setters write the field as it goes on the line. Fields the live state

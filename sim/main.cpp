@@ -192,8 +192,12 @@ int main(int argc, char *argv[])
         QStringLiteral("With --pty: keep a symbolic link <path> to the pty; SIGUSR1 drops the line, SIGUSR2 "
                        "restores it."),
         QStringLiteral("path"));
+    const QCommandLineOption versionTenthsOption(
+        QStringLiteral("software-version"),
+        QStringLiteral("The software version the status block reports, in tenths (default 12: 1.2)."),
+        QStringLiteral("tenths"));
     parser.addOptions({ptyOption, deviceOption, tcpOption, listenOption, traceOption, traceLineOption, fastOption,
-                       frozenOption, faultOption, faultOnOption, faultCountOption, linkOption});
+                       frozenOption, faultOption, faultOnOption, faultCountOption, linkOption, versionTenthsOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
@@ -207,6 +211,13 @@ int main(int argc, char *argv[])
 
     ControllerModel model;
     model.setFrozen(parser.isSet(frozenOption));
+    if (parser.isSet(versionTenthsOption)) {
+        bool ok = false;
+        const int tenths = parser.value(versionTenthsOption).toInt(&ok);
+        if (!ok || tenths < 1 || tenths > 127)
+            return usageError(QStringLiteral("--software-version takes tenths from 1 to 127"));
+        model.setSoftwareVersion(quint8(tenths));
+    }
 
     const QStringList faults = parser.values(faultOption);
     const QStringList faultOn = parser.values(faultOnOption);

@@ -40,7 +40,6 @@ public:
     // Drops every byte that is not through yet.
     void clear();
 
-    bool isIdle() const { return m_queue.isEmpty(); }
     // Bytes queued that are not yet through.
     int pending() const
     {

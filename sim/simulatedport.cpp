@@ -190,13 +190,6 @@ void SimulatedPort::replug()
     m_unplugged = false;
 }
 
-void SimulatedPort::clearLog()
-{
-    m_requests.clear();
-    m_fragments.clear();
-    m_replies.clear();
-}
-
 qint64 SimulatedPort::outputPending()
 {
     return m_open ? m_toController->pending() : 0;

@@ -66,7 +66,6 @@ public:
     // Without pacing: the request is in and the answer back at once (still
     // from the event loop). Fault timings stay.
     void setFast(bool fast) { m_fast = fast; }
-    bool isFast() const { return m_fast; }
 
     // The device goes away: the open port fails (failed() once, IsOpen
     // false), and no port opens until replug().
@@ -83,7 +82,6 @@ public:
     QList<Frame> fragments() const { return m_fragments; }
     // Answers it sent, as they went on the line (also when nobody listened).
     QList<Frame> replies() const { return m_replies; }
-    void clearLog();
 
 signals:
     // The controller has the whole request; `ms` on clockMs().

@@ -23,6 +23,22 @@
         <source>口令输入:</source>
         <translation>Enter password:</translation>
     </message>
+    <message>
+        <source>服务访问码</source>
+        <translation>Service access code</translation>
+    </message>
+    <message>
+        <source>服务访问码的设置已损坏：
+%1
+
+在修复之前，任何访问码（出厂访问码也一样）都不能进入服务模式。
+用 ksw560m-access-code --reset 恢复出厂访问码，或用 ksw560m-access-code 设置新的访问码。</source>
+        <translation>The service access code setting is damaged:
+%1
+
+Until it is repaired no access code (the factory code neither) opens service mode.
+Run ksw560m-access-code --reset to restore the factory code, or ksw560m-access-code to set a new code.</translation>
+    </message>
 </context>
 <context>
     <name>LineStatus</name>
@@ -125,6 +141,12 @@
     <message>
         <source>保存配置</source>
         <translation>Save config</translation>
+    </message>
+    <message>
+        <source>“%1”不是数字，没有写入。
+修正值须为0到999的整数！</source>
+        <translation>&quot;%1&quot; is not a number and was not written.
+A correction must be a whole number from 0 to 999!</translation>
     </message>
 </context>
 <context>
@@ -574,10 +596,6 @@
 <context>
     <name>ToolsMenu</name>
     <message>
-        <source>事件…</source>
-        <translation>Events…</translation>
-    </message>
-    <message>
         <source>会话记录</source>
         <translation>Session records</translation>
     </message>
@@ -586,40 +604,52 @@
         <translation>The session records have stopped; no more is written to the files. Polling, commands and everything else go on.</translation>
     </message>
     <message>
-        <source>打开会话文件夹</source>
-        <translation>Open session folder</translation>
-    </message>
-    <message>
-        <source>线路监视器…</source>
-        <translation>Line monitor…</translation>
-    </message>
-    <message>
-        <source>设置…</source>
-        <translation>Settings…</translation>
-    </message>
-    <message>
-        <source>趋势…</source>
-        <translation>Trend…</translation>
-    </message>
-    <message>
         <source>工具</source>
         <translation>Tools(&amp;O)</translation>
     </message>
     <message>
-        <source>网络端口…</source>
-        <translation>Network port…</translation>
+        <source>网络端口(&amp;N)…</source>
+        <translation>&amp;Network port…</translation>
     </message>
     <message>
-        <source>诊断线路…</source>
-        <translation>Diagnose line…</translation>
+        <source>线路监视器(&amp;M)…</source>
+        <translation>Line &amp;monitor…</translation>
     </message>
     <message>
-        <source>比较参数…</source>
-        <translation>Compare parameters…</translation>
+        <source>事件(&amp;E)…</source>
+        <translation>&amp;Events…</translation>
     </message>
     <message>
-        <source>服务报告…</source>
-        <translation>Service report…</translation>
+        <source>趋势(&amp;T)…</source>
+        <translation>&amp;Trend…</translation>
+    </message>
+    <message>
+        <source>打开会话文件夹(&amp;F)</source>
+        <translation>Open session &amp;folder</translation>
+    </message>
+    <message>
+        <source>设置(&amp;S)…</source>
+        <translation>&amp;Settings…</translation>
+    </message>
+    <message>
+        <source>诊断线路(&amp;D)…</source>
+        <translation>&amp;Diagnose line…</translation>
+    </message>
+    <message>
+        <source>比较参数(&amp;C)…</source>
+        <translation>&amp;Compare parameters…</translation>
+    </message>
+    <message>
+        <source>服务报告(&amp;R)…</source>
+        <translation>Service &amp;report…</translation>
+    </message>
+    <message>
+        <source>用户指南(&amp;G)…</source>
+        <translation>User &amp;guide…</translation>
+    </message>
+    <message>
+        <source>关于(&amp;A)…</source>
+        <translation>&amp;About…</translation>
     </message>
 </context>
 <context>
@@ -671,14 +701,6 @@
     <message>
         <source>I路C相修正值</source>
         <translation>correction I phase C</translation>
-    </message>
-    <message>
-        <source>II路为主电源</source>
-        <translation>Source II is the main source</translation>
-    </message>
-    <message>
-        <source>I路为主电源</source>
-        <translation>Source I is the main source</translation>
     </message>
     <message>
         <source>II路合闸命令</source>
@@ -805,10 +827,6 @@
         <translation>Coil %1 command</translation>
     </message>
     <message>
-        <source>线路中断：端口故障（%1）</source>
-        <translation>Line lost: the port failed (%1)</translation>
-    </message>
-    <message>
         <source>线路中断：连续 %1 次读取无正确应答</source>
         <translation>Line lost: %1 reads in a row without a good reply</translation>
     </message>
@@ -859,6 +877,38 @@
     <message>
         <source>配置无法保存到 %1</source>
         <translation>Configuration could not be saved to %1</translation>
+    </message>
+    <message>
+        <source>控制器软件版本与断线前不同：%1 → %2。接上的可能是另一台控制器。</source>
+        <translation>The controller reports software version %2, not %1 as before the line was lost: this may be another controller.</translation>
+    </message>
+    <message>
+        <source>主电源优先：%1</source>
+        <translation>Main-source priority: %1</translation>
+    </message>
+    <message>
+        <source>线路恢复：控制器有应答。端口 %1 只凭设备路径认回（没有序列号可核对），接上的不一定是原来的适配器和控制器。</source>
+        <translation>Line back: the controller replies. Port %1 was recognised by its device path alone (it has no serial number to check), so the adapter and controller may not be the ones from before.</translation>
+    </message>
+    <message>
+        <source>线路中断：端口故障</source>
+        <translation>Line lost: the port failed</translation>
+    </message>
+    <message>
+        <source>%1：之后的轮询读到了相应的变化</source>
+        <translation>%1: the polls after it saw the change</translation>
+    </message>
+    <message>
+        <source>%1：之后 %2 次轮询未见变化（控制器处于自动方式）</source>
+        <translation>%1: no change seen in the %2 polls after it (the controller was in automatic mode)</translation>
+    </message>
+    <message>
+        <source>%1：之后 %2 次轮询未见变化（控制器处于手动方式）</source>
+        <translation>%1: no change seen in the %2 polls after it (the controller was in manual mode)</translation>
+    </message>
+    <message>
+        <source>%1：控制器已确认命令</source>
+        <translation>%1: command confirmed by the controller</translation>
     </message>
 </context>
 <context>
@@ -1022,10 +1072,6 @@
 Reason: %2
 
 The frames are still in the monitor; save them to another place.</translation>
-    </message>
-    <message>
-        <source>磁盘已满，或文件不能再变大。</source>
-        <translation>The disk is full, or the file may grow no further.</translation>
     </message>
     <message>
         <source>这个名字是一个符号链接。</source>
@@ -1758,6 +1804,102 @@ Everything you entered is still in the window; save it to another place.</transl
     </message>
 </context>
 <context>
+    <name>AboutWindow</name>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>KSW560M 服务工具</source>
+        <translation>KSW560M service tool</translation>
+    </message>
+    <message>
+        <source>版本 %1，构建 %2，Qt %3</source>
+        <translation>Version %1, build %2, Qt %3</translation>
+    </message>
+    <message>
+        <source>本软件以 MIT 许可证发布。</source>
+        <translation>This software is released under the MIT licence.</translation>
+    </message>
+    <message>
+        <source>内置的中文字体 KSW560M CJK SC 是 Noto Sans CJK SC 的子集，以 SIL 开放字体许可证 1.1 发布。</source>
+        <translation>The built-in Chinese font KSW560M CJK SC is a subset of Noto Sans CJK SC, released under the SIL Open Font License 1.1.</translation>
+    </message>
+</context>
+<context>
+    <name>SessionFolderWindow</name>
+    <message>
+        <source>会话文件夹</source>
+        <translation>Session folder</translation>
+    </message>
+    <message>
+        <source>复制(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>会话文件夹：</source>
+        <translation>Session folder:</translation>
+    </message>
+    <message>
+        <source>路径已复制到剪贴板。</source>
+        <translation>The path has been copied to the clipboard.</translation>
+    </message>
+    <message>
+        <source>也已请文件管理器打开此文件夹。</source>
+        <translation>The file manager was asked to open the folder as well.</translation>
+    </message>
+    <message>
+        <source>没有能打开此文件夹的文件管理器。</source>
+        <translation>No file manager could be started to open the folder.</translation>
+    </message>
+</context>
+<context>
+    <name>UserGuideWindow</name>
+    <message>
+        <source>用户指南</source>
+        <translation>User guide</translation>
+    </message>
+    <message>
+        <source>没有找到用户指南。安装后它在 %1。</source>
+        <translation>The user guide was not found. Once installed, it is at %1.</translation>
+    </message>
+    <message>
+        <source>用户指南：%1</source>
+        <translation>User guide: %1</translation>
+    </message>
+</context>
+<context>
+    <name>FileError</name>
+    <message>
+        <source>文件无法打开：文件夹不存在，或没有写入权限。</source>
+        <translation>The file cannot be opened: the folder does not exist, or there is no permission to write.</translation>
+    </message>
+    <message>
+        <source>没有写入权限。</source>
+        <translation>No permission to write.</translation>
+    </message>
+    <message>
+        <source>原有的文件无法替换：它可能被其他程序打开，或没有权限。</source>
+        <translation>The existing file cannot be replaced: another program may have it open, or there is no permission.</translation>
+    </message>
+    <message>
+        <source>文件无法读取。</source>
+        <translation>The file cannot be read.</translation>
+    </message>
+    <message>
+        <source>文件无法写入。</source>
+        <translation>The file cannot be written.</translation>
+    </message>
+    <message>
+        <source>磁盘已满，或文件不能再变大。</source>
+        <translation>The disk is full, or the file may grow no further.</translation>
+    </message>
+    <message>
+        <source>文件已被删除。</source>
+        <translation>The file was removed.</translation>
+    </message>
+</context>
+<context>
     <name>CliText</name>
     <message>
         <source>Ⅰ路正常</source>
@@ -1884,6 +2026,10 @@ Everything you entered is still in the window; save it to another place.</transl
         <translation>%1  I %2/%3/%4 V  II %5/%6/%7 V  closing %8/%9 V  delays %10/%11/%12 s  %13  version %14</translation>
     </message>
     <message>
+        <source>无法读取</source>
+        <translation>not readable</translation>
+    </message>
+    <message>
         <source>%1 s</source>
         <translation>%1 s</translation>
     </message>
@@ -1902,10 +2048,6 @@ Everything you entered is still in the window; save it to another place.</transl
     <message>
         <source>校正值：未读到</source>
         <translation>Corrections: not read</translation>
-    </message>
-    <message>
-        <source>无法读取</source>
-        <translation>not readable</translation>
     </message>
 </context>
 <context>

@@ -4,10 +4,12 @@
 #include "accesscode.h"
 #include "formbuilder.h"
 #include "language.h"
+#include "messages.h"
 #include "twips.h"
 #include "windowframe.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 FrmLanguage::FrmLanguage(std::function<void(const Session &)> createMainWindow, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -109,6 +112,17 @@ void FrmLanguage::showEvent(QShowEvent *event)
         return;
     m_placed = true;
     windowframe::whenFramed(this, [this] { centre(); });
+    // A damaged access-code setting lets nobody into service mode; said
+    // once, when the form first shows.
+    if (accesscode::state() == accesscode::State::Damaged)
+        QTimer::singleShot(0, this, [this] {
+            Messages::show(
+                this, "AccessCodeDamaged", QMessageBox::Warning, tr("服务访问码"),
+                tr("服务访问码的设置已损坏：\n%1\n\n在修复之前，任何访问码（出厂访问码也一样）都不能进入服务模式。"
+                   "\n用 ksw560m-access-code --reset 恢复出厂访问码，或用 ksw560m-access-code 设置新的访问码。")
+                    .arg(QDir::toNativeSeparators(accesscode::settingsLocation())),
+                QMessageBox::Ok);
+        });
 }
 
 void FrmLanguage::retranslate()

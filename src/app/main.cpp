@@ -8,7 +8,6 @@
 
 int main(int argc, char *argv[])
 {
-    startup::beforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ksw560m"));
     QApplication::setWindowIcon(appIcon());

@@ -111,6 +111,7 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
                                           [this](int index) { onComComboActivated(index); });
     connectRecords();
     m_tools->addDiagnosis(*m_link, *m_poll, *m_liveScreen);
+    m_tools->addHelp();
 
     connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
             &MainForm::onComComboActivated);
@@ -157,7 +158,12 @@ void MainForm::connectRecords()
     connect(m_correctionWrites.get(), &CorrectionWrites::writeFinished, r, &Records::onWriteFinished);
     connect(m_parameterScreen, &ParameterScreen::configurationSaved, &r->events(), &EventLog::configurationSaved);
     connect(m_parameterScreen, &ParameterScreen::configurationLoaded, &r->events(), &EventLog::configurationLoaded);
-    connect(m_port.get(), &SerialPort::failed, &r->events(), &EventLog::portFailed);
+    connect(m_recovery, &LineRecovery::lineLost, &r->events(), &EventLog::portFailed);
+    connect(m_recovery, &LineRecovery::lineBack, &r->events(), [this] {
+        m_records->events().portTakenBack(m_recovery->backByPathAlone(),
+                                          m_port->deviceName(m_recovery->portNumber()));
+    });
+    connect(&r->events(), &EventLog::controllerChanged, m_lineStatus, &LineStatus::setNotice);
     m_tools->addRecords(*r);
     m_tools->addServiceTools(
         *m_parameterScreen,
@@ -223,6 +229,8 @@ void MainForm::probePorts()
             if (!portselection::selectNumber(*m_port, combo->itemData(first, portselection::kPortNumberRole).toInt(),
                                              PortNumber))
                 Messages::MsgNoPort(this);
+            else
+                m_recovery->watchOver(PortNumber, true);
             return;
         }
     }
@@ -262,7 +270,7 @@ void MainForm::onComComboActivated(int index)
     if (!opened)
         Messages::MsgNoPort(this);
     else
-        m_recovery->watchOver(PortNumber);
+        m_recovery->watchOver(PortNumber, true);
 }
 
 void MainForm::watchTheLine()
@@ -277,6 +285,15 @@ void MainForm::watchTheLine()
     connect(m_recovery, &LineRecovery::lineBack, this, [this] {
         m_lineStatus->setLost(false);
         m_poll->tickSoon();
+    });
+    // A network port chosen just now that never got its connection: as a
+    // port that cannot be opened, told once (after the handler that reported
+    // the failure has returned).
+    connect(m_recovery, &LineRecovery::openFailed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            m_records->events().portChosen(m_parameterScreen->comCombo()->currentText(), false);
+            Messages::MsgNoPort(this);
+        });
     });
     // Old values look old.
     m_staleMarks = new StaleMarks(*m_liveScreen, this);

@@ -63,7 +63,6 @@ public:
     ParameterScreen &parameterScreen() { return *m_parameterScreen; }
     PollCycle &pollCycle() { return *m_poll; }
     LineRecovery &lineRecovery() { return *m_recovery; }
-    LineStatus &lineStatus() { return *m_lineStatus; }
     StaleMarks &staleMarks() { return *m_staleMarks; }
     QTimer &Timer1() { return m_timer1; }
     quint8 PortNumber = 0;

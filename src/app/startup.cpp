@@ -11,17 +11,6 @@
 
 namespace startup {
 
-void beforeApplication()
-{
-    // What the tool repaints while it polls is a few small lamps and the
-    // clock, a dozen times a second. On X11, Qt hands each repaint to the
-    // server through shared memory and then waits for the server to be done
-    // with it; for rectangles this small, sending the pixels over the X
-    // connection costs less CPU and no round trip. A user's own setting wins.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
 void Main(PortFactory makePort, std::function<void(MainForm *)> onMainWindow, std::function<void()> endProgram)
 {
     // The program ends through Exit on the start form or the main window's

@@ -11,9 +11,6 @@ namespace startup {
 
 using PortFactory = std::function<std::unique_ptr<SerialPort>()>;
 
-// Settles what must be settled before the QApplication is made.
-void beforeApplication();
-
 // Shows the start form and returns. Continue creates the main window with a
 // port from `makePort` (no port is touched before then) and the session the
 // form settled; Exit or the close box ends the program. `onMainWindow` is

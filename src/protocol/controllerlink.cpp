@@ -73,6 +73,9 @@ ControllerLink::ControllerLink(SerialPort &port, QObject *parent)
     connect(&m_replyTimer, &QTimer::timeout, this, &ControllerLink::onReplyTimer);
     m_quietTimer.setTimerType(Qt::PreciseTimer);
     m_quietTimer.setSingleShot(true);
+    m_lookTimer.setParent(this);
+    m_lookTimer.setTimerType(Qt::PreciseTimer);
+    m_lookTimer.setSingleShot(true);
 }
 
 ControllerLink::Admission ControllerLink::admission(const std::vector<Running> &running, bool portOpen, Exchange next)
@@ -118,8 +121,6 @@ void ControllerLink::setState(State s)
 
 void ControllerLink::emitEvent(LineEvent event)
 {
-    if (event.sinceRequestMs < 0 && (event.type == LineEvent::Type::Reply || event.type == LineEvent::Type::Echo))
-        event.sinceRequestMs = m_sinceRequest.isValid() ? m_sinceRequest.elapsed() : -1;
     emit lineEvent(event);
 }
 
@@ -155,24 +156,36 @@ bool ControllerLink::waitWindow()
     return !m_aborted;
 }
 
-bool ControllerLink::waitWindowWatching(int length, qint64 &completeMs)
+bool ControllerLink::waitWindowTimed(int length, Arrival &arrival)
 {
-    // The same wait, looking at the count of bytes in at every wake-up
-    // (asking arms the port's wake-up for the next arrival).
+    // The same wait, noting when the reply's bytes came. The count of bytes
+    // in is looked at when the wait wakes (asking arms the port's wake-up for
+    // the next arrival); once part of a reply is in, not again until the
+    // rest would be in at the line's rate, so a reply paced byte by byte
+    // costs a few wake-ups, not one a byte. Bytes beyond the reply's length
+    // are timed too: they make a reply too long.
+    m_lookTimer.stop();
     while (!m_timeoutElapsed && !m_aborted) {
         if (!m_replyTimer.isActive()) {
             m_timeoutElapsed = true;
             break;
         }
-        if (completeMs < 0) {
+        if (!m_lookTimer.isActive()) {
             const qint64 waiting = m_port.BytesWaiting();
             if (waiting < 0)
                 break; // the port failed: taking the reply tells
-            if (waiting >= length)
-                completeMs = m_sinceRequest.elapsed();
+            if (waiting > arrival.count) {
+                arrival.count = int(waiting);
+                arrival.lastMs = m_sinceRequest.elapsed();
+                if (waiting >= length && arrival.completeMs < 0)
+                    arrival.completeMs = arrival.lastMs;
+            }
+            if (waiting > 0 && waiting < length)
+                m_lookTimer.start(std::max(1, roundUpMs(kByteTime * (length - waiting))));
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    m_lookTimer.stop();
     return !m_aborted;
 }
 
@@ -184,13 +197,24 @@ bool ControllerLink::onePass()
     return !m_aborted;
 }
 
-void ControllerLink::dropLeftover()
+void ControllerLink::dropLeftover(QByteArray *gathered)
 {
     const QByteArray bytes = m_port.ReadAll();
     if (bytes.isEmpty())
         return;
     m_seenSinceRequest += int(bytes.size());
     m_lineIrregular = true;
+    if (gathered) {
+        *gathered += bytes; // one frame, reported once the line is quiet
+        return;
+    }
+    reportLeftover(bytes);
+}
+
+void ControllerLink::reportLeftover(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
     LineEvent e;
     e.type = LineEvent::Type::LeftoverDropped;
     e.bytes = bytes;
@@ -198,7 +222,7 @@ void ControllerLink::dropLeftover()
     emitEvent(e);
 }
 
-bool ControllerLink::waitForQuietLine()
+bool ControllerLink::waitForQuietLine(QByteArray &dropped)
 {
     // Whatever comes in meanwhile belongs to an earlier frame and is dropped.
     // A request of ours still going out keeps the line busy too, and so does
@@ -221,7 +245,7 @@ bool ControllerLink::waitForQuietLine()
         if (waiting < 0)
             return false;
         if (waiting > 0) {
-            dropLeftover();
+            dropLeftover(&dropped);
             lastByteNs = since.nsecsElapsed();
         }
         const qint64 now = since.nsecsElapsed();
@@ -249,9 +273,14 @@ bool ControllerLink::prepareSend()
     const qint64 waiting = m_port.BytesWaiting();
     if (waiting < 0)
         return false;
+    // What is dropped until the line is quiet is one frame, however it
+    // trickles in.
+    QByteArray dropped;
     if (waiting > 0)
-        dropLeftover(); // input found waiting: the line may not be quiet yet
-    if (m_lineIrregular && !waitForQuietLine())
+        dropLeftover(&dropped); // input found waiting: the line may not be quiet yet
+    const bool quiet = !m_lineIrregular || waitForQuietLine(dropped);
+    reportLeftover(dropped);
+    if (!quiet)
         return false;
     if (!m_port.DiscardInput())
         return false;
@@ -269,6 +298,7 @@ bool ControllerLink::writeRequest(const QByteArray &bytes)
         e.block = quint8(bytes[3]);
     m_sinceRequest.start();
     m_seenSinceRequest = 0;
+    ++m_requestsWritten;
     emitEvent(e);
     if (!m_port.Write(bytes)) {
         m_timeoutElapsed = true;
@@ -334,8 +364,13 @@ ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, 
         startWindow(block.window);
     setState(State::AwaitingReply);
     m_running.back().expecting = block.replyLength;
-    if (!(options.observe ? waitWindowWatching(block.replyLength, read.completeMs) : waitWindow()))
+    const quint64 ours = m_requestsWritten;
+    Arrival arrival;
+    if (!waitWindowTimed(block.replyLength, arrival))
         return {Outcome::Cancelled, {}, {}, -1};
+    // Another exchange sent a request while this one waited: the clock and
+    // the bytes since are that exchange's.
+    const bool displaced = m_requestsWritten != ours;
 
     LineEvent closed;
     closed.type = LineEvent::Type::WindowClosed;
@@ -347,9 +382,15 @@ ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, 
     read.outcome = takeReply(m_port, block.replyLength, read.reply, &waiting);
     if (read.outcome == Outcome::PortFailed)
         return lost();
+    if (!displaced && waiting > arrival.count) {
+        // In with the window's last turn.
+        arrival.count = int(waiting);
+        arrival.lastMs = m_sinceRequest.elapsed();
+        if (waiting >= block.replyLength && arrival.completeMs < 0)
+            arrival.completeMs = arrival.lastMs;
+    }
+    read.completeMs = displaced ? -1 : arrival.completeMs;
     if (options.observe) {
-        if (read.completeMs < 0 && waiting >= block.replyLength)
-            read.completeMs = m_sinceRequest.elapsed(); // in with the window's last turn
         if (read.outcome == Outcome::NoReply && waiting > 0) {
             read.reply = m_port.ReadAll();
             m_seenSinceRequest += int(read.reply.size());
@@ -363,6 +404,8 @@ ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, 
     reply.received = int(waiting);
     reply.statusOrder = options.windowBeforeWrite;
     reply.bytes = read.reply;
+    reply.displaced = displaced;
+    reply.sinceRequestMs = displaced || waiting <= 0 ? -1 : arrival.lastMs;
     reply.verdict = read.outcome == Outcome::Good     ? LineEvent::Verdict::Good
                     : read.outcome == Outcome::BadCrc ? LineEvent::Verdict::BadCrc
                                                       : LineEvent::Verdict::WrongLength;
@@ -393,6 +436,7 @@ ControllerLink::Outcome ControllerLink::echoAttempt(const QByteArray &request)
     LineEvent echo;
     echo.type = LineEvent::Type::Echo;
     echo.expected = RequestFrame::kSize;
+    int seen = 0;
     while (!m_timeoutElapsed) {
         if (m_aborted)
             return Outcome::Cancelled;
@@ -400,11 +444,17 @@ ControllerLink::Outcome ControllerLink::echoAttempt(const QByteArray &request)
         if (waiting < 0)
             return lost(); // the port failed during the wait
         echo.received = int(waiting);
+        if (waiting > seen) {
+            seen = int(waiting);
+            echo.sinceRequestMs = m_sinceRequest.elapsed();
+        }
         if (waiting > 0 && waiting < RequestFrame::kSize
             && m_sinceRequest.nsecsElapsed() < kRequestLineTime.count()) {
             // In before the request itself was out: the tail of an earlier
             // frame (a stray byte after the last echo), not an answer to this.
             dropLeftover();
+            seen = 0;
+            echo.sinceRequestMs = -1;
             continue;
         }
         if (waiting == RequestFrame::kSize) {
@@ -438,6 +488,10 @@ ControllerLink::Outcome ControllerLink::echoAttempt(const QByteArray &request)
         echo.verdict = LineEvent::Verdict::NoEcho;
         echo.bytes = rest;
         echo.received = int(rest.size());
+        if (rest.size() > seen)
+            echo.sinceRequestMs = m_sinceRequest.elapsed();
+        else if (rest.isEmpty())
+            echo.sinceRequestMs = -1;
         m_lineIrregular = true;
     }
     emitEvent(echo);

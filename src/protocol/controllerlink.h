@@ -72,8 +72,8 @@ public:
         bool windowBeforeWrite = false;
         // A diagnosis of the line looks closer: whatever came in the window
         // when it was no reply of the block's length is taken off the line
-        // and reported with the reply event (and in `received`), and the time
-        // at which the block's length was in is noted. The window is the same.
+        // and reported with the reply event (and in `received`). The window
+        // is the same.
         bool observe = false;
     };
     struct Read
@@ -81,8 +81,9 @@ public:
         Outcome outcome = Outcome::NoReply;
         QByteArray reply; // the whole reply when outcome is Good
         // With `observe`: every byte that came in the window (the reply, or
-        // what came instead), and the milliseconds from the request to the
-        // moment the block's length was in (-1: it never was).
+        // what came instead). The milliseconds from the request to the
+        // moment the block's length was in (-1: it never was), as the reply
+        // event's sinceRequestMs gives them for a reply of that length.
         QByteArray received;
         qint64 completeMs = -1;
     };
@@ -147,19 +148,30 @@ private:
     void onReplyTimer();
     void startWindow(milliseconds window);
     bool waitWindow();
-    bool waitWindowWatching(int length, qint64 &completeMs);
+    // When the bytes of a reply came, in milliseconds since its request.
+    struct Arrival
+    {
+        int count = 0;          // bytes in at the last look
+        qint64 lastMs = -1;     // when the last of them was seen
+        qint64 completeMs = -1; // when the reply's length was in
+    };
+    bool waitWindowTimed(int length, Arrival &arrival);
     bool onePass();
     bool prepareSend();
-    bool waitForQuietLine();
+    bool waitForQuietLine(QByteArray &dropped);
     bool writeRequest(const QByteArray &bytes);
     Outcome echoAttempt(const QByteArray &request);
-    void dropLeftover();
+    // Takes what is waiting off the line as an earlier frame's leftover:
+    // reported at once, or gathered for one report.
+    void dropLeftover(QByteArray *gathered = nullptr);
+    void reportLeftover(const QByteArray &bytes);
     void setState(State s);
     void emitEvent(LineEvent event);
 
     SerialPort &m_port;
     QTimer m_replyTimer; // Rxd_Timer: one tick per start
     QTimer m_quietTimer; // wakes the wait for a quiet line
+    QTimer m_lookTimer;  // wakes a reply window's wait when a reply should be in
     bool m_timeoutElapsed = true;
     std::vector<Running> m_running;
     bool m_aborted = false;
@@ -168,6 +180,7 @@ private:
     QByteArray m_lastRequest;
     QElapsedTimer m_sinceRequest; // restarted at every request written
     int m_seenSinceRequest = 0;   // bytes taken off the line since then
+    quint64 m_requestsWritten = 0;
 };
 
 Q_DECLARE_METATYPE(ControllerLink::Outcome)

@@ -82,6 +82,19 @@ ParameterBlock decodeParameter(const QByteArray &reply)
     return p;
 }
 
+bool beginsWithNumber(QStringView text)
+{
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    if (i < n && text[i] == u'.')
+        ++i;
+    return i < n && text[i] >= u'0' && text[i] <= u'9';
+}
+
 double leadingNumber(QStringView text)
 {
     int i = 0;

@@ -127,6 +127,9 @@ std::optional<quint16> registerValueFromText(const QString &text);
 
 // The leading-number rule alone, rounded half to even; 0 when there is no
 // number. Large values saturate rather than wrap.
+// True when the text begins (after blanks) with a number leadingNumber
+// reads: an optional sign, then digits, or a point and digits.
+bool beginsWithNumber(QStringView text);
 double leadingNumber(QStringView text);
 qint64 roundHalfEven(double value);
 

@@ -30,13 +30,24 @@ struct LineEvent
 
     Type type = Type::ReadStarting;
     Verdict verdict = Verdict::None;
-    QByteArray bytes;           // request sent, or bytes received (for a reply of another length: empty)
-    int block = -1;             // block number of a block read, else -1
-    int expected = 0;           // reply length expected (block reads) or 8 (echoes)
-    int received = 0;           // bytes waiting when the reply was looked at
-    int differsAt = -1;         // first differing byte of an echo, from 0
-    bool statusOrder = false;   // a read whose window was armed before its request (the poll's status read)
-    qint64 sinceRequestMs = -1; // time since the request went out, for replies and echoes
+    QByteArray bytes;         // request sent, or bytes received (for a reply of another length: empty)
+    int block = -1;           // block number of a block read, else -1
+    int expected = 0;         // reply length expected (block reads) or 8 (echoes)
+    int received = 0;         // bytes waiting when the reply was looked at
+    int differsAt = -1;       // first differing byte of an echo, from 0
+    bool statusOrder = false; // a read whose window was armed before its request (the poll's status read)
+    // For replies and echoes: milliseconds from the request going out to the
+    // last byte that came in its window (-1: nothing came).
+    qint64 sinceRequestMs = -1;
+    // A block read whose window another exchange cut into: that exchange
+    // sent its own request meanwhile and took what came (this read's reply
+    // among it, as a leftover). What the read found at its window's end is
+    // not its reply; with nothing found, no frame happened at all.
+    bool displaced = false;
+
+    // Whether the event stands for something that was on the line: a
+    // request, bytes, or a window of our own that stayed silent.
+    bool isFrame() const { return !(type == Type::Reply && displaced && received == 0); }
 };
 
 Q_DECLARE_METATYPE(LineEvent)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "csvfile.h"
 
+#include "fileerror.h"
 #include "safefile.h"
 
 #include <QFileInfo>
@@ -31,7 +32,7 @@ bool CsvFile::append(const QString &row, QString *error)
         return false;
     if (!QFileInfo::exists(m_path)) {
         if (error)
-            *error = QStringLiteral("file removed");
+            *error = fileerror::removed();
         close();
         return false;
     }
@@ -44,9 +45,7 @@ bool CsvFile::writeLine(const QString &line, QString *error)
     const qint64 before = m_file.size();
     if (m_file.write(bytes) != bytes.size()) {
         if (error)
-            *error = m_file.error() != QFileDevice::NoError
-                         ? m_file.errorString()
-                         : QStringLiteral("the disk is full or the file may grow no further");
+            *error = fileerror::text(m_file);
         // A row that went in only in part (a full disk, a size limit) is
         // taken out again: the file ends with its last whole row.
         m_file.resize(before);
@@ -64,10 +63,15 @@ void CsvFile::close()
 
 QString CsvFile::field(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
+    // A spreadsheet runs a cell that begins with one of these as a formula
+    // ("=A1", "+cmd|' /C calc'!A0", "@SUM(...)"): such a field is written as
+    // text, with a leading apostrophe inside the quotes.
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    const bool formula = !text.isEmpty() && kFormulaStarts.contains(text.front());
+    if (!formula && !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
+        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return text;
-    QString quoted = text;
+    QString quoted = formula ? QLatin1Char('\'') + text : text;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }

@@ -19,7 +19,9 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     QString path() const { return m_path; }
 
-    // One field: quoted when it holds a comma, a quote or a line break.
+    // One field: quoted when it holds a comma, a quote or a line break; one
+    // that begins with =, +, -, @, a tab or CR is quoted and gets a leading
+    // apostrophe, so that a spreadsheet takes it as text, not as a formula.
     static QString field(const QString &text);
 
 private:

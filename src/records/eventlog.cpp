@@ -2,9 +2,11 @@
 #include "eventlog.h"
 
 #include "frameverdict.h"
+#include "servicerecord.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -65,6 +67,20 @@ void EventLog::addReading(const PollReading &reading)
     if (!reading.statusGood)
         return;
     const datamap::StatusBlock &s = reading.status;
+    if (m_checkVersion) {
+        // The first status read after the port was taken back.
+        m_checkVersion = false;
+        if (m_versionBefore >= 0 && s.SoftwareVersion != m_versionBefore) {
+            const auto version = [](int tenths) {
+                return QLocale::system().toString(tenths / 10.0, 'g', QLocale::FloatingPointShortest);
+            };
+            const QString text = tr("控制器软件版本与断线前不同：%1 → %2。接上的可能是另一台控制器。")
+                                     .arg(version(m_versionBefore), version(s.SoftwareVersion));
+            add(QStringLiteral("controller_changed"), QStringLiteral("software_version"),
+                QString::number(s.SoftwareVersion), QString(), text);
+            emit controllerChanged(text);
+        }
+    }
     const bool first = !m_lastStatus;
     const datamap::StatusBlock old = first ? datamap::StatusBlock() : *m_lastStatus;
     m_lastStatus = s;
@@ -103,15 +119,18 @@ void EventLog::addReading(const PollReading &reading)
         const QString value = s.Priority == 3   ? QStringLiteral("source_1")
                               : s.Priority == 2 ? QStringLiteral("source_2")
                                                 : QStringLiteral("code_%1").arg(s.Priority);
-        const QString text = s.Priority == 3   ? tr("I路为主电源")
-                             : s.Priority == 2 ? tr("II路为主电源")
-                                               : tr("主电源优先代码 %1").arg(s.Priority);
+        // In the words Compare and the report's tables use for the setting.
+        const auto option = ServiceRecord::fieldValue(datamap::kRegPriority, s.Priority);
+        const QString text = option ? tr("主电源优先：%1").arg(registerValueText(datamap::kRegPriority, s.Priority))
+                                    : tr("主电源优先代码 %1").arg(s.Priority);
         add(QStringLiteral("priority"), QString(), value, QString(), text);
     }
     if (first || (s.GeneratorStart == 1) != (old.GeneratorStart == 1))
         add(QStringLiteral("generator_start"), QString(),
             s.GeneratorStart == 1 ? QStringLiteral("on") : QStringLiteral("off"), QString(),
             s.GeneratorStart == 1 ? tr("发电机启动") : tr("发电机停止"));
+    // What the confirmed commands before did, after the changes they made.
+    judgeCommands(s);
 }
 
 void EventLog::lineBack()
@@ -119,13 +138,30 @@ void EventLog::lineBack()
     m_silentReads = 0;
     if (m_lineLost) {
         m_lineLost = false;
-        add(QStringLiteral("line_back"), QString(), QString(), QString(), tr("线路恢复：控制器有应答"));
+        if (m_backByPath.isEmpty())
+            add(QStringLiteral("line_back"), QString(), QString(), QString(), tr("线路恢复：控制器有应答"));
+        else
+            add(QStringLiteral("line_back"), m_backByPath, QStringLiteral("device_path"), QString(),
+                tr("线路恢复：控制器有应答。端口 %1 只凭设备路径认回（没有序列号可核对），"
+                   "接上的不一定是原来的适配器和控制器。")
+                    .arg(m_backByPath));
+        m_backByPath.clear();
     }
+}
+
+void EventLog::portTakenBack(bool byPathAlone, const QString &device)
+{
+    m_backByPath = byPathAlone ? device : QString();
+    m_checkVersion = true;
+    m_versionBefore = m_lastStatus ? m_lastStatus->SoftwareVersion : -1;
 }
 
 void EventLog::addLineEvent(const LineEvent &event)
 {
     if (event.type != LineEvent::Type::Reply && event.type != LineEvent::Type::Echo)
+        return;
+    // A read whose window another exchange took over tells nothing of the line.
+    if (event.displaced)
         return;
     const frameverdict::Verdict v = frameverdict::classify(event);
     if (frameverdict::isGood(v)) {
@@ -143,10 +179,11 @@ void EventLog::addLineEvent(const LineEvent &event)
 
 void EventLog::portFailed(const QString &reason)
 {
+    // What the commands before did, no read will tell now.
+    m_pendingCommands.clear();
     m_lineLost = true;
     m_silentReads = 0;
-    add(QStringLiteral("line_lost"), QString(), QString(), QStringLiteral("port_failed"),
-        tr("线路中断：端口故障（%1）").arg(reason));
+    add(QStringLiteral("line_lost"), QString(), reason, QStringLiteral("port_failed"), tr("线路中断：端口故障"));
 }
 
 void EventLog::portChosen(const QString &entry, bool opened)
@@ -243,25 +280,78 @@ QString EventLog::registerText(quint16 reg)
     }
 }
 
-void EventLog::switchCommand(quint16 coil, ControllerLink::Outcome outcome)
+namespace {
+// Whether the status shows what a switch command asks for.
+bool commandShown(quint16 coil, const datamap::StatusBlock &s)
 {
-    QString what;
     switch (coil) {
     case datamap::kCoilCloseSource1:
-        what = tr("I路合闸命令");
-        break;
+        return s.Switch1State == 0;
     case datamap::kCoilCloseSource2:
-        what = tr("II路合闸命令");
-        break;
+        return s.Switch2State == 0;
     case datamap::kCoilAutomatic:
-        what = tr("自动方式命令");
-        break;
+        return s.ManualMode == 0;
     case datamap::kCoilManual:
-        what = tr("手动方式命令");
-        break;
+        return s.ManualMode != 0;
     default:
-        what = tr("线圈 %1 命令").arg(coil);
-        break;
+        return false;
+    }
+}
+} // namespace
+
+void EventLog::judgeCommands(const datamap::StatusBlock &s)
+{
+    for (auto it = m_pendingCommands.begin(); it != m_pendingCommands.end();) {
+        const bool shown = commandShown(it->coil, s);
+        if (shown && !it->wasAlready) {
+            add(QStringLiteral("switch_result"), coilKey(it->coil), QStringLiteral("changed"), QString(),
+                tr("%1：之后的轮询读到了相应的变化").arg(commandText(it->coil)));
+            it = m_pendingCommands.erase(it);
+            continue;
+        }
+        if (--it->readsLeft > 0) {
+            ++it;
+            continue;
+        }
+        const QString what = commandText(it->coil);
+        const QString text =
+            s.ManualMode == 0
+                ? tr("%1：之后 %2 次轮询未见变化（控制器处于自动方式）").arg(what).arg(kStatusReadsToSeeCommand)
+                : tr("%1：之后 %2 次轮询未见变化（控制器处于手动方式）").arg(what).arg(kStatusReadsToSeeCommand);
+        add(QStringLiteral("switch_result"), coilKey(it->coil), QStringLiteral("no_change"),
+            s.ManualMode == 0 ? QStringLiteral("automatic") : QStringLiteral("manual"), text);
+        it = m_pendingCommands.erase(it);
+    }
+}
+
+QString EventLog::commandText(quint16 coil)
+{
+    switch (coil) {
+    case datamap::kCoilCloseSource1:
+        return tr("I路合闸命令");
+    case datamap::kCoilCloseSource2:
+        return tr("II路合闸命令");
+    case datamap::kCoilAutomatic:
+        return tr("自动方式命令");
+    case datamap::kCoilManual:
+        return tr("手动方式命令");
+    default:
+        return tr("线圈 %1 命令").arg(coil);
+    }
+}
+
+void EventLog::switchCommand(quint16 coil, ControllerLink::Outcome outcome)
+{
+    const QString what = commandText(coil);
+    if (outcome == ControllerLink::Outcome::Good) {
+        // The echo says the controller took the command, no more.
+        add(QStringLiteral("switch_command"), coilKey(coil), QString(), outcomeKey(outcome),
+            tr("%1：控制器已确认命令").arg(what));
+        PendingCommand p;
+        p.coil = coil;
+        p.wasAlready = m_lastStatus && commandShown(coil, *m_lastStatus);
+        m_pendingCommands.push_back(p);
+        return;
     }
     add(QStringLiteral("switch_command"), coilKey(coil), QString(), outcomeKey(outcome),
         tr("%1：%2").arg(what, outcomeText(outcome)));
@@ -273,6 +363,9 @@ void EventLog::parametersRead(ControllerLink::Outcome outcome, const datamap::Pa
     QString text = tr("读取参数：%1").arg(outcomeText(outcome));
     if (outcome == ControllerLink::Outcome::Good) {
         const auto opt = [](const std::optional<int> &v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+        const auto said = [](quint16 reg, const std::optional<int> &v) {
+            return v ? registerValueText(reg, quint16(*v)) : QStringLiteral("—");
+        };
         value = QStringLiteral("abnormal_1_delay=%1;abnormal_2_delay=%2;stop_delay=%3;over_voltage=%4;"
                                "under_voltage=%5;ac_system=%6;priority=%7")
                     .arg(p.Abnormal1Delay)
@@ -281,24 +374,34 @@ void EventLog::parametersRead(ControllerLink::Outcome outcome, const datamap::Pa
                     .arg(opt(p.OverVoltage), opt(p.UnderVoltage))
                     .arg(p.AcSystem)
                     .arg(p.Priority);
-        text = tr("读取参数：%1（I路异常延时 %2，II路异常延时 %3，停机延时 %4，过压值 %5，欠压值 %6，交流制式 "
-                  "%7，主电源优先 %8）")
-                   .arg(outcomeText(outcome))
-                   .arg(p.Abnormal1Delay)
-                   .arg(p.Abnormal2Delay)
-                   .arg(p.StopDelay)
-                   .arg(opt(p.OverVoltage), opt(p.UnderVoltage))
-                   .arg(p.AcSystem)
-                   .arg(p.Priority);
+        text =
+            tr("读取参数：%1（I路异常延时 %2，II路异常延时 %3，停机延时 %4，过压值 %5，欠压值 %6，交流制式 "
+               "%7，主电源优先 %8）")
+                .arg(outcomeText(outcome), said(datamap::kRegAbnormal1Delay, p.Abnormal1Delay),
+                     said(datamap::kRegAbnormal2Delay, p.Abnormal2Delay), said(datamap::kRegStopDelay, p.StopDelay),
+                     said(datamap::kRegOverVoltage, p.OverVoltage), said(datamap::kRegUnderVoltage, p.UnderVoltage),
+                     said(datamap::kRegAcSystem, p.AcSystem), said(datamap::kRegPriority, p.Priority));
     }
     add(QStringLiteral("parameter_read"), QString(), value, outcomeKey(outcome), text);
+}
+
+QString EventLog::registerValueText(quint16 reg, quint16 value)
+{
+    const auto field = ServiceRecord::fieldOfRegister(reg);
+    if (!field)
+        return QString::number(value);
+    const auto fieldValue = ServiceRecord::fieldValue(reg, value);
+    return fieldValue ? ServiceRecord::valueText(*field, fieldValue) : QString::number(value);
 }
 
 void EventLog::registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome)
 {
     const bool correction = reg <= datamap::kRegCorr2C;
+    // A setting in the words Compare uses; a correction as typed.
+    const auto value = correction ? std::nullopt : datamap::registerValueFromText(text);
+    const QString said = value ? registerValueText(reg, quint16(*value)) : text;
     add(correction ? QStringLiteral("correction_write") : QStringLiteral("parameter_write"), registerKey(reg), text,
-        outcomeKey(outcome), tr("写入%1 = %2：%3").arg(registerText(reg), text, outcomeText(outcome)));
+        outcomeKey(outcome), tr("写入%1 = %2：%3").arg(registerText(reg), said, outcomeText(outcome)));
 }
 
 void EventLog::configurationSaved(const QString &path, bool saved)

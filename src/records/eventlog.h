@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <optional>
+#include <vector>
 
 // One line of the event log: stable English keys for machines, and the
 // sentence in the language of the program for people.
@@ -34,6 +35,11 @@ public:
     // Block reads without a good reply, one after the other, that make the
     // line count as lost.
     static constexpr int kSilentReadsForLost = 3;
+    // Status reads after a confirmed switch command in which the switch or
+    // mode it asked for is looked for. An echo only says that the
+    // controller took the command; whether it acted (it does not close a
+    // switch in automatic mode) only the next polls tell.
+    static constexpr int kStatusReadsToSeeCommand = 3;
 
     explicit EventLog(QObject *parent = nullptr);
 
@@ -43,7 +49,14 @@ public:
     // Line lost after kSilentReadsForLost block reads in a row without a
     // good reply, back at the next good reply or echo.
     void addLineEvent(const LineEvent &event);
+    // The port failed: the line is lost (once per loss). The reason, in
+    // the words of the system, goes to the machines' column only.
     void portFailed(const QString &reason);
+    // The watch took the lost port back: the line's "back" event says so
+    // when the port was known by its device path alone (`device`), and the
+    // next status read is held against the controller's version before the
+    // loss.
+    void portTakenBack(bool byPathAlone, const QString &device);
     void portChosen(const QString &entry, bool opened);
     void switchCommand(quint16 coil, ControllerLink::Outcome outcome);
     void parametersRead(ControllerLink::Outcome outcome, const datamap::ParameterBlock &parameters);
@@ -59,6 +72,9 @@ public:
     static QString outcomeText(ControllerLink::Outcome outcome);
     static QString registerKey(quint16 reg);
     static QString registerText(quint16 reg);
+    // A register's value for people, as Compare and the report's tables say
+    // it: "10 s", "260 V", "1（I路为主电源）".
+    static QString registerValueText(quint16 reg, quint16 value);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -67,14 +83,31 @@ public:
 
 signals:
     void eventAdded(const EventEntry &entry);
+    // The controller answering after the port was taken back has another
+    // software version than the one before the loss; `text` says so.
+    void controllerChanged(const QString &text);
 
 private:
     void add(const QString &key, const QString &item, const QString &value, const QString &outcome,
              const QString &text);
     void lineBack();
+    void judgeCommands(const datamap::StatusBlock &status);
+    static QString commandText(quint16 coil);
+
+    // A confirmed command whose effect the next status reads are to show.
+    struct PendingCommand
+    {
+        quint16 coil = 0;
+        bool wasAlready = false; // the controller was in that state when the command went
+        int readsLeft = kStatusReadsToSeeCommand;
+    };
+    std::vector<PendingCommand> m_pendingCommands;
 
     std::deque<EventEntry> m_entries;
     std::optional<datamap::StatusBlock> m_lastStatus;
     int m_silentReads = 0;
     bool m_lineLost = false;
+    QString m_backByPath; // device path of a port taken back by its path alone
+    bool m_checkVersion = false;
+    int m_versionBefore = -1;
 };

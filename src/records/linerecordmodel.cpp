@@ -72,6 +72,8 @@ void LineRecordModel::flush()
 void LineRecordModel::add(const LineEvent &event)
 {
     using T = LineEvent::Type;
+    if (!event.isFrame())
+        return; // a window another exchange took over, with nothing in it
     Record r;
     switch (event.type) {
     case T::RequestGoingOut:

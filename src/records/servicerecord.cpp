@@ -23,14 +23,6 @@ bool ParameterValues::correctionsKnown() const
     return true;
 }
 
-bool ParameterValues::anyKnown() const
-{
-    for (const std::optional<qint64> &v : value)
-        if (v)
-            return true;
-    return false;
-}
-
 configfile::Fields ParameterValues::fields() const
 {
     configfile::Fields f{};

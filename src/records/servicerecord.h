@@ -23,7 +23,6 @@ struct ParameterValues
 
     bool parametersKnown() const;  // the seven parameters
     bool correctionsKnown() const; // the six corrections
-    bool anyKnown() const;
     // The file's fields; an unknown value is written as 0.
     configfile::Fields fields() const;
     static ParameterValues fromFields(const configfile::Fields &fields);

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 
+#include <algorithm>
+
 namespace {
 
 // The USB device of a tty, from sysfs: /sys/class/tty/ttyUSB0/device leads
@@ -77,15 +79,56 @@ QStringList candidateTtys()
     return out;
 }
 
+#ifdef Q_OS_WIN
+// On Windows a port is a name (COM3), no file: the system's port list
+// (SetupAPI) knows what sits behind it.
+bool sameIds(const QSerialPortInfo &info, const AdapterIdentity &id)
+{
+    return info.hasVendorIdentifier() && info.hasProductIdentifier() && info.vendorIdentifier() == id.vendorId
+           && info.productIdentifier() == id.productId
+           && (id.serialNumber.isEmpty() || info.serialNumber() == id.serialNumber);
+}
+#endif
+
 } // namespace
+
+bool AdapterIdentity::present(const QString &devicePath)
+{
+#ifdef Q_OS_WIN
+    const auto infos = QSerialPortInfo::availablePorts();
+    return std::any_of(infos.begin(), infos.end(), [&devicePath](const QSerialPortInfo &info) {
+        return info.portName().compare(devicePath, Qt::CaseInsensitive) == 0;
+    });
+#else
+    return QFileInfo::exists(devicePath);
+#endif
+}
 
 AdapterIdentity AdapterIdentity::of(const QString &devicePath)
 {
     AdapterIdentity id;
     id.devicePath = devicePath;
+#ifdef Q_OS_WIN
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos) {
+        if (info.portName().compare(devicePath, Qt::CaseInsensitive) != 0)
+            continue;
+        id.manufacturer = info.manufacturer();
+        id.description = info.description();
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+            id.hasIds = true;
+            id.vendorId = info.vendorIdentifier();
+            id.productId = info.productIdentifier();
+            id.serialNumber = info.serialNumber();
+        }
+    }
+    return id;
+#endif
     const QString canonical = QFileInfo(devicePath).canonicalFilePath();
     if (canonical.isEmpty())
         return id;
+    if (canonical.startsWith(u"/dev/pts/") && !QFileInfo(devicePath).isSymLink())
+        id.ptyByNumber = true;
     const UsbTty usb = usbTty(QFileInfo(canonical).fileName());
     if (usb.found) {
         id.hasIds = true;
@@ -97,7 +140,7 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
         id.description = usb.product;
         return id;
     }
-#ifndef Q_OS_LINUX
+#if !defined(Q_OS_LINUX) && !defined(Q_OS_WIN)
     // Without sysfs: the system's port list (slow, but asked only on open).
     const auto infos = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : infos) {
@@ -118,7 +161,27 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
 
 QString AdapterIdentity::locate() const
 {
-    if (serialNumber.isEmpty() && !(hasIds && !usbPath.isEmpty()))
+    // The node at a lost pseudo-terminal's path is another program's.
+    if (ptyByNumber)
+        return {};
+#ifdef Q_OS_WIN
+    // An adapter plugged in again often comes back under another COM number:
+    // found by its USB serial number, else by its vendor and product ids
+    // (where it was first, then the first port that matches).
+    if (!hasIds)
+        return present(devicePath) ? devicePath : QString();
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos) {
+        if (info.portName().compare(devicePath, Qt::CaseInsensitive) == 0 && sameIds(info, *this))
+            return devicePath;
+    }
+    for (const QSerialPortInfo &info : infos) {
+        if (sameIds(info, *this))
+            return info.portName();
+    }
+    return {};
+#endif
+    if (byPathAlone())
         return QFileInfo::exists(devicePath) ? devicePath : QString();
     const auto same = [this](const UsbTty &u) {
         return u.found && u.vendorId == vendorId && u.productId == productId

@@ -14,11 +14,13 @@ LineRecovery::LineRecovery(SerialPort &port, QObject *parent)
     m_watch.setTimerType(Qt::PreciseTimer);
     connect(&m_watch, &QTimer::timeout, this, &LineRecovery::look);
     connect(&m_port, &SerialPort::failed, this, &LineRecovery::onFailed);
+    connect(&m_port, &SerialPort::connected, this, &LineRecovery::onConnected);
 }
 
-void LineRecovery::watchOver(int portNumber)
+void LineRecovery::watchOver(int portNumber, bool justChosen)
 {
     m_portNumber = portNumber;
+    m_reached = !(justChosen && m_port.connecting());
 }
 
 void LineRecovery::userChose()
@@ -26,16 +28,31 @@ void LineRecovery::userChose()
     m_watch.stop();
     m_portNumber = 0;
     m_lost = false;
+    m_reached = true;
 }
 
-void LineRecovery::onFailed()
+void LineRecovery::onFailed(const QString &reason)
 {
     if (m_lost)
+        return; // an attempt to take it back failed: the next look tries again
+    if (!m_reached && m_portNumber > 0) {
+        // Chosen, but never there: as a port that cannot be opened.
+        m_portNumber = 0;
+        m_reached = true;
+        emit openFailed(reason);
         return;
+    }
     m_lost = true;
     if (m_portNumber > 0)
         m_watch.start();
-    emit lineLost();
+    emit lineLost(reason);
+}
+
+void LineRecovery::onConnected()
+{
+    m_reached = true;
+    if (m_lost && m_portNumber > 0 && m_port.IsOpen())
+        back();
 }
 
 void LineRecovery::look()
@@ -44,11 +61,21 @@ void LineRecovery::look()
         m_watch.stop();
         return;
     }
+    if (m_port.connecting())
+        return; // the last attempt is still under way
     if (!m_port.IsOpen()) {
-        if (!m_port.deviceBack(m_portNumber) || !portselection::openWithLineSettings(m_port, m_portNumber))
+        if (!m_port.deviceBack(m_portNumber) || !portselection::reopenWithLineSettings(m_port, m_portNumber))
             return; // not yet: look again in a second
+        if (m_port.connecting())
+            return; // back once connected (onConnected), or another attempt in a second
     }
+    back();
+}
+
+void LineRecovery::back()
+{
     m_watch.stop();
     m_lost = false;
+    m_backByPathAlone = m_port.knownByPathAlone(m_portNumber);
     emit lineBack();
 }

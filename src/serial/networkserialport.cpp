@@ -16,16 +16,27 @@ NetworkSerialPort::~NetworkSerialPort()
     }
 }
 
+bool NetworkSerialPort::reopen(int n)
+{
+    const bool opened = Open(n);
+    m_holdUntilReady = opened;
+    return opened;
+}
+
 bool NetworkSerialPort::Open(int n)
 {
     Close();
+    m_holdUntilReady = false;
     if (n != kFirstPort)
         return false;
     if (!m_transport) {
         m_transport = std::make_unique<TcpTransport>(m_address.kind == NetworkPortAddress::Kind::Rfc2217,
                                                      m_address.host, m_address.port);
         m_transport->setConnectTimeout(kConnectTimeoutMs);
-        m_transport->onReady = [this] { emit ready(); };
+        m_transport->onReady = [this] {
+            emit ready();
+            emit connected();
+        };
         m_transport->onFailed = [this](const QString &reason) { emit failed(reason); };
     }
     return m_transport->open();
@@ -53,6 +64,8 @@ bool NetworkSerialPort::Configure(const QString &settings)
 
 bool NetworkSerialPort::Write(const QByteArray &bytes)
 {
+    if (m_holdUntilReady && !isReady())
+        return false;
     return IsOpen() && m_transport->write(bytes);
 }
 

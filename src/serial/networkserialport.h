@@ -35,6 +35,9 @@ public:
     bool DiscardInput() override;
     bool DiscardOutput() override;
     QString deviceName(int n) const override;
+    bool connecting() const override { return IsOpen() && !isReady(); }
+    bool opensInBackground(int n) const override { return n == kFirstPort; }
+    bool reopen(int n) override;
 
     bool isReady() const { return m_transport && m_transport->isReady(); }
     // Why the port last failed; None while it has not.
@@ -50,4 +53,5 @@ signals:
 private:
     NetworkPortAddress m_address;
     std::unique_ptr<TcpTransport> m_transport;
+    bool m_holdUntilReady = false; // opened by reopen: nothing is written before the connection
 };

@@ -9,6 +9,10 @@ QList<int> probe(SerialPort &port)
 {
     QList<int> usable;
     for (int n = SerialPort::kFirstPort; n <= SerialPort::kLastPort; ++n) {
+        if (port.opensInBackground(n)) {
+            usable << n;
+            continue;
+        }
         port.Open(n);
         if (port.IsOpen()) {
             port.Close();
@@ -30,6 +34,22 @@ int numberFromEntry(const QString &entry)
     bool ok = false;
     const int n = entry.mid(3).toInt(&ok);
     return ok && n >= 0 && n <= 255 ? n : 0;
+}
+
+namespace {
+bool settle(SerialPort &port)
+{
+    if (!port.Configure(QString::fromLatin1(kControllerSettings)) || !port.DiscardInput()) {
+        port.Close();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool reopenWithLineSettings(SerialPort &port, int n)
+{
+    return port.reopen(n) && settle(port);
 }
 
 bool openWithLineSettings(SerialPort &port, int n)

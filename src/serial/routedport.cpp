@@ -26,6 +26,10 @@ void RoutedPort::watch(SerialPort *port)
             emit failed(reason);
         }
     });
+    connect(port, &SerialPort::connected, this, [this, port] {
+        if (port == m_active)
+            emit connected();
+    });
 }
 
 void RoutedPort::setRoute(int number, std::unique_ptr<SerialPort> backend, int backendNumber)
@@ -67,12 +71,21 @@ SerialPort *RoutedPort::backend(int number) const
 
 bool RoutedPort::Open(int n)
 {
+    return openRoute(n, false);
+}
+
+bool RoutedPort::reopen(int n)
+{
+    return openRoute(n, true);
+}
+
+bool RoutedPort::openRoute(int n, bool again)
+{
     Close();
     const Route r = routeFor(n);
-    if (!r.port || !r.port->Open(r.number))
+    if (!r.port || !(again ? r.port->reopen(r.number) : r.port->Open(r.number)))
         return false;
     m_active = r.port;
-    m_activeNumber = n;
     return true;
 }
 
@@ -81,7 +94,6 @@ void RoutedPort::Close()
     if (m_active)
         m_active->Close();
     m_active = nullptr;
-    m_activeNumber = 0;
 }
 
 bool RoutedPort::IsOpen() const
@@ -135,6 +147,23 @@ bool RoutedPort::deviceBack(int n)
 {
     const Route r = routeFor(n);
     return r.port && r.port->deviceBack(r.number);
+}
+
+bool RoutedPort::knownByPathAlone(int n) const
+{
+    const Route r = routeFor(n);
+    return r.port && r.port->knownByPathAlone(r.number);
+}
+
+bool RoutedPort::opensInBackground(int n) const
+{
+    const Route r = routeFor(n);
+    return r.port && r.port->opensInBackground(r.number);
+}
+
+bool RoutedPort::connecting() const
+{
+    return m_active && m_active->connecting();
 }
 
 qint64 RoutedPort::outputPending()

@@ -33,7 +33,6 @@ public:
     SerialPort *backend(int number) const;
     // The port of the last successful Open, while it is open.
     SerialPort *active() const { return m_active; }
-    int activeNumber() const { return m_active ? m_activeNumber : 0; }
 
     bool Open(int n) override;
     void Close() override;
@@ -48,6 +47,10 @@ public:
     QString deviceName(int n) const override;
     QString deviceToolTip(int n) const override;
     bool deviceBack(int n) override;
+    bool knownByPathAlone(int n) const override;
+    bool connecting() const override;
+    bool opensInBackground(int n) const override;
+    bool reopen(int n) override;
 
 private:
     struct Route
@@ -56,11 +59,11 @@ private:
         int number = 0;
     };
     Route routeFor(int n) const;
+    bool openRoute(int n, bool again);
     void watch(SerialPort *port);
 
     std::unique_ptr<SerialPort> m_local;
     std::vector<std::unique_ptr<SerialPort>> m_owned;
     QMap<int, Route> m_routes;
     QPointer<SerialPort> m_active;
-    int m_activeNumber = 0;
 };

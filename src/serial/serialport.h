@@ -53,11 +53,38 @@ public:
         Q_UNUSED(n);
         return true;
     }
+    // Whether the device port n stood for when it was last opened is known
+    // by its device path alone (no serial number or USB place tells it from
+    // another device put there): a pty, an on-board port.
+    virtual bool knownByPathAlone(int n) const
+    {
+        Q_UNUSED(n);
+        return false;
+    }
+
+    // A port that connects in the background after Open (a network port):
+    // whether its connection is still being made. Bytes written meanwhile
+    // wait for it. A local port is there once open.
+    virtual bool connecting() const { return false; }
+    // Whether port n is such a port: opening it says nothing about whether
+    // it can be reached, and starts a connection.
+    virtual bool opensInBackground(int n) const
+    {
+        Q_UNUSED(n);
+        return false;
+    }
+    // Opens port n to take it back after a failure: as Open, but a port
+    // that connects in the background takes nothing to send until its
+    // connection is made (the requests of a lost line must not pile up and
+    // go out together once it is back).
+    virtual bool reopen(int n) { return Open(n); }
 
 signals:
     // The open port failed for good (device gone, I/O error). Emitted once per
     // failure; the port is closed by then.
     void failed(const QString &reason);
+    // A port that connects in the background: its connection is made.
+    void connected();
 };
 
 // Parses a settings text such as "9600,n,8,2". Returns false for anything

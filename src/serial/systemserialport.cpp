@@ -7,17 +7,49 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Opening a Bluetooth serial port waits for the far device, for many
+// seconds when it is away; QSerialPort's open would hold the window that
+// long. So the device is first opened on a thread of its own: a port whose
+// open does not return within the bound is skipped as unusable (the thread
+// closes what it opened when its open comes back). Windows opens are
+// exclusive: a port another program holds fails here too.
+bool opensWithin(const QString &device, int ms)
+{
+    auto opened = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = opened->get_future();
+    const std::wstring path = (QStringLiteral("\\\\.\\") + device).toStdWString();
+    std::thread([opened, path] {
+        const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OVERLAPPED, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h);
+        opened->set_value(h != INVALID_HANDLE_VALUE);
+    }).detach();
+    return result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready && result.get();
+}
+
+} // namespace
 #endif
 
 SystemSerialPort::SystemSerialPort(QStringList devices, QObject *parent)
@@ -31,10 +63,7 @@ SystemSerialPort::SystemSerialPort(QStringList devices, QObject *parent)
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onError(e); });
 }
 
-SystemSerialPort::~SystemSerialPort()
-{
-    stopReading();
-}
+SystemSerialPort::~SystemSerialPort() = default;
 
 void SystemSerialPort::onError(int error)
 {
@@ -68,48 +97,9 @@ void SystemSerialPort::dropFailedPort()
 {
     if (!m_failed)
         return;
-    stopReading();
     m_port->close();
     m_port->clearError();
     emit failed(m_failReason);
-}
-
-void SystemSerialPort::takeOverReading()
-{
-#ifdef Q_OS_UNIX
-    // QSerialPort reads every byte the moment it arrives: at 9600 baud a
-    // 24-byte reply wakes the event loop 24 times, and each wake allocates
-    // its read buffer anew. The tool looks at a block reply only when the
-    // reply window ends, so its own read notifier is switched off (it is
-    // the one child notifier of type Read) and the port reads the
-    // descriptor when asked. Should that notifier not be found, QSerialPort
-    // goes on reading and pull() takes its bytes first: slower, the same.
-    const auto notifiers = m_port->findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly);
-    for (QSocketNotifier *n : notifiers) {
-        if (n->type() == QSocketNotifier::Read)
-            n->setEnabled(false);
-    }
-    m_arrival = new QSocketNotifier(qintptr(m_port->handle()), QSocketNotifier::Read, this);
-    m_arrival->setEnabled(false);
-    connect(m_arrival, &QSocketNotifier::activated, this, [this] {
-        // One wake-up per BytesWaiting: take what came and wait to be asked again.
-        armArrivalWakeUp(false);
-        pull();
-    });
-#endif
-}
-
-void SystemSerialPort::stopReading()
-{
-    delete m_arrival; // before the descriptor closes
-    m_arrival = nullptr;
-    m_input.clear();
-}
-
-void SystemSerialPort::armArrivalWakeUp(bool armed)
-{
-    if (m_arrival && m_arrival->isEnabled() != armed)
-        m_arrival->setEnabled(armed);
 }
 
 bool SystemSerialPort::lineGone()
@@ -126,37 +116,6 @@ bool SystemSerialPort::lineGone()
     return false;
 }
 
-bool SystemSerialPort::pull()
-{
-    // Bytes QSerialPort read itself come before those still in the driver.
-    // Reading no more than it holds never makes it read again.
-    if (const qint64 held = m_port->bytesAvailable(); held > 0)
-        m_input += m_port->read(held);
-#ifdef Q_OS_UNIX
-    if (!m_arrival)
-        return true;
-    const int fd = int(m_port->handle());
-    char chunk[256];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-            m_input.append(chunk, qsizetype(n));
-            if (size_t(n) < sizeof chunk)
-                return true; // all there was
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK)
-            return !lineGone(); // nothing waiting, or nothing ever again
-        markFailed(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-#else
-    return true;
-#endif
-}
-
 bool SystemSerialPort::Open(int n)
 {
     Close();
@@ -167,6 +126,10 @@ bool SystemSerialPort::Open(int n)
     // would let us (as root, or with a program that took no lock).
     if (!portguard::inUseBy(device).isEmpty())
         return false;
+#ifdef Q_OS_WIN
+    if (!opensWithin(device, kOpenBoundMs))
+        return false;
+#endif
     m_port->setPortName(device);
     m_failed = false;
     m_failReason.clear();
@@ -174,20 +137,20 @@ bool SystemSerialPort::Open(int n)
         m_port->clearError();
         return false;
     }
+#ifdef Q_OS_UNIX
     if (!portguard::takeExclusive(int(m_port->handle()))) {
         m_port->close();
         m_port->clearError();
         return false;
     }
+#endif
     m_opened.insert(n, AdapterIdentity::of(device));
-    takeOverReading();
     return true;
 }
 
 void SystemSerialPort::Close()
 {
     m_failed = false;
-    stopReading();
     if (m_port->isOpen())
         m_port->close();
     m_port->clearError();
@@ -247,27 +210,24 @@ bool SystemSerialPort::Write(const QByteArray &bytes)
 
 qint64 SystemSerialPort::BytesWaiting()
 {
-    if (!IsOpen() || !pull())
+    if (!IsOpen() || lineGone())
         return -1;
-    // Whoever asks may now wait for events: the next byte wakes it.
-    armArrivalWakeUp(true);
-    return m_input.size();
+    return m_port->bytesAvailable();
 }
 
 QByteArray SystemSerialPort::ReadAll()
 {
-    armArrivalWakeUp(false);
-    if (!IsOpen() || !pull())
+    if (!IsOpen() || lineGone())
         return {};
-    QByteArray all;
-    all.swap(m_input);
-    return all;
+    // Exactly what is there: QIODevice::readAll() would hand back an array
+    // of the port's whole read chunk (32 kB) that a frame kept in the line
+    // monitor's ring would then hold on to.
+    const qint64 waiting = m_port->bytesAvailable();
+    return waiting > 0 ? m_port->read(waiting) : QByteArray();
 }
 
 bool SystemSerialPort::DiscardInput()
 {
-    armArrivalWakeUp(false);
-    m_input.clear();
     if (!IsOpen() || lineGone())
         return false;
     return m_port->clear(QSerialPort::Input);
@@ -314,12 +274,18 @@ bool SystemSerialPort::deviceBack(int n)
         return false;
     const auto known = m_opened.constFind(n);
     if (known == m_opened.constEnd())
-        return QFileInfo::exists(m_devices.at(n - 1));
+        return AdapterIdentity::present(m_devices.at(n - 1));
     const QString now = known->locate();
     if (now.isEmpty())
         return false;
     m_devices[n - 1] = now; // the same adapter, perhaps under another name
     return true;
+}
+
+bool SystemSerialPort::knownByPathAlone(int n) const
+{
+    const auto known = m_opened.constFind(n);
+    return known != m_opened.constEnd() && known->byPathAlone();
 }
 
 QStringList SystemSerialPort::systemComDevices()

@@ -10,22 +10,17 @@
 #include <QStringList>
 
 class QSerialPort;
-class QSocketNotifier;
 
 // SerialPort on a real device through QSerialPort. Port n is entry n-1 of
-// the device list given at construction (the COM directory).
-//
-// On Unix the port reads its descriptor itself, only when asked: received
-// bytes wait in the driver until BytesWaiting or ReadAll looks at them, so a
-// reply that trickles in at the line rate costs no wake-up of the event loop
-// while nobody is looking. Asking BytesWaiting arms one wake-up for the next
-// arrival, so a caller that polls BytesWaiting between event waits (the echo
-// wait of a write) still sees every byte as soon as it is in. Elsewhere
-// QSerialPort reads as it always does.
+// the device list given at construction (the COM directory). QSerialPort
+// reads what arrives from the event loop; BytesWaiting and ReadAll give what
+// it has read.
 //
 // On Linux a device that another process holds (its lock file, or /proc
 // showing it open) does not open, and what is opened is taken exclusively
-// (portguard).
+// (portguard). On Windows the system's opens are exclusive by themselves,
+// and a port whose open does not return within kOpenBoundMs (a Bluetooth
+// port whose far device is away) is skipped as unusable.
 class SystemSerialPort : public SerialPort
 {
     Q_OBJECT
@@ -46,30 +41,25 @@ public:
     QString deviceName(int n) const override;
     QString deviceToolTip(int n) const override;
     bool deviceBack(int n) override;
+    bool knownByPathAlone(int n) const override;
 
     // The platform's COM directory: on Windows COMn is the system's COMn;
     // elsewhere the ports the system lists, on-board ttyS first, then the
     // rest by name in natural order, numbered from COM1 up to COM17.
     static QStringList systemComDevices();
 
+    // How long an open may take on Windows before the port counts as unusable.
+    static constexpr int kOpenBoundMs = 2000;
+
 private:
     void onError(int error);
     void markFailed(const QString &reason);
     void dropFailedPort();
-    // Reading the descriptor ourselves (Unix): taken over after each open,
-    // given back before each close.
-    void takeOverReading();
-    void stopReading();
-    // Moves what the driver holds into m_input; false when the device has
-    // gone away (the port is then marked failed).
-    bool pull();
+    // True when the device has gone away (the port is then marked failed).
     bool lineGone();
-    void armArrivalWakeUp(bool armed);
 
     QStringList m_devices;
     QSerialPort *m_port = nullptr;
-    QSocketNotifier *m_arrival = nullptr; // the one wake-up BytesWaiting arms
-    QByteArray m_input;                   // read from the driver, not yet taken
     QString m_failReason;
     bool m_failed = false;                // set at the first hard error, before the queued close runs
     QHash<int, AdapterIdentity> m_opened; // what each port stood for when it was last opened

@@ -105,6 +105,12 @@ void Messages::MsgSaveFail(QWidget *parent, const QString &path)
     show(parent, "MsgSaveFail", QMessageBox::Warning, saveFailTitle(), saveFailText(path), QMessageBox::Ok);
 }
 
+void Messages::MsgNoNumber(QWidget *parent, const QString &text)
+{
+    show(parent, "MsgNoNumber", QMessageBox::Information, tr("警  告"),
+         tr("“%1”不是数字，没有写入。\n修正值须为0到999的整数！").arg(text), QMessageBox::Ok);
+}
+
 void Messages::MsgBadValue(QWidget *parent, BadValue which)
 {
     const QString text =

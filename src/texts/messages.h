@@ -30,6 +30,9 @@ public:
     // A value the tool refuses before it asks to write it.
     enum class BadValue { Abnormal2Delay, Correction };
     static void MsgBadValue(QWidget *parent, BadValue which);
+    // A correction text that does not begin with a number (it would be
+    // written as 0): refused before the confirmation.
+    static void MsgNoNumber(QWidget *parent, const QString &text);
 
     // The texts themselves, in the current language.
     static QString noPortText();

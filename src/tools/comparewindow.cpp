@@ -57,6 +57,7 @@ CompareWindow::CompareWindow(ServiceRecord &record, ParameterScreen &screen, QWi
     refreshButton->setObjectName(QStringLiteral("Compare_Refresh"));
     connect(refreshButton, &QPushButton::clicked, this, &CompareWindow::refresh);
     m_fileLabel = new QLabel(this);
+    m_fileLabel->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_fileLabel->setObjectName(QStringLiteral("Compare_File_Label"));
     m_fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -87,6 +88,11 @@ CompareWindow::CompareWindow(ServiceRecord &record, ParameterScreen &screen, QWi
     layout->addWidget(m_table, 1);
     layout->addWidget(note);
     refresh();
+    // Tall enough to show every row without scrolling, in whatever font.
+    const int tableNeeds = m_table->horizontalHeader()->sizeHint().height()
+                           + m_table->rowCount() * m_table->verticalHeader()->defaultSectionSize()
+                           + 2 * m_table->frameWidth() + 2;
+    setDefaultSize(QSize(620, std::max(480, sizeHint().height() - m_table->sizeHint().height() + tableNeeds)));
 }
 
 ParameterValues CompareWindow::values(Source source) const

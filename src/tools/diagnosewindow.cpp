@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,7 +21,18 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+// A push button with an average character's room either side of its text,
+// whatever the style gives: the text never touches the frame.
+void roomy(QPushButton *button)
+{
+    const QFontMetrics fm = button->fontMetrics();
+    button->setMinimumWidth(
+        std::max(button->sizeHint().width(), fm.horizontalAdvance(button->text()) + 4 * fm.averageCharWidth()));
+}
+
 // An exchange under way when a run is asked for ends within a few seconds
 // (a write waits for the user only from a message box, and then the
 // diagnosis window cannot be reached).
@@ -42,9 +54,9 @@ DiagnoseWindow::DiagnoseWindow(ControllerLink &link, SerialPort &port, PollCycle
     , m_choose(std::move(choose))
 {
     setWindowTitle(tr("线路诊断"));
-    m_openScanPort = [this](int n) { return openDevicePort(n); };
 
     m_portLabel = new QLabel(this);
+    m_portLabel->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_portLabel->setObjectName(QStringLiteral("Diagnose_Port"));
     m_diagnose = new QPushButton(tr("诊断"), this);
     m_diagnose->setObjectName(QStringLiteral("Diagnose_Run"));
@@ -52,8 +64,11 @@ DiagnoseWindow::DiagnoseWindow(ControllerLink &link, SerialPort &port, PollCycle
     m_find = new QPushButton(tr("查找控制器"), this);
     m_find->setObjectName(QStringLiteral("Diagnose_Find"));
     m_find->setToolTip(tr("依次在端口列表的每个端口上读取（只读），跳过其他程序占用的端口"));
+    roomy(m_diagnose);
+    roomy(m_find);
 
     m_sentence = new QLabel(this);
+    m_sentence->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_sentence->setObjectName(QStringLiteral("Diagnose_Sentence"));
     m_sentence->setWordWrap(true);
     m_sentence->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -229,7 +244,7 @@ void DiagnoseWindow::runScan()
             answer->setText(tr("被其他程序占用，未读取"));
             answer->setToolTip(holder);
             judged = false;
-        } else if (std::unique_ptr<SerialPort> port = m_openScanPort(n)) {
+        } else if (std::unique_ptr<SerialPort> port = openDevicePort(n)) {
             ControllerLink link(*port);
             connect(&link, &ControllerLink::lineEvent, m_frames, &LineRecordModel::add);
             finding = LineDiagnosis::run(link, LineDiagnosis::kScanRounds);
@@ -248,10 +263,17 @@ void DiagnoseWindow::runScan()
         answer->setForeground(controller ? kFoundColour : kProblemColour);
         if (controller) {
             ++found;
-            auto *use = new QPushButton(tr("使用此端口"), m_scanTable);
+            // The button in a cell of its own size, clear of the grid.
+            auto *cell = new QWidget(m_scanTable);
+            auto *use = new QPushButton(tr("使用此端口"), cell);
             use->setObjectName(QStringLiteral("Scan_Use_") + entry);
+            roomy(use);
+            auto *cellLayout = new QHBoxLayout(cell);
+            cellLayout->setContentsMargins(4, 2, 4, 2);
+            cellLayout->addWidget(use);
             connect(use, &QPushButton::clicked, this, [this, entry] { useScannedPort(entry); });
-            m_scanTable->setCellWidget(row, UseColumn, use);
+            m_scanTable->setCellWidget(row, UseColumn, cell);
+            m_scanTable->resizeRowToContents(row);
         }
     }
     m_scanTable->resizeColumnToContents(PortColumn);

@@ -39,12 +39,6 @@ public:
                    std::function<void(int index)> choose, QWidget *mainWindow);
     ~DiagnoseWindow() override;
 
-    // Makes the port for port `n` of the list that a scan opens besides the
-    // chosen one; null when it cannot be opened. By default a port on the
-    // device of that number. Tests and the demo may give their own.
-    using ScanPortOpener = std::function<std::unique_ptr<SerialPort>(int n)>;
-    void setScanPortOpener(ScanPortOpener opener) { m_openScanPort = std::move(opener); }
-
     // As the buttons do. A run starts at once when the link is idle (it then
     // returns when the run is over), else as soon as the exchange under way
     // has ended; the poll is held from the click on.
@@ -81,7 +75,6 @@ private:
     QWidget &m_pollShown;
     QComboBox &m_combo;
     std::function<void(int index)> m_choose;
-    ScanPortOpener m_openScanPort;
 
     QLabel *m_portLabel = nullptr;
     QLabel *m_sentence = nullptr;

@@ -4,6 +4,7 @@
 #include "toolwindow.h"
 
 class LineRecordModel;
+class QAbstractItemModel;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -44,6 +45,7 @@ private:
     // The table shows the frames (through the filter when one is chosen), or nothing.
     void showFrames(bool shown);
     void refresh();
+    void keepPlaceWhenOldRowsGo(QAbstractItemModel *shown);
     void save();
 
     LineRecordModel &m_model;
@@ -54,5 +56,6 @@ private:
     QComboBox *m_filter = nullptr;
     // Follows the newest frame unless the user scrolled up to look.
     bool m_follow = true;
+    QMetaObject::Connection m_rowsGone;
     int m_counterDigits = 0; // the counters label has room for counts of so many digits
 };

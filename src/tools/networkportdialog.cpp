@@ -40,16 +40,20 @@ NetworkPortDialog::NetworkPortDialog(QWidget *parent)
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("Close_Button"));
     m_answer = new QLabel(this);
+    m_answer->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_answer->setObjectName(QStringLiteral("Answer_Label"));
     m_answer->setWordWrap(true);
     m_answer->setMinimumHeight(m_answer->fontMetrics().height() * 2 + 4);
     m_hostLabel = new QLabel(this);
+    m_hostLabel->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_hostLabel->setObjectName(QStringLiteral("Host_Label"));
     m_hostLabel->setBuddy(m_host);
     m_portLabel = new QLabel(this);
+    m_portLabel->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_portLabel->setObjectName(QStringLiteral("Port_Label"));
     m_portLabel->setBuddy(m_port);
     m_kindLabel = new QLabel(this);
+    m_kindLabel->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_kindLabel->setObjectName(QStringLiteral("Kind_Label"));
 
     auto *kinds = new QVBoxLayout;
@@ -89,6 +93,13 @@ void NetworkPortDialog::retranslate()
     m_connect->setText(tr("连接"));
     m_close->setText(tr("关闭"));
     m_host->setPlaceholderText(tr("IP 地址或主机名"));
+}
+
+void NetworkPortDialog::setAddress(const NetworkPortAddress &address)
+{
+    m_host->setText(address.host);
+    m_port->setValue(address.port);
+    (address.kind == NetworkPortAddress::Kind::Rfc2217 ? m_rfc2217 : m_raw)->setChecked(true);
 }
 
 void NetworkPortDialog::setBusy(bool busy)

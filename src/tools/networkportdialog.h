@@ -36,6 +36,8 @@ public:
     bool isTrying() const { return m_trial != nullptr; }
 
     void retranslate();
+    // Fills the fields with an address (host, port and kind).
+    void setAddress(const NetworkPortAddress &address);
 
 signals:
     // The server answered as its kind should: the address is usable.

@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "networkports.h"
 
-#include "messages.h"
 #include "networkportdialog.h"
 #include "networkserialport.h"
 #include "portselection.h"
 #include "routedport.h"
+#include "toolplacement.h"
+#include "twips.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QSettings>
-#include <QTimer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 const QString kSettingsKey = QStringLiteral("networkPorts/addresses");
+const QString kLastKey = QStringLiteral("networkPorts/last");
 
 // The tool's settings file (~/.config/KSW560M/ksw560m.ini on Linux).
 QSettings settingsFile()
@@ -67,10 +70,32 @@ void NetworkPorts::remember(const QList<NetworkPortAddress> &addresses)
     settings.setValue(kSettingsKey, urls);
 }
 
-QString NetworkPorts::entryText(const NetworkPortAddress &address)
+QString NetworkPorts::entryText(const NetworkPortAddress &address) const
 {
-    return (address.kind == NetworkPortAddress::Kind::RawTcp ? QStringLiteral("TCP ") : QStringLiteral("RFC2217 "))
-           + address.hostAndPort();
+    const QString kind =
+        address.kind == NetworkPortAddress::Kind::RawTcp ? QStringLiteral("TCP ") : QStringLiteral("RFC2217 ");
+    const QString full = kind + address.hostAndPort();
+    QStyleOptionComboBox option;
+    option.initFrom(&m_combo);
+    const QRect field =
+        m_combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &m_combo);
+    if (m_combo.fontMetrics().horizontalAdvance(full) <= field.width())
+        return full;
+    return kind + QStringLiteral("…:%1").arg(address.port);
+}
+
+std::optional<NetworkPortAddress> NetworkPorts::lastUsed()
+{
+    QSettings settings = settingsFile();
+    const QString last = settings.value(kLastKey).toString();
+    if (last.size() <= 300) {
+        if (const auto address = NetworkPortAddress::parse(last.trimmed()))
+            return address;
+    }
+    const QList<NetworkPortAddress> all = remembered();
+    if (all.isEmpty())
+        return std::nullopt;
+    return all.last();
 }
 
 QString NetworkPorts::toolTip(const NetworkPortAddress &address)
@@ -92,17 +117,12 @@ int NetworkPorts::addEntry(const NetworkPortAddress &address)
 {
     if (const int existing = indexOf(address); existing >= 0)
         return existing;
-    auto backend = std::make_unique<NetworkSerialPort>(address);
-    NetworkSerialPort *net = backend.get();
-    const int number = m_port.addRoute(std::move(backend));
+    // A port that never came to be is reported as a port that cannot be
+    // opened, one that was working and dropped as an unplugged one: the
+    // line recovery tells which.
+    const int number = m_port.addRoute(std::make_unique<NetworkSerialPort>(address));
     if (number == 0)
         return -1;
-    // A port that never came to be is reported as a port that cannot be
-    // opened; one that was working and dropped fails as an unplugged one.
-    connect(net, &SerialPort::failed, this, [this, net] {
-        if (net->failure() != NetworkSerialPort::Failure::Dropped && m_window)
-            QTimer::singleShot(0, m_window, [w = m_window] { Messages::MsgNoPort(w); });
-    });
     m_entries << qMakePair(address, number);
     m_combo.addItem(entryText(address), number);
     const int index = m_combo.count() - 1;
@@ -138,6 +158,7 @@ int NetworkPorts::add(const NetworkPortAddress &address)
 
 void NetworkPorts::onAccepted(const NetworkPortAddress &address)
 {
+    settingsFile().setValue(kLastKey, address.url());
     const int index = add(address);
     if (index < 0)
         return;
@@ -151,7 +172,15 @@ NetworkPortDialog *NetworkPorts::showDialog()
     if (!m_dialog) {
         m_dialog = new NetworkPortDialog(m_window);
         m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        // Where the engineer connected last: the usual case is the same
+        // device server again.
+        if (const auto last = lastUsed())
+            m_dialog->setAddress(*last);
         connect(m_dialog, &NetworkPortDialog::accepted, this, &NetworkPorts::onAccepted);
+        // In the Tools windows' font, beside the main window, not over it.
+        m_dialog->setFont(twips::toolFont());
+        m_dialog->adjustSize();
+        toolplacement::placeBeside(m_dialog, m_window);
     }
     m_dialog->show();
     m_dialog->raise();

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class NetworkPortDialog;
 class QComboBox;
@@ -43,8 +44,12 @@ public:
     // Adds `address` to the list and the settings (once) and returns its index.
     int add(const NetworkPortAddress &address);
 
-    // The entry text for an address.
-    static QString entryText(const NetworkPortAddress &address);
+    // The entry text for an address: "TCP 10.0.0.5:4001", or where that is
+    // wider than the list's field, "TCP …:4001" (the tool tip has it all).
+    QString entryText(const NetworkPortAddress &address) const;
+    // The address the Network port dialog last connected to, else the last
+    // remembered one.
+    static std::optional<NetworkPortAddress> lastUsed();
     // The tool tip: the full address and the kind, in the current language.
     static QString toolTip(const NetworkPortAddress &address);
 

@@ -27,6 +27,7 @@ RecordsSettingsWindow::RecordsSettingsWindow(SessionRecords &session, QWidget *m
     auto *apply = new QPushButton(tr("应用"), this);
     apply->setObjectName(QStringLiteral("Records_Apply"));
     m_current = new QLabel(this);
+    m_current->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_current->setObjectName(QStringLiteral("Records_Current"));
     m_current->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_current->setWordWrap(true);
@@ -47,10 +48,9 @@ RecordsSettingsWindow::RecordsSettingsWindow(SessionRecords &session, QWidget *m
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            m_folder->setText(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+            setFolderText(dialog.selectedFiles().first());
     });
-    connect(standard, &QPushButton::clicked, this,
-            [this] { m_folder->setText(QDir::toNativeSeparators(SessionRecords::defaultBaseFolder())); });
+    connect(standard, &QPushButton::clicked, this, [this] { setFolderText(SessionRecords::defaultBaseFolder()); });
     connect(apply, &QPushButton::clicked, this, &RecordsSettingsWindow::apply);
 }
 
@@ -63,10 +63,17 @@ void RecordsSettingsWindow::apply()
     refresh();
 }
 
+void RecordsSettingsWindow::setFolderText(const QString &folder)
+{
+    m_folder->setText(QDir::toNativeSeparators(folder));
+    // A long path shows from its start, where it says where it is.
+    m_folder->setCursorPosition(0);
+}
+
 void RecordsSettingsWindow::refresh()
 {
     m_enabled->setChecked(m_session.enabled());
-    m_folder->setText(QDir::toNativeSeparators(m_session.baseFolder()));
+    setFolderText(m_session.baseFolder());
     const QString current = m_session.currentSessionFolder();
     m_current->setText(current.isEmpty() ? tr("本次会话尚未写入文件。")
                                          : tr("本次会话：%1").arg(QDir::toNativeSeparators(current)));

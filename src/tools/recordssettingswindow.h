@@ -23,6 +23,7 @@ protected:
 
 private:
     void refresh();
+    void setFolderText(const QString &folder);
 
     SessionRecords &m_session;
     QCheckBox *m_enabled = nullptr;

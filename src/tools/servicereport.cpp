@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "servicereport.h"
 
-#include "cjkfont.h"
+#include "fileerror.h"
 #include "records.h"
 #include "requestframe.h"
 #include "safefile.h"
 #include "trendwindow.h"
+#include "twips.h"
 #include "voltagehistory.h"
 
-#include <QGuiApplication>
 #include <QLocale>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +28,19 @@ constexpr int kTrendScale = 2;
 QString esc(const QString &text)
 {
     return text.toHtmlEscaped();
+}
+
+// Characters that change the direction of what follows: "TAG\u202Egnp.exe"
+// would print as "TAGexe.png". Removed from every text the user typed or the
+// records hold, and so are other control characters (the comment keeps its
+// line breaks).
+bool unwanted(QChar c, bool keepLineBreaks)
+{
+    const char16_t u = c.unicode();
+    if (u == u'\n')
+        return !keepLineBreaks;
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F || u == 0x061C
+           || c.category() == QChar::Other_Control;
 }
 
 QString timeText(qint64 ms)
@@ -50,6 +65,21 @@ QString table(const QString &rows)
 }
 
 } // namespace
+
+QString ServiceReport::printable(const QString &text, int limit, bool keepLineBreaks)
+{
+    QString out;
+    out.reserve(std::min<qsizetype>(text.size(), limit + 1));
+    for (const QChar c : text) {
+        if (out.size() >= limit) {
+            out += QChar(0x2026);
+            break;
+        }
+        if (!unwanted(c, keepLineBreaks))
+            out += c;
+    }
+    return out;
+}
 
 QPageSize::PageSizeId ServiceReport::pageSizeFor(const QLocale &locale)
 {
@@ -99,7 +129,10 @@ QString ServiceReport::html(const ServiceReportData &d)
 
     // --- the visit ---------------------------------------------------------------
     const QString notGiven = tr("（未填写）");
-    const auto given = [&](const QString &text) { return text.trimmed().isEmpty() ? notGiven : esc(text.trimmed()); };
+    const auto given = [&](const QString &text) {
+        const QString clean = printable(text, ServiceReport::kMaxFieldLength).trimmed();
+        return clean.isEmpty() ? notGiven : esc(clean);
+    };
     QString version = tr("未读取");
     if (d.live)
         version =
@@ -113,9 +146,10 @@ QString ServiceReport::html(const ServiceReportData &d)
     rows += row({esc(tr("控制器地址")), QString::number(d.address)});
     rows += row({esc(tr("软件版本")), esc(version)});
     h += table(rows);
-    if (!d.comment.trimmed().isEmpty())
+    const QString comment = printable(d.comment, ServiceReport::kMaxCommentLength, true).trimmed();
+    if (!comment.isEmpty())
         h += QStringLiteral("<p><b>%1</b><br/>%2</p>")
-                 .arg(esc(tr("备注")), esc(d.comment.trimmed()).replace(QLatin1Char('\n'), QStringLiteral("<br/>")));
+                 .arg(esc(tr("备注")), esc(comment).replace(QLatin1Char('\n'), QStringLiteral("<br/>")));
 
     // --- as found and as left -------------------------------------------------------
     h += QStringLiteral("<h3>%1</h3>").arg(esc(tr("参数和修正值：发现时与离开时")));
@@ -208,7 +242,7 @@ QString ServiceReport::html(const ServiceReportData &d)
     h += QStringLiteral("<h3>%1</h3>").arg(esc(tr("本次的事件")));
     rows = row({esc(tr("时间")), esc(tr("事件"))}, true);
     for (const EventEntry &e : d.events)
-        rows += row({esc(timeText(e.ms)), esc(e.text)});
+        rows += row({esc(timeText(e.ms)), esc(printable(e.text, ServiceReport::kMaxFieldLength))});
     h += table(rows);
 
     // --- trend ------------------------------------------------------------------------------
@@ -230,7 +264,7 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+        *error = fileerror::text(file);
         return false;
     }
     {
@@ -240,10 +274,9 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
         writer.setTitle(tr("KSW560M 服务报告"));
         writer.setCreator(QStringLiteral("KSW560M"));
         QTextDocument doc;
-        QFont font = QGuiApplication::font();
-        font.setFamilies({font.family(), cjkfont::family()});
-        font.setPointSizeF(9);
-        doc.setDefaultFont(font);
+        // One family for Latin and Chinese: two fonts in one row sit on
+        // two baselines.
+        doc.setDefaultFont(twips::toolFont(9));
         if (!data.trend.isNull())
             doc.addResource(QTextDocument::ImageResource, QUrl(kTrendImage), data.trend);
         doc.setHtml(html(data));
@@ -254,7 +287,7 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
     // fails while commit() flushes the buffer's last part is not, and the cut
     // file would be put in place: flush first.
     if (file.error() != QFileDevice::NoError || !file.flush() || !file.commit()) {
-        *error = file.errorString();
+        *error = fileerror::text(file);
         file.cancelWriting();
         return false;
     }

@@ -47,6 +47,15 @@ class ServiceReport
 {
     Q_DECLARE_TR_FUNCTIONS(ServiceReport)
 public:
+    // What the report prints of a field (site, tag, engineer, port, an
+    // event's text) and of the comment, in characters; a longer text is cut
+    // and ends in "…". Characters that change the writing direction and other
+    // control characters are left out.
+    static constexpr int kMaxFieldLength = 200;
+    static constexpr int kMaxCommentLength = 4000;
+    // The text without those characters, cut to `limit`.
+    static QString printable(const QString &text, int limit, bool keepLineBreaks = false);
+
     // Everything the records hold for a report, with the trend of the
     // session drawn by the trend window's own plot.
     static ServiceReportData collect(Records &records, const QString &port);

@@ -49,6 +49,7 @@ ServiceReportWindow::ServiceReportWindow(Records &records, std::function<QString
     saveButton->setObjectName(QStringLiteral("Report_Save"));
     connect(saveButton, &QPushButton::clicked, this, &ServiceReportWindow::save);
     m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText); // never rich text: it shows names and texts from outside
     m_status->setObjectName(QStringLiteral("Report_Status"));
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -77,7 +78,9 @@ QString ServiceReportWindow::proposedPath() const
     QString folder = toolSettings().value(kFolderKey).toString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString tag = m_tag->text().trimmed();
+    // No direction marks or control characters in a file name, and no
+    // endless one.
+    QString tag = ServiceReport::printable(m_tag->text(), 40).remove(QChar(0x2026)).trimmed();
     tag.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\s]+")), QStringLiteral("_"));
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"));
     const QString name = tag.isEmpty() ? QStringLiteral("KSW560M-%1.pdf").arg(stamp)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolsmenu.h"
 
+#include "aboutwindow.h"
 #include "comparewindow.h"
 #include "diagnosewindow.h"
 #include "eventswindow.h"
@@ -10,7 +11,9 @@
 #include "recordssettingswindow.h"
 #include "routedport.h"
 #include "servicereportwindow.h"
+#include "sessionfolderwindow.h"
 #include "trendwindow.h"
+#include "userguidewindow.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -51,6 +54,9 @@ ToolsMenu::~ToolsMenu()
     delete m_diagnoseWindow;
     delete m_compareWindow;
     delete m_reportWindow;
+    delete m_folderWindow;
+    delete m_guideWindow;
+    delete m_aboutWindow;
     delete m_notice;
 }
 
@@ -161,7 +167,38 @@ void ToolsMenu::openSessionFolder()
         folder = session.baseFolder();
         QDir().mkpath(folder);
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // The path shows in a window of its own too: without a file manager (a
+    // bare desktop, a remote session) asking for one does nothing visible.
+    const bool asked = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!m_folderWindow)
+        m_folderWindow = new SessionFolderWindow(m_window);
+    m_folderWindow->showFolder(folder, asked);
+}
+
+void ToolsMenu::addHelp()
+{
+    m_menu->addSeparator();
+    m_guide = m_menu->addAction(QString());
+    m_guide->setObjectName(QStringLiteral("Menu_User_Guide"));
+    connect(m_guide, &QAction::triggered, this, &ToolsMenu::openGuide);
+    m_about = m_menu->addAction(QString());
+    m_about->setObjectName(QStringLiteral("Menu_About"));
+    connect(m_about, &QAction::triggered, this, &ToolsMenu::openAbout);
+    retranslate();
+}
+
+void ToolsMenu::openGuide()
+{
+    if (!m_guideWindow)
+        m_guideWindow = new UserGuideWindow(m_window);
+    m_guideWindow->open();
+}
+
+void ToolsMenu::openAbout()
+{
+    if (!m_aboutWindow)
+        m_aboutWindow = new AboutWindow(m_window);
+    m_aboutWindow->open();
 }
 
 void ToolsMenu::showNotice(const QString &reason)
@@ -179,30 +216,36 @@ void ToolsMenu::showNotice(const QString &reason)
 
 void ToolsMenu::closeWindows()
 {
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{m_lineMonitorWindow, m_eventsWindow, m_trendWindow, m_settingsWindow,
-                                          m_diagnoseWindow, m_compareWindow, m_reportWindow, m_notice})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m_lineMonitorWindow, m_eventsWindow, m_trendWindow, m_settingsWindow, m_diagnoseWindow, m_compareWindow,
+             m_reportWindow, m_folderWindow, m_guideWindow, m_aboutWindow, m_notice})
         if (w)
             w->close();
 }
 
 void ToolsMenu::retranslate()
 {
+    // The title stays without an access key in Chinese ("Tools(&O)" in
+    // English); the entries have one in both languages.
     m_menu->setTitle(tr("工具"));
-    m_networkPort->setText(tr("网络端口…"));
+    m_networkPort->setText(tr("网络端口(&N)…"));
     if (m_networkPorts)
         m_networkPorts->retranslate();
     if (m_lineMonitor) {
-        m_lineMonitor->setText(tr("线路监视器…"));
-        m_events->setText(tr("事件…"));
-        m_trend->setText(tr("趋势…"));
-        m_sessionFolder->setText(tr("打开会话文件夹"));
-        m_settings->setText(tr("设置…"));
+        m_lineMonitor->setText(tr("线路监视器(&M)…"));
+        m_events->setText(tr("事件(&E)…"));
+        m_trend->setText(tr("趋势(&T)…"));
+        m_sessionFolder->setText(tr("打开会话文件夹(&F)"));
+        m_settings->setText(tr("设置(&S)…"));
     }
     if (m_diagnose)
-        m_diagnose->setText(tr("诊断线路…"));
+        m_diagnose->setText(tr("诊断线路(&D)…"));
     if (m_compare) {
-        m_compare->setText(tr("比较参数…"));
-        m_report->setText(tr("服务报告…"));
+        m_compare->setText(tr("比较参数(&C)…"));
+        m_report->setText(tr("服务报告(&R)…"));
+    }
+    if (m_guide) {
+        m_guide->setText(tr("用户指南(&G)…"));
+        m_about->setText(tr("关于(&A)…"));
     }
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class AboutWindow;
 class CompareWindow;
 class ControllerLink;
 class DiagnoseWindow;
@@ -12,6 +13,8 @@ class EventsWindow;
 class ParameterScreen;
 class PollCycle;
 class ServiceReportWindow;
+class SessionFolderWindow;
+class UserGuideWindow;
 class LineMonitorWindow;
 class NetworkPorts;
 class QMessageBox;
@@ -46,11 +49,6 @@ public:
     // folder and the records' settings. `window` is the main window, which
     // the tool windows belong to.
     void addRecords(Records &records);
-    QAction *lineMonitorAction() const { return m_lineMonitor; }
-    QAction *eventsAction() const { return m_events; }
-    QAction *trendAction() const { return m_trend; }
-    QAction *sessionFolderAction() const { return m_sessionFolder; }
-    QAction *settingsAction() const { return m_settings; }
     // The windows, made when first opened (null before).
     LineMonitorWindow *lineMonitorWindow() const { return m_lineMonitorWindow; }
     EventsWindow *eventsWindow() const { return m_eventsWindow; }
@@ -65,19 +63,27 @@ public:
     // The line diagnosis on the main window's link, holding `poll` while it
     // runs; the poll is taken up again while `pollShown` is shown.
     void addDiagnosis(ControllerLink &link, PollCycle &poll, QWidget &pollShown);
-    QAction *diagnoseAction() const { return m_diagnose; }
     DiagnoseWindow *diagnoseWindow() const { return m_diagnoseWindow; }
     void openDiagnosis();
     // The entries of a visit's record: compare parameters and the service
     // report. `port` tells the port in use as the report shows it,
     // `lineBusy` whether an exchange with the controller is under way.
     void addServiceTools(ParameterScreen &screen, std::function<QString()> port, std::function<bool()> lineBusy);
-    QAction *compareAction() const { return m_compare; }
-    QAction *reportAction() const { return m_report; }
     CompareWindow *compareWindow() const { return m_compareWindow; }
     ServiceReportWindow *reportWindow() const { return m_reportWindow; }
     void openCompare();
     void openReport();
+
+    // The last entries: the user guide and About.
+    void addHelp();
+    QAction *guideAction() const { return m_guide; }
+    QAction *aboutAction() const { return m_about; }
+    UserGuideWindow *guideWindow() const { return m_guideWindow; }
+    AboutWindow *aboutWindow() const { return m_aboutWindow; }
+    // The window Open session folder shows the folder in (null before).
+    SessionFolderWindow *sessionFolderWindow() const { return m_folderWindow; }
+    void openGuide();
+    void openAbout();
 
     // Closes every tool window, as the main window ends.
     void closeWindows();
@@ -117,4 +123,9 @@ private:
     QAction *m_report = nullptr;
     CompareWindow *m_compareWindow = nullptr;
     ServiceReportWindow *m_reportWindow = nullptr;
+    SessionFolderWindow *m_folderWindow = nullptr;
+    QAction *m_guide = nullptr;
+    QAction *m_about = nullptr;
+    UserGuideWindow *m_guideWindow = nullptr;
+    AboutWindow *m_aboutWindow = nullptr;
 };

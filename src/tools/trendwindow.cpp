@@ -185,8 +185,13 @@ void TrendPlot::paintPane(QPainter &p, const QRect &area, const std::array<int, 
         p.drawText(QPointF(plot.left() - 6 - fm.horizontalAdvance(label), yOf(v) + fm.ascent() / 2.0 - 1), label);
     }
     for (const qint64 t : ticks) {
+        // Centred under its tick; a label that would reach under the voltage
+        // labels left of the plot, or past the pane, is left out.
         const QString label = timeLabel(t, endMs - startMs);
-        p.drawText(QPointF(xOf(t) - fm.horizontalAdvance(label) / 2.0, plot.bottom() + fm.ascent() + 3), label);
+        const double left = xOf(t) - fm.horizontalAdvance(label) / 2.0;
+        if (left < plot.left() - 2 || left + fm.horizontalAdvance(label) > area.right())
+            continue;
+        p.drawText(QPointF(left, plot.bottom() + fm.ascent() + 3), label);
     }
 
     // Limits.

@@ -4,6 +4,7 @@
 #include "cjkfont.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -42,6 +43,15 @@ inline QFont songFont(qreal points)
                    QStringLiteral("WenQuanYi Micro Hei")});
     f.setPointSizeF(points);
     return f;
+}
+
+// The font of the windows beyond the forms (the Tools windows, the service
+// report): the forms' family, so that the whole product draws its Latin and
+// Chinese text in one font, on one baseline; at `points`, by default the
+// size of the desktop's font.
+inline QFont toolFont(qreal points = 0)
+{
+    return songFont(points > 0 ? points : QGuiApplication::font().pointSizeF());
 }
 
 } // namespace twips

@@ -9,12 +9,15 @@
 #include "simulatedport.h"
 #include "startup.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyle>
@@ -94,6 +97,8 @@ private slots:
     void accessCodes_data();
     void accessCodes();
     void organisationCode();
+    void damagedSettingFailsClosed_data();
+    void damagedSettingFailsClosed();
     void keyDerivation_data();
     void keyDerivation();
     void continueOpensMainWindow();
@@ -290,6 +295,88 @@ void TestStartForm::organisationCode()
     accesscode::reset();
     QVERIFY(accesscode::matches(QStringLiteral("KOBAL")));
     QVERIFY(!accesscode::matches(code));
+}
+
+// A damaged access-code setting opens service mode with no code at all, and
+// says so once when the start form shows.
+void TestStartForm::damagedSettingFailsClosed_data()
+{
+    QTest::addColumn<QString>("key"); // the setting changed ("" for the whole file)
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("typed");
+
+    struct Damage
+    {
+        const char *name;
+        const char *key;
+        QByteArray value;
+    };
+    const Damage damages[] = {
+        {"hash cut short", "hash", "9d10ba3d5b82a6daf3da08616be55b1a"},
+        {"hash empty", "hash", ""},
+        {"hash not hex", "hash", QByteArray("zz").repeated(32)},
+        {"salt empty", "salt", ""},
+        {"iterations 0", "iterations", "0"},
+        {"iterations abc", "iterations", "abc"},
+        {"iterations 10000000", "iterations", "10000000"},
+        {"file cut in the hash", "", "cut"},
+        {"file of random bytes", "", "random"},
+    };
+    for (const Damage &d : damages) {
+        for (const char *typed : {"KOBAL", "Sesam9"}) // the factory code, the organisation's
+            QTest::addRow("%s, %s", d.name, typed)
+                << QString::fromLatin1(d.key) << d.value << QString::fromLatin1(typed);
+    }
+}
+
+void TestStartForm::damagedSettingFailsClosed()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, typed);
+    accesscode::store(QStringLiteral("Sesam9"));
+    const QString path = accesscode::settingsLocation();
+    if (!key.isEmpty()) {
+        QSettings s(path, QSettings::IniFormat);
+        s.setValue(QStringLiteral("ServiceAccess/") + key, value);
+        s.sync();
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        if (value == "cut") {
+            bytes.truncate(bytes.indexOf("hash=") + 20);
+        } else {
+            QRandomGenerator random(32);
+            for (char &c : bytes)
+                c = char(random.bounded(256));
+            bytes += bytes;
+        }
+        file.resize(0);
+        file.write(bytes);
+    }
+    QCOMPARE(accesscode::state(), accesscode::State::Damaged);
+
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("AccessCodeDamaged"), QMessageBox::Ok);
+    FrmLanguage *f = makeForm();
+    QTRY_COMPARE(answerer.ids(), QStringList{"AccessCodeDamaged"});
+    const QString text = answerer.seen().first().text;
+    QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("ksw560m-access-code --reset")), qPrintable(text));
+    QElapsedTimer took;
+    took.start();
+    f->txtPassword->setText(typed);
+    clickControl(f->Command1);
+    QVERIFY(took.elapsed() < 2000);
+    QCOMPARE(m_mainWindowsMade, 1);
+    QVERIFY(!m_session.serviceMode);
+    QCOMPARE(answerer.ids(), QStringList{"AccessCodeDamaged"}); // once
+
+    // The reset puts the factory code back.
+    accesscode::reset();
+    QCOMPARE(accesscode::state(), accesscode::State::Factory);
+    QVERIFY(accesscode::matches(QStringLiteral("KOBAL")));
 }
 
 // Published PBKDF2-HMAC-SHA256 vectors (RFC 7914), first 32 bytes: a stored

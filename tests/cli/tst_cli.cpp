@@ -461,8 +461,8 @@ void TestCli::ctrlCEndsBetweenExchanges()
     // Its reply (or the silence of its window) is the last frame: no request after it, none cut.
     const QList<QByteArray> lines = out.trimmed().split('\n');
     QCOMPARE(lines.size(), 4);
-    QVERIFY2(lines.last().contains("\"direction\":\"rx\"") && lines.last().contains("\"since_request_ms\":4"),
-             lines.last().constData());
+    const QByteArray verdict = fault.isEmpty() ? "\"verdict\":\"good\"" : "\"verdict\":\"silent\"";
+    QVERIFY2(lines.last().contains("\"direction\":\"rx\"") && lines.last().contains(verdict), lines.last().constData());
     QCOMPARE(requests(), (QStringList{block(0), block(2)}));
 }
 

@@ -18,6 +18,8 @@ private slots:
     void cleanup();
     void screenshotsOnPort_data();
     void screenshotsOnPort();
+    void commandLineWithoutDisplay_data();
+    void commandLineWithoutDisplay();
 
 private:
     ChildProgram m_sim;
@@ -86,6 +88,50 @@ void TestDemo::screenshotsOnPort()
               "test-screen-en-zh_CN.png", "exit-question-en-zh_CN.png"})
             QVERIFY2(QFileInfo(QDir(shots).filePath(QLatin1String(name))).size() > 0, name);
     }
+}
+
+void TestDemo::commandLineWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << QStringLiteral("Usage: ksw560m-demo [options]")
+                            << QString();
+    QTest::newRow("-h with --port") << QStringList{"--port", "/dev/null", "-h"} << 0
+                                    << QStringLiteral("--screenshots") << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << QStringLiteral("ksw560m-demo 1.2.0 (build ")
+                               << QString();
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString()
+                                    << QStringLiteral("Unknown option 'bogus'");
+    QTest::newRow("stray argument") << QStringList{"COM1"} << 2 << QString()
+                                    << QStringLiteral("unexpected argument COM1");
+    QTest::newRow("bad port") << QStringList{"--port", "tcp://nowhere"} << 2 << QString() << QStringLiteral("tcp://");
+}
+
+void TestDemo::commandLineWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    // The X11 platform with no display to connect to: a program that made its
+    // application before reading the command line would abort.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess demo;
+    demo.setProcessEnvironment(env);
+    demo.start(QStringLiteral(KSW560M_DEMO_PATH), arguments);
+    QVERIFY(demo.waitForFinished(30000));
+    const QString stdOut = QString::fromLocal8Bit(demo.readAllStandardOutput());
+    const QString stdErr = QString::fromLocal8Bit(demo.readAllStandardError());
+    QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(demo.exitCode() == exitCode, qPrintable(stdErr));
+    QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+    QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+    QVERIFY2(!stdErr.contains(QStringLiteral("display")), qPrintable(stdErr));
 }
 
 QTEST_GUILESS_MAIN(TestDemo)

@@ -2,6 +2,9 @@
 #include "desktopsession.h"
 #include "modalanswerer.h"
 
+#include "aboutwindow.h"
+#include "comparewindow.h"
+#include "eventswindow.h"
 #include "frmlanguage.h"
 #include "language.h"
 #include "livescreen.h"
@@ -9,11 +12,13 @@
 #include "parameterscreen.h"
 #include "simulatedport.h"
 #include "startup.h"
+#include "toolsmenu.h"
 #include "twips.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -21,6 +26,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -168,6 +174,43 @@ void TestDesktop::startFormAndMainWindow()
     // The clock ticks with seconds.
     auto *time = window->findChild<QLabel *>(QStringLiteral("Hint_Label_4"));
     QTRY_VERIFY_WITH_TIMEOUT(time->text().count(QLatin1Char(':')) == 2, 3000);
+
+    // Tools windows as they first open: framed inside the screen, clear of
+    // the main window's menu entries (there is no room beside the main
+    // window on this screen), each a step from the one before.
+    // The menu entries: from the bar's left end to the right of Tools.
+    const QRect menus(bar->mapToGlobal(QPoint(0, 0)),
+                      QSize(bar->actionGeometry(window->tools().menu()->menuAction()).right() + 1, bar->height()));
+    ToolsMenu &tools = window->tools();
+    const std::function<QWidget *()> opens[] = {
+        [&]() -> QWidget * {
+            tools.openEvents();
+            return tools.eventsWindow();
+        },
+        [&]() -> QWidget * {
+            tools.openCompare();
+            return tools.compareWindow();
+        },
+        [&]() -> QWidget * {
+            tools.openAbout();
+            return tools.aboutWindow();
+        },
+    };
+    QList<QPoint> corners;
+    for (const auto &open : opens) {
+        QWidget *tool = open();
+        QVERIFY2(settle(tool), qPrintable(tool->objectName() + QStringLiteral(" was not framed")));
+        const QRect toolOuter = tool->frameGeometry();
+        // At a fractional scale the window may come out a few pixels taller
+        // than it was measured before it was shown.
+        QVERIFY2(screen.adjusted(0, 0, 0, 4).contains(toolOuter),
+                 qPrintable(tool->objectName() + QLatin1Char(' ') + describe(toolOuter)));
+        QVERIFY2(!toolOuter.intersects(menus),
+                 qPrintable(tool->objectName() + QLatin1Char(' ') + describe(toolOuter)));
+        QVERIFY2(!corners.contains(toolOuter.topLeft()), qPrintable(describe(toolOuter)));
+        corners << toolOuter.topLeft();
+    }
+    tools.closeWindows();
 
     // Exit from the menu bar, answered Cancel: the window stays.
     answerer.answer(QStringLiteral("MsgConfirmExit"), QMessageBox::Cancel);

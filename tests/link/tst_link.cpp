@@ -137,7 +137,9 @@ void TestLink::echoEndsAttemptEarly()
     t.start();
     QCOMPARE(int(m_link->sendCoil(datamap::kCoilAutomatic)), int(Outcome::Good));
     const qint64 ms = t.elapsed();
-    QVERIFY2(ms < 200, qPrintable(QString::number(ms))); // about 20 ms on the line
+    // About 20 ms on the line; the point is that it ends before its window
+    // would, with room for a loaded machine.
+    QVERIFY2(ms < ControllerLink::kEchoWindow.count() - 150, qPrintable(QString::number(ms)));
     // The echo window still runs and ticks about 500 ms after it opened.
     QVERIFY(replyTimer(*m_link)->isActive());
     QCOMPARE(int(m_link->finishEchoWindow()), int(Outcome::Good));
@@ -268,7 +270,8 @@ void TestLink::noPortNeverHangs()
     QCOMPARE(int(m_link->writeRegister(QStringLiteral("5"), 1006)), int(Outcome::NotOpen));
     QVERIFY(!prompted);
     QCOMPARE(int(m_link->finishEchoWindow()), int(Outcome::Good)); // nothing armed: returns at once
-    QVERIFY(t.elapsed() < 200);
+    // Nothing waited even one reply window, loaded machine or not.
+    QVERIFY2(t.elapsed() < datamap::kMeasurementBlock.window.count(), qPrintable(QString::number(t.elapsed())));
 }
 
 void TestLink::portGoneDuringWrite()

@@ -12,10 +12,15 @@
 #include "livescreen.h"
 #include "mainform.h"
 #include "modalanswerer.h"
+#include "networkportdialog.h"
 #include "networkserialport.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "records.h"
 #include "routedport.h"
+#include "simulatedport.h"
+#include "stalemarks.h"
+#include "toolsmenu.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +29,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -60,6 +67,9 @@ private slots:
     void wholeToolOverTheNetwork();
     void connectionDroppedMidWrite();
     void serverThatNeverAnswers();
+    void replyTimesAsTraced();
+    void lostNetworkPortIsALostLine_data();
+    void lostNetworkPortIsALostLine();
 
 private:
     // The simulator served as `kind` wants it; returns the tool's address.
@@ -332,6 +342,124 @@ void TestNetworkLine::serverThatNeverAnswers()
     for (const QByteArray &r : std::as_const(m_requests))
         sent += r;
     QTRY_COMPARE(received.toHex(' '), sent.toHex(' '));
+}
+
+void TestNetworkLine::replyTimesAsTraced()
+{
+    // "ms since request" is when the answer's last byte came: for each
+    // exchange the simulator's trace says when the request was in (RX) and
+    // when the answer's last byte was out (TX); on loopback the tool's
+    // number is that difference, give or take the machine's load.
+    const QString url = serve(Kind::RawTcp, {});
+    QVERIFY2(!url.isEmpty(), "the simulator did not start");
+    ModalAnswerer answerer;
+    makeForm(url);
+    QList<LineEvent> answers;
+    connect(&m_form->link(), &ControllerLink::lineEvent, this, [&answers](const LineEvent &e) {
+        if (e.type == LineEvent::Type::Reply || e.type == LineEvent::Type::Echo)
+            answers << e;
+    });
+    PollCycle &poll = m_form->pollCycle();
+    poll.stop();
+    const int from = m_requests.size();
+    poll.tick();
+    find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
+    QCOMPARE(answers.size(), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.lines().size() >= 2 * (from + 5), 2000);
+
+    // The trace's request/answer pairs from the first request of the tick on.
+    const QStringList trace = m_sim.lines();
+    int at = 0;
+    for (int i = 0; i < answers.size(); ++i) {
+        const QString rx = QStringLiteral(" RX ") + hexOf(m_requests.at(from + i));
+        while (at < trace.size() && !trace.at(at).endsWith(rx))
+            ++at;
+        QVERIFY2(at + 1 < trace.size(), qPrintable(rx));
+        QVERIFY(trace.at(at + 1).contains(QStringLiteral(" TX ")));
+        const qint64 traced =
+            trace.at(at + 1).section(u' ', 0, 0).toLongLong() - trace.at(at).section(u' ', 0, 0).toLongLong();
+        const LineEvent &e = answers.at(i);
+        QVERIFY(LineEvent::Verdict::Good == e.verdict);
+        QVERIFY2(e.sinceRequestMs >= traced - 2 && e.sinceRequestMs <= traced + 30,
+                 qPrintable(QStringLiteral("%1: tool %2 ms, trace %3 ms").arg(rx).arg(e.sinceRequestMs).arg(traced)));
+        at += 2;
+    }
+    QVERIFY(answerer.ids().isEmpty());
+}
+
+void TestNetworkLine::lostNetworkPortIsALostLine_data()
+{
+    QTest::addColumn<bool>("fromDialog");
+    QTest::addColumn<int>("awayMs"); // how long the server stays away
+    QTest::newRow("chosen in the Network port dialog") << true << 20000;
+    QTest::newRow("given as --port tcp://") << false << 8000;
+}
+
+void TestNetworkLine::lostNetworkPortIsALostLine()
+{
+    // The server goes away while the tool polls, and comes back at the same
+    // address some seconds later: as for an unplugged adapter, the loss is told once
+    // in the strip, no box comes, the old values are marked, the port is
+    // tried again by itself, and the event log has one "lost" and one
+    // "back" event, however the port was chosen.
+    QFETCH(bool, fromDialog);
+    QFETCH(int, awayMs);
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    const quint16 port = freePort();
+    const QString url = serve(Kind::RawTcp, {}, port);
+    QVERIFY2(!url.isEmpty(), "the simulator did not start");
+    ModalAnswerer answerer;
+    if (fromDialog) {
+        auto local = std::make_unique<SimulatedPort>();
+        local->setPresentPorts({1});
+        m_form =
+            std::make_unique<MainForm>(std::make_unique<RoutedPort>(std::move(local)),
+                                       Session{language::kChinese, false, [] { QFAIL("the program asked to end"); }});
+        m_form->show();
+        m_form->tools().networkPortAction()->trigger();
+        auto *dialog = m_form->findChild<NetworkPortDialog *>(QStringLiteral("Network_Port_Dialog"));
+        QVERIFY(dialog);
+        dialog->hostEdit()->setText(QStringLiteral("127.0.0.1"));
+        dialog->portSpin()->setValue(port);
+        QTest::mouseClick(dialog->connectButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_form->PortNumber), int(RoutedPort::kFirstAddedNumber), 3000);
+        dialog->close();
+    } else {
+        makeForm(url);
+    }
+    auto *routed = static_cast<RoutedPort *>(&m_form->port());
+    QTRY_VERIFY_WITH_TIMEOUT(routed->active() && !routed->connecting(), 3000);
+    const EventLog &events = m_form->records().events();
+    const auto count = [&events](const char *key) {
+        int n = 0;
+        for (int i = 0; i < events.count(); ++i)
+            n += events.entry(i).key == QLatin1String(key);
+        return n;
+    };
+    QLabel *strip = find<QLabel>(QStringLiteral("Hint_Label_0"));
+    const QString settingsText = strip->text();
+    QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(QStringLiteral("Label68"))->text() == QStringLiteral("1.2"), 5000);
+
+    m_sim.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(strip->text(), QStringLiteral("通信中断"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->staleMarks().stale(StaleMarks::Status), 8000);
+    QElapsedTimer away;
+    away.start();
+    while (away.elapsed() < awayMs - 3000 && answerer.ids().isEmpty())
+        QTest::qWait(100);
+    QVERIFY2(answerer.ids().isEmpty(), qPrintable(answerer.ids().join(u',')));
+    QCOMPARE(count("line_lost"), 1);
+    QCOMPARE(strip->text(), QStringLiteral("通信中断"));
+
+    QCOMPARE(serve(Kind::RawTcp, {}, port), url);
+    QTRY_COMPARE_WITH_TIMEOUT(count("line_back"), 1, 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->staleMarks().stale(StaleMarks::Status), 5000);
+    QCOMPARE(strip->text(), settingsText);
+    QCOMPARE(count("line_lost"), 1);
+    QVERIFY2(answerer.ids().isEmpty(), qPrintable(answerer.ids().join(u',')));
 }
 
 QTEST_MAIN(TestNetworkLine)

@@ -59,6 +59,7 @@ private slots:
     void singleWriteValueFromText_data();
     void singleWriteValueFromText();
     void writeAllShowsProgress();
+    void noNumberTypedDuringWriteAll();
     void writeAllGivenUpAtCorr2A();
     void endsWithoutSending_data();
     void endsWithoutSending();
@@ -153,9 +154,9 @@ void TestCorrectionWrites::singleWriteValueFromText_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
-    QTest::newRow("1A abc") << 0 << "abc" << 0;
+    // A text without a leading number ("abc", empty) is refused before the
+    // confirmation instead of being written as 0: endsWithoutSending.
     QTest::newRow("1B 12a") << 1 << "12a" << 12;
-    QTest::newRow("1C empty") << 2 << "" << 0;
     QTest::newRow("2A 2.5") << 3 << "2.5" << 2;
     QTest::newRow("2B 3.5") << 4 << "3.5" << 4;
     QTest::newRow("2C 999") << 5 << "999" << 999;
@@ -178,6 +179,24 @@ void TestCorrectionWrites::singleWriteValueFromText()
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     const QList<ControllerModel::RegisterWrite> expected{{quint16(datamap::kRegCorr1A + row), quint16(value)}};
     QCOMPARE(m_rig->model().registerWrites(), expected);
+}
+
+// The boxes stay live while all six are written: one changed meanwhile to
+// text without a number is not written as 0, the series ends there.
+void TestCorrectionWrites::noNumberTypedDuringWriteAll()
+{
+    waitForCorrectionsLoaded();
+    connect(&m_rig->model(), &ControllerModel::registerWritten, this, [this](quint16 reg, quint16) {
+        if (reg == datamap::kRegCorr1A)
+            box(3)->setText(QStringLiteral("=A1"));
+    });
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgNoNumber"), Button::Ok);
+    m_writeAll->click();
+    QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgNoNumber"}));
+    QCOMPARE(registersOnLine(m_rig->port()), (QList<quint16>{1000, 1001, 1002}));
+    QVERIFY(m_progress->isHidden());
+    QVERIFY(m_writeAll->isEnabled());
 }
 
 void TestCorrectionWrites::writeAllShowsProgress()
@@ -288,6 +307,13 @@ void TestCorrectionWrites::endsWithoutSending_data()
     QTest::newRow("-1, 2C") << "write_correct_2C" << 5 << "-1" << true << refused << true;
     QTest::newRow("-.6, 1B") << "write_correct_1B" << 1 << "-.6" << true << refused << true;
     QTest::newRow("-5 in 2B, all six") << "write_correct" << 4 << "-5" << true << refused << true;
+    // No number at all would be written as 0: refused before the confirmation.
+    const QStringList noNumber{"MsgNoNumber=Ok"};
+    QTest::newRow("=A1, 1A") << "write_correct_1A" << 0 << "=A1" << true << noNumber << true;
+    QTest::newRow("abc, 1A") << "write_correct_1A" << 0 << "abc" << true << noNumber << true;
+    QTest::newRow("letters in 2B, all six") << "write_correct" << 4 << "abc" << true << noNumber << true;
+    QTest::newRow("empty, 1C") << "write_correct_1C" << 2 << "" << true << noNumber << true;
+    QTest::newRow("a sign alone, 2A") << "write_correct_2A" << 3 << "-" << true << noNumber << true;
     // Without a port the write ends as when the user gives up: polling stays stopped.
     QTest::newRow("no port, 1A") << "write_correct_1A" << 0 << "230" << false
                                  << QStringList{"MsgConfirmWrite=Ok", "MsgNoPort=Ok"} << false;

@@ -8,6 +8,11 @@ set -euo pipefail
 build_dir=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The installed programs write their settings and session records under the
+# scratch folder, never into the user's own.
+mkdir -p "$scratch/home"
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" \
+  XDG_CACHE_HOME="$scratch/home/.cache"
 
 cd "$build_dir"
 cpack -G DEB -B "$scratch/pkg" >/dev/null

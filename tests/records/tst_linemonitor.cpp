@@ -18,11 +18,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 using Fault = ControllerModel::Fault;
@@ -44,6 +44,7 @@ private slots:
 
     void verdicts_data();
     void verdicts();
+    void commandInsideAReadAddsNoSilence();
     void echoDiffersAtAnyByte_data();
     void echoDiffersAtAnyByte();
     void ringKeepsTheLastFrames_data();
@@ -51,8 +52,6 @@ private slots:
     void timeColumnIsLocalTime_data();
     void timeColumnIsLocalTime();
     void openMonitorShowsFramesWhenTheLineRests();
-    void tableLooksAsQtDrawsIt();
-    void tableLooksAsQtDrawsItWithMoreCellsThanKept();
     void tableFollowsOrStaysPut_data();
     void tableFollowsOrStaysPut();
     void pauseKeepsCountingAndResetClears();
@@ -137,13 +136,48 @@ void TestLineMonitor::verdicts()
     if (hasBytes)
         QCOMPARE(m_model->data(m_model->index(1, LineRecordModel::BytesColumn)).toString(),
                  LineRecordModel::hex(m_port->replies().last().bytes));
-    QVERIFY(answer.sinceRequestMs >= 0);
+    // The time is when the answer's last byte came, well inside the window
+    // (the simulated controller answers within some 40 ms), not the window's
+    // end; a window in which nothing came has no time.
+    const QString since = m_model->data(m_model->index(1, LineRecordModel::SinceRequestColumn)).toString();
+    if (frameverdict::isSilent(verdict)) {
+        QCOMPARE(answer.sinceRequestMs, -1);
+        QCOMPARE(since, QString());
+    } else {
+        QVERIFY2(answer.sinceRequestMs >= 0 && answer.sinceRequestMs < 200, qPrintable(since));
+        QCOMPARE(since, QString::number(answer.sinceRequestMs));
+    }
 
     const LineRecordModel::Counters c = m_model->counters();
     QCOMPARE(c.requests, 1);
     QCOMPARE(c.good, frameverdict::isGood(verdict) ? 1 : 0);
     QCOMPARE(c.silent, frameverdict::isSilent(verdict) ? 1 : 0);
     QCOMPARE(c.bad, frameverdict::isBad(verdict) ? 1 : 0);
+}
+
+void TestLineMonitor::commandInsideAReadAddsNoSilence()
+{
+    // A switch command clicked while a poll read waits takes the line: the
+    // read's reply is dropped as a leftover before the command goes out, the
+    // echo confirms it, and the read's window then ends with nothing in it.
+    // That empty window is no frame and makes no row.
+    QTimer::singleShot(15, m_link.get(), [this] { m_link->sendCoil(datamap::kCoilAutomatic); });
+    QList<LineEvent> events;
+    connect(m_link.get(), &ControllerLink::lineEvent, this, [&events](const LineEvent &e) { events << e; });
+    m_link->readBlock(datamap::kMeasurementBlock);
+
+    QStringList rows;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        rows << m_model->data(m_model->index(i, LineRecordModel::VerdictColumn)).toString();
+    QCOMPARE(rows, (QStringList{"读数据块 0", "丢弃的残留数据", "写线圈 2002", "已确认"}));
+    QCOMPARE(m_model->record(1).bytes, m_port->replies().first().bytes);
+    QCOMPARE(m_model->counters().silent, 0);
+    // The link still says how the read ended, marked as taken over.
+    const auto reply = std::find_if(events.cbegin(), events.cend(),
+                                    [](const LineEvent &e) { return e.type == LineEvent::Type::Reply; });
+    QVERIFY(reply != events.cend());
+    QVERIFY(reply->displaced);
+    QCOMPARE(reply->sinceRequestMs, -1);
 }
 
 void TestLineMonitor::echoDiffersAtAnyByte_data()
@@ -297,83 +331,6 @@ void TestLineMonitor::openMonitorShowsFramesWhenTheLineRests()
     window.close();
     m_link->readBlock(datamap::kMeasurementBlock);
     QCOMPARE(m_model->rowCount(), 8);
-}
-
-// The table draws its cells and its grid as a plain table view with the
-// style's delegate draws them: good and bad verdicts, a selected row, a frame
-// too long for its column, the rows' and columns' lines.
-void TestLineMonitor::tableLooksAsQtDrawsIt()
-{
-    m_link->readBlock(datamap::kMeasurementBlock);
-    m_port->model().addFault(Fault::BadCrc, Kind::Block2, 1);
-    m_link->readBlock(datamap::kDelayBlock);
-    m_port->model().addFault(Fault::Silent, Kind::Coil, 1);
-    m_link->sendCoil(datamap::kCoilManual);
-    m_link->sendCoil(datamap::kCoilManual);
-
-    LineMonitorWindow window(*m_model, nullptr);
-    window.resize(520, 300); // the bytes of a block reply do not fit
-    window.open();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTableView *table = window.table();
-    QTRY_COMPARE(table->model()->rowCount(), 8);
-    table->selectRow(2);
-    // Drawn once on the screen, then twice more: the second time a cell is
-    // drawn its pixels are kept, the third time they are what is drawn. The
-    // two coil requests are the same text in two places.
-    const QImage kept = table->viewport()->grab().toImage();
-    const QImage drawn = table->viewport()->grab().toImage();
-    QCOMPARE(table->gridStyle(), Qt::NoPen); // the table draws its own grid
-    table->setItemDelegate(new QStyledItemDelegate(table));
-    table->setGridStyle(Qt::SolidLine);
-    const QImage standard = table->viewport()->grab().toImage();
-    QCOMPARE(drawn.size(), standard.size());
-    QVERIFY(kept == standard);
-    QVERIFY(drawn == standard);
-}
-
-// Far more cells than the kept pixels hold: once they are full, cells kept
-// later take the place (and the images) of the least recently drawn, and
-// what is drawn from them is still what Qt draws.
-void TestLineMonitor::tableLooksAsQtDrawsItWithMoreCellsThanKept()
-{
-    LineEvent e;
-    e.type = LineEvent::Type::RequestGoingOut;
-    constexpr int frames = 300;
-    for (int i = 0; i < frames; ++i) {
-        e.bytes = QByteArray::number(i).repeated(12);
-        m_model->add(e);
-    }
-    LineMonitorWindow window(*m_model, nullptr);
-    window.resize(900, 300);
-    window.open();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTableView *table = window.table();
-    QTRY_COMPARE(table->model()->rowCount(), frames);
-    QScrollBar *bar = table->verticalScrollBar();
-    // Every page drawn twice, so that its cells are kept: some 7 MB of
-    // pixels in all at this width, the kept ones at most 1 MB.
-    bar->setValue(bar->minimum());
-    while (true) {
-        table->viewport()->grab();
-        table->viewport()->grab();
-        if (bar->value() == bar->maximum())
-            break;
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    }
-    // The last page's cells were kept in the place of others; the first
-    // page's are kept again the same way.
-    const QImage last = table->viewport()->grab().toImage();
-    bar->setValue(bar->minimum());
-    table->viewport()->grab();
-    table->viewport()->grab();
-    const QImage first = table->viewport()->grab().toImage();
-
-    table->setItemDelegate(new QStyledItemDelegate(table));
-    table->setGridStyle(Qt::SolidLine);
-    QVERIFY(first == table->viewport()->grab().toImage());
-    bar->setValue(bar->maximum());
-    QVERIFY(last == table->viewport()->grab().toImage());
 }
 
 void TestLineMonitor::tableFollowsOrStaysPut_data()

@@ -9,6 +9,8 @@
 #include "pollcycle.h"
 #include "records.h"
 #include "requestframe.h"
+#include "servicerecord.h"
+#include "servicereport.h"
 #include "toolsmenu.h"
 
 #include <QComboBox>
@@ -23,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 using Button = QMessageBox::StandardButton;
 using Fault = ControllerModel::Fault;
@@ -44,6 +48,9 @@ private slots:
     void stateChangeEvents();
     void userActionEvents();
     void lineLostAndBack();
+    void switchCommandAndWhatThePollsSaw_data();
+    void switchCommandAndWhatThePollsSaw();
+    void settingsInCompareWords();
     void badFiles_data();
     void badFiles();
 
@@ -77,8 +84,10 @@ void TestRecords::init()
 
 void TestRecords::cleanup()
 {
+#ifdef Q_OS_UNIX
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &unlimited);
+#endif
     m_rig.reset();
     m_dir.reset();
 }
@@ -168,7 +177,8 @@ void TestRecords::stateChangeEvents_data()
     QTest::newRow("switch I open") << 2 << "switch_1" << "open" << "I路开关分闸";
     QTest::newRow("switch II open") << 3 << "switch_2" << "open" << "II路开关分闸";
     QTest::newRow("manual") << 4 << "mode" << "manual" << "手动方式";
-    QTest::newRow("priority II") << 5 << "priority" << "source_2" << "II路为主电源";
+    QTest::newRow("priority II") << 5 << "priority" << "source_2" << "主电源优先：2（II路为主电源）";
+    QTest::newRow("no main source") << 7 << "priority" << "code_1" << "主电源优先：3（无主电源）";
     QTest::newRow("generator") << 6 << "generator_start" << "on" << "发电机启动";
     // clang-format on
 }
@@ -212,6 +222,9 @@ void TestRecords::stateChangeEvents()
         break;
     case 6:
         m.setGeneratorStart(1);
+        break;
+    case 7:
+        m.setRegister(datamap::kRegPriority, 1);
         break;
     }
     QVERIFY(waitForTicks(2));
@@ -335,10 +348,98 @@ void TestRecords::lineLostAndBack()
     QTRY_COMPARE_WITH_TIMEOUT(eventsSince(before).size(), 2, 15000);
     QCOMPARE(eventsSince(before).last().key, QStringLiteral("line_back"));
 
-    // A port that fails is a line lost at once.
+    // A port that fails is a line lost at once, in the tool's own words
+    // (the system's reason only in the machines' column).
     m_rig->port().unplug();
     QCOMPARE(eventsSince(before).last().key, QStringLiteral("line_lost"));
     QCOMPARE(eventsSince(before).last().outcome, QStringLiteral("port_failed"));
+    QCOMPARE(eventsSince(before).last().text, QStringLiteral("线路中断：端口故障"));
+}
+
+void TestRecords::switchCommandAndWhatThePollsSaw_data()
+{
+    QTest::addColumn<quint8>("manualMode");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("text");
+    // clang-format off
+    QTest::newRow("close onto II in automatic mode: echoed, not done")
+        << quint8(0) << "Shut_Button_1" << "close_source_2" << "no_change"
+        << "II路合闸命令：之后 3 次轮询未见变化（控制器处于自动方式）";
+    QTest::newRow("close onto II in manual mode")
+        << quint8(1) << "Shut_Button_1" << "close_source_2" << "changed" << "II路合闸命令：之后的轮询读到了相应的变化";
+    QTest::newRow("manual mode from automatic")
+        << quint8(0) << "auto_manu_1" << "manual" << "changed" << "手动方式命令：之后的轮询读到了相应的变化";
+    QTest::newRow("automatic mode when already automatic")
+        << quint8(0) << "auto_manu_0" << "automatic" << "no_change"
+        << "自动方式命令：之后 3 次轮询未见变化（控制器处于自动方式）";
+    // clang-format on
+}
+
+void TestRecords::switchCommandAndWhatThePollsSaw()
+{
+    // An echo says the controller took the command; whether it acted only
+    // the polls after it tell.
+    QFETCH(quint8, manualMode);
+    QFETCH(QString, button);
+    QFETCH(QString, item);
+    QFETCH(QString, result);
+    QFETCH(QString, text);
+    m_rig->model().setManualMode(manualMode);
+    QVERIFY(waitForTicks(1));
+    const int before = m_rig->form().records().events().count();
+    m_rig->find<QPushButton>(button)->click();
+    const auto found = [&](const char *key) {
+        for (const EventEntry &e : eventsSince(before)) {
+            if (e.key == QLatin1String(key))
+                return e;
+        }
+        return EventEntry();
+    };
+    const EventEntry command = found("switch_command");
+    QCOMPARE(command.item, item);
+    QCOMPARE(command.outcome, QStringLiteral("ok"));
+    QVERIFY2(command.text.endsWith(QStringLiteral("：控制器已确认命令")), qPrintable(command.text));
+    QVERIFY(found("switch_result").key.isEmpty());
+    QVERIFY(waitForTicks(EventLog::kStatusReadsToSeeCommand + 1));
+    const EventEntry seen = found("switch_result");
+    QCOMPARE(seen.item, item);
+    QCOMPARE(seen.value, result);
+    QCOMPARE(seen.text, text);
+    // And the report's event list says the same.
+    const QString html = ServiceReport::html(ServiceReport::collect(m_rig->form().records(), QStringLiteral("COM1")));
+    QVERIFY(html.contains(command.text));
+    QVERIFY(html.contains(text));
+}
+
+void TestRecords::settingsInCompareWords()
+{
+    // One decoding of a setting: the event of a parameter read and of a
+    // write say it as Compare and the report's tables do.
+    MainForm &form = m_rig->form();
+    m_rig->model().setRegister(datamap::kRegPriority, 3);
+    form.Menu_Set_Para->trigger();
+    const int before = form.records().events().count();
+    m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
+    const QList<EventEntry> read = eventsSince(before);
+    QCOMPARE(read.size(), 1);
+    const QString priority = ServiceRecord::valueText(configfile::PriorityOption, 1);
+    QCOMPARE(priority, QStringLiteral("1（I路为主电源）"));
+    QVERIFY2(read[0].text.contains(QStringLiteral("主电源优先 ") + priority), qPrintable(read[0].text));
+    QVERIFY(read[0].value.contains(QStringLiteral("priority=3"))); // the register's value for machines
+    {
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+        m_rig->find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    }
+    const QList<EventEntry> written = eventsSince(before + 1);
+    QVERIFY(!written.isEmpty());
+    QCOMPARE(written[0].item, QStringLiteral("priority"));
+    QCOMPARE(written[0].text, QStringLiteral("写入主电源优先 = %1：成功").arg(priority));
+    const QString html = ServiceReport::html(ServiceReport::collect(form.records(), QStringLiteral("COM1")));
+    QVERIFY(html.contains(read[0].text.toHtmlEscaped()));
+    QVERIFY(!html.contains(QStringLiteral("主电源优先 3")));
 }
 
 void TestRecords::badFiles_data()
@@ -368,8 +469,12 @@ void TestRecords::badFiles()
         QVERIFY(QFileInfo::exists(sessionCsv));
         if (situation == QLatin1String("full")) {
             // Files may grow a few rows more, no further.
+#ifdef Q_OS_UNIX
             const rlimit small{rlim_t(QFileInfo(sessionCsv).size() + 300), RLIM_INFINITY};
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+#else
+            QSKIP("a full disk is made with RLIMIT_FSIZE (Unix)");
+#endif
         } else {
             QVERIFY(QFile::remove(sessionCsv));
         }

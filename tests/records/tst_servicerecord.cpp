@@ -47,6 +47,7 @@ private slots:
     void asFoundAndAsLeftKeptAndSaved();
     void compareMarksDifferingFields_data();
     void compareMarksDifferingFields();
+    void compareShowsFileNameAsTyped();
     void plantedLinkLeftAlone_data();
     void plantedLinkLeftAlone();
     void compareRefusesForeignOrDamagedFile_data();
@@ -271,6 +272,23 @@ void TestServiceRecord::compareMarksDifferingFields()
     w->rightChoice()->setCurrentIndex(w->rightChoice()->findData(right));
     w->refresh();
     QCOMPARE(w->differingFields(), differing);
+}
+
+// A file name with markup is shown as its characters, not as two headings.
+void TestServiceRecord::compareShowsFileNameAsTyped()
+{
+    m_rig->form().tools().openCompare();
+    CompareWindow *w = m_rig->form().tools().compareWindow();
+    const QString path = m_dir->filePath(QStringLiteral("<h1>HUGE<h1>.Qcf"));
+    QFile g(path);
+    QVERIFY(g.open(QIODevice::WriteOnly));
+    g.write(kControllerLine);
+    g.close();
+    QVERIFY(w->loadFile(path));
+    auto *label = w->findChild<QLabel *>(QStringLiteral("Compare_File_Label"));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(label->text().contains(QDir::toNativeSeparators(path)));
+    QVERIFY(label->sizeHint().height() < 2 * label->fontMetrics().height());
 }
 
 void TestServiceRecord::plantedLinkLeftAlone_data()

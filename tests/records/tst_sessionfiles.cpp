@@ -39,6 +39,8 @@ private slots:
     void plantedNames_data();
     void plantedNames();
     void privateFolder();
+    void csvFields_data();
+    void csvFields();
 };
 
 void TestSessionFiles::plantedNames_data()
@@ -131,6 +133,47 @@ void TestSessionFiles::privateFolder()
     QVERIFY(QFile::link(elsewhere, planted));
     QVERIFY(!safefile::makePrivateFolder(planted));
     QCOMPARE(modeOf(elsewhere) & 07777, mode_t(0755)); // not made private through the link
+}
+
+// What a spreadsheet would run as a formula is written as text; the rest
+// keeps RFC 4180 quoting.
+void TestSessionFiles::csvFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << "ok"
+                           << "ok";
+    QTest::newRow("comma") << "a,b"
+                           << "\"a,b\"";
+    QTest::newRow("quote") << "say \"hi\""
+                           << "\"say \"\"hi\"\"\"";
+    QTest::newRow("line break") << "a\nb"
+                                << "\"a\nb\"";
+    QTest::newRow("=") << "=A1"
+                       << "\"'=A1\"";
+    QTest::newRow("+") << "+1+1"
+                       << "\"'+1+1\"";
+    QTest::newRow("-") << "-5"
+                       << "\"'-5\"";
+    QTest::newRow("@") << "@SUM(A1:A9)"
+                       << "\"'@SUM(A1:A9)\"";
+    QTest::newRow("tab") << "\t=1"
+                         << "\"'\t=1\"";
+    QTest::newRow("CR") << "\r=1"
+                        << "\"'\r=1\"";
+    QTest::newRow("formula with a quote and a comma") << "=HYPERLINK(\"x\",1)"
+                                                      << "\"'=HYPERLINK(\"\"x\"\",1)\"";
+    QTest::newRow("= not first") << "a=b"
+                                 << "a=b";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestSessionFiles::csvFields()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    QCOMPARE(CsvFile::field(text), field);
 }
 
 QTEST_GUILESS_MAIN(TestSessionFiles)

@@ -2,6 +2,7 @@
 #include "childprogram.h"
 #include "datamap.h"
 #include "language.h"
+#include "linerecordmodel.h"
 #include "mainform.h"
 #include "pollcycle.h"
 #include "pollreading.h"
@@ -61,6 +62,17 @@ void TestSessionOnPty::rowsHoldWhatTheSimulatorSent()
             [&ticks](const PollReading &r) { ticks += r.complete() ? 1 : 0; });
     m_form->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticks >= 4, 20000);
+    // The line monitor keeps each frame's bytes and no more: its ring holds
+    // 20,000 frames, and a frame that held on to the port's read chunk
+    // (kilobytes) would take hundreds of megabytes in a long visit.
+    const LineRecordModel &frames = m_form->records().lineRecords();
+    QVERIFY(frames.rowCount() > 0);
+    for (int row = 0; row < frames.rowCount(); ++row) {
+        const QByteArray &bytes = frames.record(row).bytes;
+        QVERIFY2(
+            bytes.capacity() <= bytes.size() + 64,
+            qPrintable(QStringLiteral("row %1: %2 bytes in %3").arg(row).arg(bytes.size()).arg(bytes.capacity())));
+    }
     const QString csv = QDir(session.currentSessionFolder()).filePath(QStringLiteral("session.csv"));
     m_form.reset(); // no tick after the rows are read
 

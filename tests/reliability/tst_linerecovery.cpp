@@ -3,6 +3,7 @@
 #include "modalanswerer.h"
 
 #include "controllerlink.h"
+#include "eventlog.h"
 #include "lamp.h"
 #include "language.h"
 #include "linerecovery.h"
@@ -12,6 +13,7 @@
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "portguard.h"
+#include "records.h"
 #include "stalemarks.h"
 #include "systemserialport.h"
 
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -55,6 +58,7 @@ private slots:
     void operationsOnMissingPort_data();
     void operationsOnMissingPort();
     void userChoiceWins();
+    void otherControllerAtTheSamePath();
     void portHeldByAnother_data();
     void portHeldByAnother();
 
@@ -302,6 +306,50 @@ void TestLineRecovery::userChoiceWins()
     emit combo->activated(0);
     QVERIFY(answerer.ids().isEmpty());
     QVERIFY(m_form->port().IsOpen());
+}
+
+void TestLineRecovery::otherControllerAtTheSamePath()
+{
+    // A pty has nothing but its path to be known by: when the line comes
+    // back there, the "back" event says so, and a controller that reports
+    // another software version than the one before the loss is told in the
+    // event log and the strip.
+    QVERIFY2(!startSimulator().isEmpty(), "the simulator did not start");
+    makeForm();
+    ModalAnswerer answerer;
+    LiveScreen &screen = m_form->liveScreen();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.Label68()->text(), QStringLiteral("1.2"), 5000);
+    const EventLog &events = m_form->records().events();
+    const int before = events.count();
+    QVERIFY(lineControl(SIGUSR1, "DROPPED"));
+    QTRY_COMPARE_WITH_TIMEOUT(strip()->text(), QStringLiteral("通信中断"), 5000);
+    m_sim.stop();
+    QVERIFY(!m_sim
+                 .startSimulator({QStringLiteral("--pty"), QStringLiteral("--frozen"), QStringLiteral("--link"),
+                                  m_link, QStringLiteral("--software-version"), QStringLiteral("13")})
+                 .isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(screen.Label68()->text(), QStringLiteral("1.3"), 6000);
+
+    QStringList keys;
+    for (int i = before; i < events.count(); ++i)
+        keys << events.entry(i).key;
+    QCOMPARE(keys, (QStringList{"line_lost", "line_back", "controller_changed"}));
+    const EventEntry &back = events.entry(before + 1);
+    QCOMPARE(back.value, QStringLiteral("device_path"));
+    QCOMPARE(back.text, QStringLiteral("线路恢复：控制器有应答。端口 %1 只凭设备路径认回（没有序列号可核对），"
+                                       "接上的不一定是原来的适配器和控制器。")
+                            .arg(m_link));
+    const auto version = [](double v) { return QLocale::system().toString(v, 'g', QLocale::FloatingPointShortest); };
+    const QString changed = QStringLiteral("控制器软件版本与断线前不同：%1 → %2。接上的可能是另一台控制器。")
+                                .arg(version(1.2), version(1.3));
+    QCOMPARE(events.entry(before + 2).text, changed);
+    QCOMPARE(strip()->text(), changed);
+    QCOMPARE(strip()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QVERIFY(answerer.ids().isEmpty());
+
+    // The engineer's choice of a port takes the notice away.
+    emit m_form->parameterScreen().comCombo()->activated(0);
+    QVERIFY(strip()->text() != changed);
 }
 
 void TestLineRecovery::portHeldByAnother_data()

@@ -70,9 +70,26 @@ void typeInto(QWidget *widget, const QString &text)
 
 } // namespace
 
+// Nanoseconds this thread has spent ready to run but waiting for a CPU (the
+// second field of Linux's schedstat), or -1 where that is not told.
+qint64 runQueueWaitNs()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+    bool ok = false;
+    const qint64 wait = fields.value(1).toLongLong(&ok);
+    return ok ? wait : -1;
+}
+
 // Measures how long the event loop takes to come round: a 20 ms timer notes
 // the gap since its last turn. A gap during which a modal box was open does
-// not count (the box has its own loop, but it is the user's time).
+// not count (the box has its own loop, but it is the user's time). Nor does
+// the time the thread stood in the run queue of a loaded machine while it
+// had work to do: the other processes took it, not the tool. Time the thread
+// was busy or waited on anything else (a sleep, a blocking read, a disk)
+// counts.
 class LatencyWatch : public QObject
 {
 public:
@@ -87,6 +104,7 @@ public:
     void start()
     {
         m_last = m_clock.elapsed();
+        m_lastWaitNs = runQueueWaitNs();
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
@@ -102,11 +120,15 @@ private:
         const qint64 now = m_clock.elapsed();
         const bool modalNow = QApplication::activeModalWidget() != nullptr;
         const bool modal = modalNow || m_modalAt >= m_last;
-        const qint64 gap = now - m_last;
+        const qint64 waitNs = runQueueWaitNs();
+        const qint64 queuedMs = waitNs >= 0 && m_lastWaitNs >= 0 ? (waitNs - m_lastWaitNs) / 1000000 : 0;
+        m_lastWaitNs = waitNs;
+        const qint64 gap = now - m_last - queuedMs;
         if (!modal) {
             maxGapMs = std::max(maxGapMs, gap);
             if (gap > kLatencyLimitMs)
-                slowTurns << QStringLiteral("%1 ms at %2 ms").arg(gap).arg(now);
+                slowTurns
+                    << QStringLiteral("%1 ms at %2 ms (%3 ms more in the run queue)").arg(gap).arg(now).arg(queuedMs);
         }
         if (modalNow)
             m_modalAt = now;
@@ -119,6 +141,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_modalAt = -1;
+    qint64 m_lastWaitNs = -1;
     std::function<void()> m_onTurn;
 };
 
@@ -518,7 +541,8 @@ void TestMonkey::roughHandling()
     for (const QString &f : findings)
         (f.startsWith(QStringLiteral("poll timer running")) ? pollFindings : otherFindings) << f;
     report(QStringLiteral("monkey: seed %1, %2 actions in %3 s, %4 frames checked, longest event-loop gap %5 ms "
-                          "(modal boxes aside), deepest nesting of actions %6, boxes answered at the end %7")
+                          "(modal boxes and time in the run queue aside), deepest nesting of actions %6, boxes "
+                          "answered at the end %7")
                .arg(seed)
                .arg(monkey.issued())
                .arg(durationMs / 1000.0, 0, 'f', 1)

@@ -216,9 +216,13 @@ void TestNothingLost::failedSaveKeepsPreviousFile()
     const ParameterState before = parameterState(screen);
     ModalAnswerer answerer;
     if (how == QStringLiteral("full")) {
+#ifdef Q_OS_UNIX
         FileSizeLimit limit(16);
         QVERIFY(limit.active());
         screen.saveProtectCommand()->click();
+#else
+        QSKIP("a full disk is made with RLIMIT_FSIZE (Unix)");
+#endif
     } else {
         screen.saveProtectCommand()->click();
     }

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
 #include <unistd.h>
+#endif
 
 bool TracingPort::DiscardOutput()
 {
@@ -160,6 +162,9 @@ QStringList ToolRig::badFrames(int fromRequest) const
 
 qint64 processCpuMs()
 {
+#ifndef Q_OS_LINUX
+    return -1; // /proc is Linux's
+#else
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
@@ -171,4 +176,5 @@ qint64 processCpuMs()
         return -1;
     const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
     return ticks * 1000 / sysconf(_SC_CLK_TCK);
+#endif
 }

@@ -176,6 +176,18 @@ void TestLineDiagnosis::causeToSentence()
         QVERIFY2(finding.roundTripMs >= 25 && finding.roundTripMs < 400,
                  qPrintable(QString::number(finding.roundTripMs)));
         sentence = sentence.arg(finding.roundTripMs);
+        // The sentence's number is the table's: the longest "ms since
+        // request" of the good replies.
+        qint64 longest = -1;
+        for (int i = 0; i < window->frames().rowCount(); ++i) {
+            const LineRecordModel::Record &r = window->frames().record(i);
+            if (r.kind == LineRecordModel::Kind::Reply && r.verdict == frameverdict::Verdict::Good)
+                longest = std::max(longest, window->frames()
+                                                .data(window->frames().index(i, LineRecordModel::SinceRequestColumn))
+                                                .toString()
+                                                .toLongLong());
+        }
+        QCOMPARE(longest, finding.roundTripMs);
     }
     QCOMPARE(window->sentenceLabel()->text(), sentence);
 

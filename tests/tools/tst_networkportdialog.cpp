@@ -3,6 +3,7 @@
 // entry it adds to the port list, and the entries remembered for the next
 // start, on a simulated local port and servers on loopback.
 #include "language.h"
+#include "linerecovery.h"
 #include "mainform.h"
 #include "modalanswerer.h"
 #include "networkportdialog.h"
@@ -16,6 +17,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -76,6 +78,10 @@ private slots:
     void workingAddressJoinsThePortList();
     void rememberedPortsAtStart_data();
     void rememberedPortsAtStart();
+    void dialogOpensWithTheLastAddress();
+    void longAddressesFitTheList();
+    void oneConnectionAtStart_data();
+    void oneConnectionAtStart();
 
 private:
     void makeForm(const QList<int> &localPorts, quint8 language = language::kChinese);
@@ -97,6 +103,8 @@ void TestNetworkPortDialog::cleanup()
 {
     m_form.reset();
     NetworkPorts::remember({});
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KSW560M"), QStringLiteral("ksw560m"))
+        .remove(QStringLiteral("networkPorts/last"));
     language::apply(language::kChinese);
 }
 
@@ -126,9 +134,9 @@ void TestNetworkPortDialog::toolsMenuIsTheSixthEntry_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("Chinese") << int(language::kChinese) << QStringLiteral("工具") << QStringLiteral("网络端口…");
+    QTest::newRow("Chinese") << int(language::kChinese) << QStringLiteral("工具") << QStringLiteral("网络端口(&N)…");
     QTest::newRow("English") << int(language::kEnglish) << QStringLiteral("Tools(&O)")
-                             << QStringLiteral("Network port…");
+                             << QStringLiteral("&Network port…");
 }
 
 void TestNetworkPortDialog::toolsMenuIsTheSixthEntry()
@@ -209,7 +217,8 @@ void TestNetworkPortDialog::workingAddressJoinsThePortList()
     dialog->hostEdit()->setText(QStringLiteral("127.0.0.1"));
     dialog->portSpin()->setValue(server.serverPort());
     QTest::mouseClick(dialog->connectButton(), Qt::LeftButton);
-    const QString entry = QStringLiteral("TCP 127.0.0.1:%1").arg(server.serverPort());
+    // The list's field has no room for the host: the tool tip has it.
+    const QString entry = QStringLiteral("TCP …:%1").arg(server.serverPort());
     QTRY_COMPARE_WITH_TIMEOUT(entries(combo()), (QStringList{"COM1", "COM3", entry}), 3000);
     QCOMPARE(dialog->answerLabel()->text(),
              QStringLiteral("Connected: 127.0.0.1:%1 is now in the port list.").arg(server.serverPort()));
@@ -267,7 +276,7 @@ void TestNetworkPortDialog::rememberedPortsAtStart()
     QStringList expected;
     for (int n : localPorts)
         expected << QStringLiteral("COM%1").arg(n);
-    expected << QStringLiteral("TCP 127.0.0.1:%1").arg(port) << QStringLiteral("RFC2217 127.0.0.1:%1").arg(port);
+    expected << QStringLiteral("TCP …:%1").arg(port) << QStringLiteral("RFC2217 …:%1").arg(port);
     QCOMPARE(entries(combo()), expected);
     QCOMPARE(combo()->currentIndex(), 0);
     QVERIFY(m_form->port().IsOpen());
@@ -283,6 +292,87 @@ void TestNetworkPortDialog::rememberedPortsAtStart()
     QTRY_COMPARE_WITH_TIMEOUT(answerer.ids(), boxes, 3500);
     QTest::qWait(100);
     QCOMPARE(answerer.ids(), boxes);
+}
+
+void TestNetworkPortDialog::dialogOpensWithTheLastAddress()
+{
+    // Empty the first time; then with the address it last connected to, in
+    // the next run of the tool too.
+    makeForm({1});
+    NetworkPortDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->hostEdit()->text().isEmpty());
+    QuietServer server;
+    dialog->hostEdit()->setText(QStringLiteral("127.0.0.1"));
+    dialog->portSpin()->setValue(server.serverPort());
+    dialog->rfc2217Option()->setChecked(false);
+    QTest::mouseClick(dialog->connectButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isTrying(), 3000);
+    m_form.reset();
+    makeForm({1});
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->hostEdit()->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(dialog->portSpin()->value(), int(server.serverPort()));
+    QVERIFY(dialog->rawOption()->isChecked());
+}
+
+void TestNetworkPortDialog::longAddressesFitTheList()
+{
+    // A name too long for the list's field is left out of the entry; the
+    // tool tip keeps the whole address. A short one stays as it is.
+    const QString longName = QStringLiteral("device-server-in-the-plant-room.site.example.com");
+    NetworkPorts::remember({*NetworkPortAddress::make(NetworkPortAddress::Kind::RawTcp, longName, 4001),
+                            *NetworkPortAddress::make(NetworkPortAddress::Kind::Rfc2217, longName, 4002),
+                            *NetworkPortAddress::make(NetworkPortAddress::Kind::RawTcp, QStringLiteral("srv"), 1)});
+    makeForm({1});
+    QCOMPARE(entries(combo()), (QStringList{"COM1", "TCP …:4001", "RFC2217 …:4002", "TCP srv:1"}));
+    QCOMPARE(combo()->itemData(1, Qt::ToolTipRole).toString(),
+             QStringLiteral("tcp://%1:4001（原始 TCP）").arg(longName));
+    const QFontMetrics metrics = combo()->fontMetrics();
+    for (int i = 0; i < combo()->count(); ++i)
+        QVERIFY2(metrics.horizontalAdvance(combo()->itemText(i)) < combo()->width(),
+                 qPrintable(combo()->itemText(i)));
+}
+
+void TestNetworkPortDialog::oneConnectionAtStart_data()
+{
+    QTest::addColumn<QList<int>>("localPorts");
+    QTest::addColumn<int>("networkNumber");
+    QTest::addColumn<int>("connections");
+    QTest::newRow("the network port is COM1: connected once, and kept") << QList<int>{} << 1 << 1;
+    QTest::newRow("a local COM1 before it: not connected at all") << QList<int>{1} << 2 << 0;
+}
+
+void TestNetworkPortDialog::oneConnectionAtStart()
+{
+    // A device server that takes one client and then no more (as one that
+    // serves a client at a time does while it frees its port): the start-up
+    // probe must not spend that one connection.
+    QFETCH(QList<int>, localPorts);
+    QFETCH(int, networkNumber);
+    QFETCH(int, connections);
+    QuietServer server;
+    connect(&server, &QTcpServer::newConnection, &server, [&server] { server.close(); });
+    const quint16 port = server.serverPort();
+    auto local = std::make_unique<SimulatedPort>();
+    local->setPresentPorts(localPorts);
+    auto routed = std::make_unique<RoutedPort>(std::move(local));
+    routed->setRoute(networkNumber, std::make_unique<NetworkSerialPort>(*NetworkPortAddress::make(
+                                        NetworkPortAddress::Kind::RawTcp, QStringLiteral("127.0.0.1"), port)));
+    ModalAnswerer answerer;
+    m_form = std::make_unique<MainForm>(std::move(routed),
+                                        Session{language::kChinese, false, [] { qFatal("the program ended"); }});
+    m_form->show();
+    QCOMPARE(int(m_form->PortNumber), localPorts.isEmpty() ? networkNumber : localPorts.first());
+    QTest::qWait(500);
+    QCOMPARE(server.connections, connections);
+    auto &r = static_cast<RoutedPort &>(m_form->port());
+    QVERIFY(r.IsOpen());
+    if (connections == 1)
+        QVERIFY(qobject_cast<NetworkSerialPort *>(r.active())->isReady());
+    QVERIFY(answerer.ids().isEmpty());
+    QVERIFY(!m_form->lineRecovery().lost());
 }
 
 QTEST_MAIN(TestNetworkPortDialog)

@@ -12,7 +12,9 @@
 #include "toolsmenu.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -24,7 +26,9 @@
 #include <QtTest>
 
 #include <csignal>
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 using Button = QMessageBox::StandardButton;
 
@@ -44,6 +48,7 @@ private slots:
     void fieldsRemembered();
     void badPlaceLosesNothing_data();
     void badPlaceLosesNothing();
+    void hostileTextsPrintedPlainly();
 
 private:
     void makeRig(quint8 language);
@@ -79,8 +84,10 @@ void TestServiceReport::init()
 
 void TestServiceReport::cleanup()
 {
+#ifdef Q_OS_UNIX
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &unlimited);
+#endif
     m_rig.reset();
     m_dir.reset();
 }
@@ -234,6 +241,7 @@ void TestServiceReport::badPlaceLosesNothing_data()
     QTest::newRow("no such folder") << "folder";
     QTest::newRow("a folder by that name") << "directory";
     QTest::newRow("disk full") << "full";
+    QTest::newRow("a symlink by that name") << "symlink";
 }
 
 void TestServiceReport::badPlaceLosesNothing()
@@ -253,14 +261,25 @@ void TestServiceReport::badPlaceLosesNothing()
         path = QDir(out).filePath(QStringLiteral("missing/report.pdf"));
     } else if (situation == QLatin1String("directory")) {
         QVERIFY(QDir(out).mkpath(QStringLiteral("report.pdf")));
+    } else if (situation == QLatin1String("symlink")) {
+        // Not written through: the file it names stays as it was.
+        QFile f(m_dir->filePath(QStringLiteral("victim")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+        f.close();
+        QVERIFY(QFile::link(f.fileName(), path));
     } else {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(earlier);
         f.close();
+#ifdef Q_OS_UNIX
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit small{4096, RLIM_INFINITY};
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+#else
+        QSKIP("a full disk is made with RLIMIT_FSIZE (Unix)");
+#endif
     }
     const QStringList before = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     ModalAnswerer answerer;
@@ -275,11 +294,53 @@ void TestServiceReport::badPlaceLosesNothing()
     QCOMPARE(w->comment()->toPlainText(), QStringLiteral("要保留的备注"));
     QVERIFY(w->isVisible());
     QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
-    if (situation == QLatin1String("full")) {
+    if (situation == QLatin1String("full") || situation == QLatin1String("symlink")) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), earlier);
     }
+}
+
+// Texts made to mislead: a right-to-left override that turns "gnp.exe" round,
+// markup in a name, a comment of a million characters. The report prints
+// them as typed, without the direction marks, cut to its limits, at once.
+void TestServiceReport::hostileTextsPrintedPlainly()
+{
+    makeRig(language::kEnglish);
+    ServiceReportWindow *w = openReport();
+    QVERIFY(w);
+    w->site()->setText(QStringLiteral("TAG\u202Egnp.exe\u202C-"));
+    w->tag()->setText(QStringLiteral("<h1>HUGE<h1>\u2066x"));
+    w->engineer()->setText(QString(5000, QLatin1Char('q')));
+    w->comment()->setPlainText(QString(1000000, QLatin1Char('j')));
+    QVERIFY(!w->proposedPath().contains(QChar(0x2066)));
+
+    const QString out = m_dir->filePath(QStringLiteral("<b>bold</b>"));
+    QVERIFY(QDir().mkpath(out));
+    const QString path = QDir(out).filePath(QStringLiteral("<h1>HUGE<h1>.pdf"));
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(w->writeTo(path));
+    QVERIFY2(took.elapsed() < 60000, "the report took more than a minute");
+    auto *status = w->findChild<QLabel *>(QStringLiteral("Report_Status"));
+    QVERIFY(status);
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+    QVERIFY(status->text().contains(QDir::toNativeSeparators(path)));
+
+    const QString text = pdfText(path);
+    QVERIFY(!text.isEmpty());
+    for (const QChar mark : {QChar(0x202E), QChar(0x202C), QChar(0x2066)})
+        QVERIFY(!text.contains(mark));
+    QVERIFY2(squeezed(text).contains(QStringLiteral("TAGgnp.exe")), qPrintable(text.left(400)));
+    QVERIFY(squeezed(text).contains(QStringLiteral("<h1>HUGE<h1>x")));
+    const QString squeezedText = squeezed(text);
+    // Letters the report's own texts hardly use: what is left of the two.
+    const qsizetype comment = squeezedText.count(QLatin1Char('j'));
+    QVERIFY2(comment >= ServiceReport::kMaxCommentLength && comment <= ServiceReport::kMaxCommentLength + 20,
+             qPrintable(QString::number(comment)));
+    const qsizetype engineer = squeezedText.count(QLatin1Char('q'));
+    QVERIFY2(engineer >= ServiceReport::kMaxFieldLength && engineer <= ServiceReport::kMaxFieldLength + 20,
+             qPrintable(QString::number(engineer)));
 }
 
 QTEST_MAIN(TestServiceReport)

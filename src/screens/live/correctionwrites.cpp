@@ -40,7 +40,15 @@ bool CorrectionWrites::textAcceptable(const QString &text)
 bool CorrectionWrites::refuseBadTexts(const QList<int> &rows)
 {
     for (int row : rows) {
-        if (!textAcceptable(m_screen.correctionBox(row)->text())) {
+        const QString text = m_screen.correctionBox(row)->text();
+        if (!datamap::beginsWithNumber(text)) {
+            // No number at all ("=A1", letters, an empty box) would be
+            // written as 0.
+            Messages::MsgNoNumber(m_screen.window(), text);
+            m_screen.correctionBox(row)->setFocus();
+            return true;
+        }
+        if (!textAcceptable(text)) {
             Messages::MsgBadValue(m_screen.window(), Messages::BadValue::Correction);
             m_screen.correctionBox(row)->setFocus();
             return true;
@@ -107,6 +115,13 @@ void CorrectionWrites::writeAll()
     m_progress->show();
     ControllerLink::Outcome outcome = ControllerLink::Outcome::Good;
     for (int row = 0; row < 6 && outcome == ControllerLink::Outcome::Good; ++row) {
+        // The boxes stay live during the writes: one changed meanwhile to
+        // something unusable ends the series here, as a refusal before the
+        // confirmation would have.
+        if (refuseBadTexts({row})) {
+            outcome = ControllerLink::Outcome::Cancelled;
+            break;
+        }
         const QString text = m_screen.correctionBox(row)->text();
         const quint16 reg = quint16(datamap::kRegCorr1A + row);
         outcome = m_link.writeRegister(text, reg);

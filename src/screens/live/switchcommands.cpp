@@ -77,5 +77,4 @@ void SwitchCommands::run(quint16 coil, int autoManuIndex)
     // starts the poll if the user moved on meanwhile.
     if (!m_screen.isHidden())
         m_poll.start();
-    emit commandFinished(confirmed);
 }

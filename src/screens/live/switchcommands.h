@@ -29,7 +29,6 @@ public:
     bool running() const { return m_running; }
 
 signals:
-    void commandFinished(bool confirmed);
     // The coil command's outcome, as soon as it is known (before any message).
     void commandOutcome(quint16 coil, ControllerLink::Outcome outcome);
 

@@ -58,7 +58,6 @@ void ParameterExchange::read()
     else if (read.outcome == Outcome::Good)
         applyParameters(read.reply);
     setButtons(true, false);
-    emit readFinished();
 }
 
 void ParameterExchange::applyParameters(const QByteArray &reply)

@@ -21,7 +21,6 @@ public:
     void write();
 
 signals:
-    void readFinished();
     void writeFinished(bool succeeded);
     // For the records: a read's outcome with what it decoded (Good only), and
     // each register write with the text it was given.

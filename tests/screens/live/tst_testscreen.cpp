@@ -715,14 +715,15 @@ void TestLiveScreen::paintedColours()
 }
 
 namespace {
-double contrast(const QColor &a, const QColor &b)
+// How far apart two colours are in brightness, as the W3C's evaluation
+// tools weigh the channels (0 to 255): a measure of its own, not the one the
+// screen chooses its form colour by.
+double brightnessApart(const QColor &a, const QColor &b)
 {
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    const auto brightness = [](const QColor &c) {
+        return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000.0;
     };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return std::abs(brightness(a) - brightness(b));
 }
 
 QPalette darkPalette()
@@ -739,8 +740,9 @@ QPalette darkPalette()
 
 // Under the desktop's palette, light or dark, every colour the screen
 // gives itself stays as it is and every caption, value and box text stands
-// out from what it is drawn on: at least as well as the design's own orange
-// digits on white (2.5:1); pure blue on a dark grey form (1.4:1) does not.
+// out from what it is drawn on: at least as well as the design's own red
+// digits on black (76 apart in brightness); pure blue on a dark grey form
+// (24 apart) does not.
 void TestLiveScreen::readableOnEveryPalette_data()
 {
     QTest::addColumn<QPalette>("palette");
@@ -793,11 +795,14 @@ void TestLiveScreen::readableOnEveryPalette()
         }
         return screen->palette().color(QPalette::Window);
     };
-    const auto check = [](const QWidget *w, const QString &text, const QColor &fg, const QColor &bg) {
-        const double c = contrast(fg, bg);
-        QVERIFY2(c >= 2.5, qPrintable(QStringLiteral("%1 \"%2\": %3 on %4, contrast %5")
-                                          .arg(w->objectName(), text, fg.name(), bg.name())
-                                          .arg(c, 0, 'f', 2)));
+    // The design's own pairs that stand out least: orange digits on white, red on black.
+    const double least =
+        std::min(brightnessApart(QColor(255, 128, 0), Qt::white), brightnessApart(QColor(255, 0, 0), Qt::black));
+    const auto check = [least](const QWidget *w, const QString &text, const QColor &fg, const QColor &bg) {
+        const double apart = brightnessApart(fg, bg);
+        QVERIFY2(apart >= least, qPrintable(QStringLiteral("%1 \"%2\": %3 on %4, %5 apart in brightness")
+                                                .arg(w->objectName(), text, fg.name(), bg.name())
+                                                .arg(apart, 0, 'f', 1)));
     };
     for (const QLabel *l : screen->findChildren<QLabel *>()) {
         if (l->text().isEmpty() || !l->isEnabled() || !l->isVisible())

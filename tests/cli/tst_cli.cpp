@@ -462,7 +462,8 @@ void TestCli::ctrlCEndsBetweenExchanges()
     const QList<QByteArray> lines = out.trimmed().split('\n');
     QCOMPARE(lines.size(), 4);
     const QByteArray verdict = fault.isEmpty() ? "\"verdict\":\"good\"" : "\"verdict\":\"silent\"";
-    QVERIFY2(lines.last().contains("\"direction\":\"rx\"") && lines.last().contains(verdict), lines.last().constData());
+    QVERIFY2(lines.last().contains("\"direction\":\"rx\"") && lines.last().contains(verdict),
+             lines.last().constData());
     QCOMPARE(requests(), (QStringList{block(0), block(2)}));
 }
 

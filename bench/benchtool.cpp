@@ -169,6 +169,7 @@ struct Options
     bool traceLink = false;   // a mark for every request and every tick of Rxd_Timer
     QString records;          // "on" or "off": write the session records or not
     bool monitor = false;     // open the line monitor once the window is up
+    bool allTools = false;    // open every Tools window once the window is up
     bool fullRecords = false; // fill the monitor's ring and the trend's day after the first good tick
     QString diagnose;         // "line" or "scan": Diagnose line or Find the controller, `diagnoseRuns` times
     int diagnoseRuns = 1;
@@ -327,8 +328,22 @@ void onMainWindow(MainForm *window, TimedPort *port, const Options &o)
     if (!o.records.isEmpty())
         window->records().session().setEnabled(o.records == u"on");
     onFirstExpose(window, [window, port, o] {
-        if (o.monitor)
+        if (o.monitor || o.allTools)
             window->tools().openLineMonitor();
+        if (o.allTools) {
+            // Every window of the Tools menu; the session folder's asks a
+            // file manager to open too, which is not the tool's cost.
+            ToolsMenu &tools = window->tools();
+            tools.openEvents();
+            tools.openTrend();
+            tools.openSettings();
+            tools.openDiagnosis();
+            tools.openCompare();
+            tools.openReport();
+            tools.openGuide();
+            tools.openAbout();
+            tools.openLineMonitor(); // on top, as the one being watched
+        }
         mark(QStringLiteral("main-mapped"));
         if (port)
             port->report();
@@ -428,6 +443,8 @@ int main(int argc, char *argv[])
                                            QStringLiteral("on|off"));
     const QCommandLineOption monitorOption(QStringLiteral("monitor"),
                                            QStringLiteral("Open the line monitor once the window is up."));
+    const QCommandLineOption allToolsOption(QStringLiteral("all-tools"),
+                                            QStringLiteral("Open every Tools window once the window is up."));
     const QCommandLineOption fullRecordsOption(
         QStringLiteral("full-records"),
         QStringLiteral("After the first good tick, fill the line monitor's ring and the trend's 24 hours with "
@@ -439,7 +456,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption diagnoseRunsOption(QStringLiteral("diagnose-runs"),
                                                 QStringLiteral("How many of them (default 1)."), QStringLiteral("n"));
     parser.addOptions({portOption, startOption, codeOption, screenOption, writeOption, writesOption, traceLinkOption,
-                       recordsOption, monitorOption, fullRecordsOption, diagnoseOption, diagnoseRunsOption});
+                       recordsOption, monitorOption, allToolsOption, fullRecordsOption, diagnoseOption,
+                       diagnoseRunsOption});
     parser.process(app);
 
     const QStringList devices = parser.values(portOption);
@@ -458,6 +476,7 @@ int main(int argc, char *argv[])
     o.traceLink = parser.isSet(traceLinkOption);
     o.records = parser.value(recordsOption);
     o.monitor = parser.isSet(monitorOption);
+    o.allTools = parser.isSet(allToolsOption);
     o.fullRecords = parser.isSet(fullRecordsOption);
     o.diagnose = parser.value(diagnoseOption);
     o.diagnoseRuns = std::max(1, parser.value(diagnoseRunsOption).toInt());

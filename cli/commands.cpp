@@ -12,6 +12,7 @@
 #include "interruption.h"
 #include "linediagnosis.h"
 #include "liveread.h"
+#include "pollcycle.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,7 +46,6 @@ const QStringList kCommands{QStringLiteral("ports"),        QStringLiteral("read
 
 // The poll's timer, as the tool's: a tick every second, none while one runs.
 constexpr int kTickIntervalMs = 1000;
-constexpr std::chrono::milliseconds kClosingPause{200};
 // A switch command waits this long first, so a request still on the line ends before it.
 constexpr std::chrono::milliseconds kSwitchPreWait{1500};
 // Ticks after a switch command in which its change is looked for.
@@ -91,7 +91,10 @@ public:
         , m_ports(inv.ports)
         , m_link(m_ports.port())
         , m_watch(m_link)
+        , m_poll(m_link)
     {
+        // The live reads take the corrections only where they are asked for.
+        m_poll.setCorrectionsLoaded(1);
     }
     ~Runner()
     {
@@ -129,6 +132,7 @@ private:
     CliPorts m_ports;
     ControllerLink m_link;
     LineWatch m_watch;
+    PollCycle m_poll; // its ticks only; its timer is not started
     const CliPorts::Entry *m_entry = nullptr;
 };
 
@@ -281,9 +285,8 @@ int Runner::read()
         if (m_inv.watchSeconds > 0 && clock.elapsed() >= qint64(m_inv.watchSeconds) * 1000)
             break;
         m_watch.reset();
-        const LiveTick t = liveread::tick(m_link, false);
-        if (t.interrupted && ticks > 0)
-            break;
+        // A tick runs to its end (Ctrl-C waits for it: its exchanges follow each other closely).
+        const LiveTick t = liveread::tick(m_poll, m_link);
         ++ticks;
         const QDateTime now = QDateTime::currentDateTime();
         if (t.complete()) {
@@ -294,16 +297,12 @@ int Runner::read()
                 out(clioutput::readingCsvRow(now, t.reading));
             else
                 out(watching ? clioutput::readingTextRow(now, t.reading) : clioutput::readingText(t.reading));
-        } else if (t.interrupted) {
-            return fail(exitcode::Interrupted, Cli::tr("已中断"));
         } else if (t.overflow) {
             code = fail(exitcode::CheckFailed, Cli::tr("控制器送来的数值超出了工具能处理的范围"));
         } else {
             code = failExchange(t.failure == Outcome::Good ? Outcome::NoReply : t.failure, Cli::tr("读取"));
         }
         if (!watching || code == exitcode::NoPort || (m_inv.count > 0 && ticks >= m_inv.count))
-            break;
-        if (Interruption::requested() || m_link.pause(kClosingPause) != Outcome::Good)
             break;
     }
     return code;
@@ -537,9 +536,9 @@ int Runner::switchCommand()
     int polls = 0;
     PollReading last;
     for (int tick = 1; tick <= kSwitchTicks && !Interruption::requested(); ++tick) {
-        if (tick > 1 && (m_link.pause(kClosingPause) != Outcome::Good || !waitForNextTick(rhythm)))
+        if (tick > 1 && !waitForNextTick(rhythm))
             break;
-        const LiveTick lt = liveread::tick(m_link, false);
+        const LiveTick lt = liveread::tick(m_poll, m_link);
         ++polls;
         if (lt.reading.statusGood) {
             last = lt.reading;
@@ -812,22 +811,21 @@ int Runner::monitor()
                 out(clioutput::frameText(*f));
         });
     // The tool's poll: the corrections in the first tick, until they came.
+    m_poll.setCorrectionsLoaded(0);
     QElapsedTimer clock;
     clock.start();
-    bool correctionsLoaded = false;
     int code = exitcode::Done;
     for (int ticks = 0;; ++ticks) {
         if (ticks > 0 && !waitForNextTick(clock))
             break;
         if (m_inv.seconds > 0 && clock.elapsed() >= qint64(m_inv.seconds) * 1000)
             break;
-        const LiveTick t = liveread::tick(m_link, !correctionsLoaded);
-        correctionsLoaded = correctionsLoaded || t.correctionsGood;
+        const LiveTick t = liveread::tick(m_poll, m_link);
         if (t.failure == Outcome::NotOpen || t.failure == Outcome::PortFailed) {
             code = fail(exitcode::NoPort, Cli::tr("端口出错或已断开"));
             break;
         }
-        if (t.interrupted || Interruption::requested() || m_link.pause(kClosingPause) != Outcome::Good)
+        if (Interruption::requested())
             break;
     }
     QObject::disconnect(frames);

@@ -2,7 +2,6 @@
 #include "liveread.h"
 
 #include "frameverdict.h"
-#include "interruption.h"
 
 LineWatch::LineWatch(ControllerLink &link, QObject *parent)
     : QObject(parent)
@@ -42,65 +41,35 @@ exitcode::Code LineWatch::codeFor(ControllerLink::Outcome outcome) const
 
 namespace liveread {
 
-LiveTick tick(ControllerLink &link, bool withCorrections)
+LiveTick tick(PollCycle &poll, ControllerLink &link)
 {
-    using namespace datamap;
     using O = ControllerLink::Outcome;
     LiveTick t;
-    // False ends the tick: the port failed, a field overflowed, or Ctrl-C.
-    const auto read = [&t, &link](const BlockInfo &block, ControllerLink::ReadOptions options) {
-        if (Interruption::requested()) {
-            t.interrupted = true;
-            return std::pair<bool, QByteArray>{false, {}};
-        }
-        const ControllerLink::Read r = link.readBlock(block, options);
-        if (r.outcome != O::Good && t.failure == O::Good)
-            t.failure = r.outcome;
-        const bool goOn = r.outcome == O::Good || r.outcome == O::NoReply || r.outcome == O::BadCrc;
-        return std::pair<bool, QByteArray>{goOn, r.outcome == O::Good ? r.reply : QByteArray()};
-    };
-
-    auto [goOn, reply] = read(kMeasurementBlock, {});
-    if (!goOn)
-        return t;
-    if (!reply.isEmpty()) {
-        t.reading.measurement = decodeMeasurement(reply);
+    QObject context;
+    QObject::connect(&poll, &PollCycle::readingTaken, &context, [&t](const PollReading &r) { t.reading = r; });
+    QObject::connect(&poll, &PollCycle::measurementRead, &context, [&t](const datamap::MeasurementBlock &m) {
+        t.reading.measurement = m;
         t.reading.measurementGood = true;
-        if (t.reading.measurement.decoded != MeasurementBlock::FieldCount) {
-            t.overflow = true;
-            return t;
-        }
-    }
-    std::tie(goOn, reply) = read(kDelayBlock, {});
-    if (!goOn)
-        return t;
-    if (!reply.isEmpty()) {
-        t.reading.delay = decodeDelay(reply);
-        t.reading.delayGood = true;
-    }
-    if (withCorrections) {
-        ControllerLink::ReadOptions options;
-        options.discardFirst = true;
-        std::tie(goOn, reply) = read(kCorrectionBlock, options);
-        if (!goOn)
-            return t;
-        if (!reply.isEmpty()) {
-            t.corrections = decodeCorrection(reply);
-            t.correctionsGood = true;
-            if (t.corrections.decoded != CorrectionBlock::FieldCount) {
-                t.overflow = true;
-                return t;
-            }
-        }
-    }
-    ControllerLink::ReadOptions status;
-    status.discardFirst = true;
-    status.windowBeforeWrite = true;
-    std::tie(goOn, reply) = read(kStatusBlock, status);
-    if (goOn && !reply.isEmpty()) {
-        t.reading.status = decodeStatus(reply);
-        t.reading.statusGood = true;
-    }
+        t.overflow = t.overflow || m.decoded != datamap::MeasurementBlock::FieldCount;
+    });
+    QObject::connect(&poll, &PollCycle::correctionsRead, &context, [&t](const datamap::CorrectionBlock &c) {
+        t.corrections = c;
+        t.correctionsGood = true;
+        t.overflow = t.overflow || c.decoded != datamap::CorrectionBlock::FieldCount;
+    });
+    // The first reply that did not come good says why.
+    QObject::connect(&link, &ControllerLink::lineEvent, &context, [&t](const LineEvent &e) {
+        if (e.type != LineEvent::Type::Reply || t.failure != O::Good)
+            return;
+        const frameverdict::Verdict v = frameverdict::classify(e);
+        if (frameverdict::isSilent(v))
+            t.failure = O::NoReply;
+        else if (frameverdict::isBad(v))
+            t.failure = O::BadCrc;
+    });
+    poll.tick();
+    if (link.state() == ControllerLink::State::Closed)
+        t.failure = O::PortFailed;
     return t;
 }
 

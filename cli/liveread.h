@@ -3,6 +3,7 @@
 
 #include "controllerlink.h"
 #include "exitcode.h"
+#include "pollcycle.h"
 #include "pollreading.h"
 
 #include <QObject>
@@ -31,29 +32,27 @@ private:
     int m_silent = 0;
 };
 
-// One tick of the tool's poll without a screen: the measurement block, the
-// delay block, the correction block when asked (its input discarded first),
-// the status block (input discarded first, its window armed before its
-// request), in that order and with the tool's windows. A block that does not
-// come good is left out and the tick goes on, as the tool's poll goes on; a
-// port that fails (or a measurement field that overflows) ends it there.
-// Ctrl-C ends it before the next exchange.
+// One tick of the tool's poll (PollCycle, without its timer): the measurement
+// block, the delay block, the correction block until it came good once (unless
+// the caller marked it read), the status block, the closing pause, with the
+// tool's windows and options. A block that does not come good is left out and
+// the tick goes on, as the tool's poll goes on; a port that fails (or a
+// measurement field that overflows) ends it there.
 struct LiveTick
 {
     PollReading reading;
     bool correctionsGood = false;
     datamap::CorrectionBlock corrections;
-    // The first outcome that was not Good, Good when there was none.
+    // Why a block did not come good, Good when every one did.
     ControllerLink::Outcome failure = ControllerLink::Outcome::Good;
-    bool interrupted = false;
     bool overflow = false; // a field too large for the tool's values
 
-    bool complete() const { return reading.complete() && !interrupted; }
+    bool complete() const { return reading.complete(); }
 };
 
 namespace liveread {
 
-LiveTick tick(ControllerLink &link, bool withCorrections);
+LiveTick tick(PollCycle &poll, ControllerLink &link);
 
 // The correction block alone, as the poll reads it after a write.
 ControllerLink::Read readCorrections(ControllerLink &link);

@@ -33,7 +33,7 @@ done
 jobs=${KSW560M_JOBS:-$(nproc)}
 
 scripts/ensure-deps.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  wine wine64 nsis zip ninja-build dpkg-dev perl qt6-base-dev-tools
+  wine wine64 nsis zip ninja-build dpkg-dev perl python3 qt6-base-dev-tools
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -138,11 +138,14 @@ echo "Qt for Windows: $qt_prefix"
 # --- The tool ---------------------------------------------------------------
 export KSW560M_WINDOWS_QT="$qt_prefix"
 start=$(date +%s)
+out=build/windows
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j"$jobs"
+cmake --build --preset windows -j"$jobs" >"$out/build.log" 2>&1 || {
+  tail -n 40 "$out/build.log"
+  exit 1
+}
 echo "Tool built for Windows in $(($(date +%s) - start)) s"
 
-out=build/windows
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 stage="$root/$out/stage"
 rm -rf "$stage" && mkdir -p "$stage/main" "$stage/extra"

@@ -9,7 +9,7 @@
 #   3. the installed tool started: start form and main window with their
 #      object names and Chinese texts (tests/windows/windowprobe.cpp, a Qt
 #      plugin loaded into the tool, writes down what it shows);
-#   4. the Windows demo's screenshots under the Windows platform plugin;
+#   4. console output in UTF-8; the Windows demo's screenshots under the Windows platform plugin;
 #   5. the Windows demo polling the Linux ksw560m-sim over raw TCP and over
 #      RFC 2217 (ser2net): the requests on the simulator's trace, in order and
 #      byte for byte, as the Linux demo sends them (Wine stretches timings,
@@ -85,7 +85,7 @@ wineserver -w
 ls "$WINEPREFIX"/dosdevices/ | grep -q -i -x -E 'com([1-9]|1[0-7])' && fail "a COM1-COM17 mapping came back"
 inst="$WINEPREFIX/drive_c/Program Files/KSW560M"
 for f in ksw560m.exe ksw560m-access-code.exe ksw560m-sim.exe ksw560m-demo.exe uninstall.exe \
-  Qt6Core.dll platforms/qwindows.dll translations/qtbase_zh_CN.qm ksw560m/ksw560m-network.dll; do
+  Qt6Core.dll platforms/qwindows.dll translations/qtbase_zh_CN.qm; do
   [ -f "$inst/$f" ] || fail "not installed: $f"
 done
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/KSW560M"
@@ -124,18 +124,16 @@ for line in "window FrmLanguage V1.2" "control Label1 简体中文" "control Com
   grep -q -F "$line" "$work/tool.txt" || fail "the installed tool showed no \"$line\" (see $work/tool.txt)"
 done
 
-step "demo screenshots"
+step "UTF-8 console output"
+# The manifest makes the code page UTF-8: Chinese on the console is not "?".
+timeout 60 wine "$inst/ksw560m-demo.exe" --port 'tcp://串口' >/dev/null 2>"$work/utf8.txt" || true
+grep -q -F 'not a network port: tcp://串口' "$work/utf8.txt" || fail "the demo's error is not UTF-8 (see $work/utf8.txt)"
+
+step "demo screenshots (in the background)"
 mkdir -p "$work/shots"
-timeout 600 wine "$inst/ksw560m-demo.exe" --screenshots "$(winpath "$work/shots")" >"$work/shots.log" 2>&1 ||
-  fail "ksw560m-demo --screenshots under Wine (see $work/shots.log)"
-grep -q FAILED "$work/shots.log" && fail "a screenshot was not saved (see $work/shots.log)"
-# The same pictures as the user guide's, each a real picture.
-for png in docs/images/*.png; do
-  name=$(basename "$png")
-  f="$work/shots/$name"
-  [ -f "$f" ] || fail "no $name from the Windows demo"
-  [ "$(stat -c %s "$f")" -gt 2000 ] || fail "$name is all but empty"
-done
+timeout 900 wine "$inst/ksw560m-demo.exe" --screenshots "$(winpath "$work/shots")" >"$work/shots.log" 2>&1 &
+shots=$!
+pids+=("$shots")
 
 poll_frames() { # the requests of a trace, one a line
   sed -n 's/^[0-9]* RX //p' "$1" | head -n "$2"
@@ -213,7 +211,22 @@ check_poll rfc2217 "$work/rfc2217-windows.trace" "$work/rfc2217-linux.trace"
 
 step "unit and widget suites under Wine"
 KSW560M_WINDOWS_QT=$(sed -n "s/^CMAKE_PREFIX_PATH:[A-Z]*=//p" "$out/CMakeCache.txt") \
-  scripts/wine-suites.py "$out" "$work/suites"
+  scripts/wine-suites.py "$out" "$work/suites" --jobs 3
+
+step "demo screenshots"
+wait "$shots" || fail "ksw560m-demo --screenshots under Wine (see $work/shots.log)"
+grep -q FAILED "$work/shots.log" && fail "a screenshot was not saved (see $work/shots.log)"
+# The same pictures as the Linux demo makes, each a real picture.
+QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/linux-config" XDG_DATA_HOME="$work/linux-data" \
+  build/dev/demo/ksw560m-demo --screenshots "$work/shots-linux" >"$work/shots-linux.log" 2>&1 ||
+  fail "the Linux demo's screenshots (see $work/shots-linux.log)"
+for png in "$work"/shots-linux/*.png; do
+  name=$(basename "$png")
+  f="$work/shots/$name"
+  [ -f "$f" ] || fail "no $name from the Windows demo"
+  [ "$(stat -c %s "$f")" -gt 2000 ] || fail "$name is all but empty"
+done
+[ "$(ls "$work/shots" | wc -l)" -eq "$(ls "$work/shots-linux" | wc -l)" ] || fail "the Windows demo made other pictures"
 
 step "uninstall"
 # The uninstaller copies itself away and returns at once.

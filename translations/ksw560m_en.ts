@@ -24,15 +24,15 @@
         <translation>Enter password:</translation>
     </message>
     <message>
-        <source>服务访问码</source>
+        <source>服务口令</source>
         <translation>Service access code</translation>
     </message>
     <message>
-        <source>服务访问码的设置已损坏：
+        <source>服务口令的设置有误：
 %1
 
-在修复之前，任何访问码（出厂访问码也一样）都不能进入服务模式。
-用 ksw560m-access-code --reset 恢复出厂访问码，或用 ksw560m-access-code 设置新的访问码。</source>
+在修复之前，任何口令都不能进入服务模式，出厂口令也不能。
+用 ksw560m-access-code --reset 恢复出厂口令，或用 ksw560m-access-code 设置新的口令。</source>
         <translation>The service access code setting is damaged:
 %1
 
@@ -150,7 +150,7 @@ A correction must be a whole number from 0 to 999!</translation>
     </message>
 </context>
 <context>
-    <name>ParameterExchange</name>
+    <name>ParameterButtons</name>
     <message>
         <source>写入已完成 %1%</source>
         <translation>finishing %1%</translation>

@@ -126,7 +126,12 @@ ConfigLoadRig::ConfigLoadRig()
 {
     for (QLineEdit *&box : m_corrections)
         box = new QLineEdit(m_screen.get());
-    m_screen->setCorrectionBoxes(m_corrections);
+    m_screen->setCorrectionTexts([this] {
+        std::array<QString, 6> texts;
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i] = m_corrections[i]->text();
+        return texts;
+    });
     m_screen->fillAcCombo();
 }
 

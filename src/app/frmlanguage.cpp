@@ -117,9 +117,9 @@ void FrmLanguage::showEvent(QShowEvent *event)
     if (accesscode::state() == accesscode::State::Damaged)
         QTimer::singleShot(0, this, [this] {
             Messages::show(
-                this, "AccessCodeDamaged", QMessageBox::Warning, tr("服务访问码"),
-                tr("服务访问码的设置已损坏：\n%1\n\n在修复之前，任何访问码（出厂访问码也一样）都不能进入服务模式。"
-                   "\n用 ksw560m-access-code --reset 恢复出厂访问码，或用 ksw560m-access-code 设置新的访问码。")
+                this, "AccessCodeDamaged", QMessageBox::Warning, tr("服务口令"),
+                tr("服务口令的设置有误：\n%1\n\n在修复之前，任何口令都不能进入服务模式，出厂口令也不能。"
+                   "\n用 ksw560m-access-code --reset 恢复出厂口令，或用 ksw560m-access-code 设置新的口令。")
                     .arg(QDir::toNativeSeparators(accesscode::settingsLocation())),
                 QMessageBox::Ok);
         });

@@ -2,19 +2,23 @@
 #include "mainform.h"
 
 #include "controllerlink.h"
+#include "correctionpanel.h"
 #include "correctionwrites.h"
 #include "linerecovery.h"
 #include "linestatus.h"
 #include "livescreen.h"
 #include "messages.h"
 #include "networkports.h"
+#include "parameterbuttons.h"
 #include "parameterexchange.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "portselection.h"
 #include "records.h"
 #include "serialport.h"
+#include "servicesession.h"
 #include "stalemarks.h"
+#include "switchbuttons.h"
 #include "switchcommands.h"
 #include "toolsmenu.h"
 #include "twips.h"
@@ -44,10 +48,20 @@ constexpr int kDesignedClientWidth = 14175, kDesignedClientHeight = 6825;
 } // namespace
 
 MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *parent)
+    : MainForm(std::make_unique<ServiceSession>(std::move(port)), std::move(session), parent)
+{
+}
+
+MainForm::MainForm(std::unique_ptr<ServiceSession> service, Session session, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_session(std::move(session))
-    , m_port(std::move(port))
+    , m_service(std::move(service))
+    , m_port(&m_service->port())
+    , m_link(&m_service->link())
+    , m_poll(&m_service->poll())
+    , m_records(&m_service->records())
+    , m_recovery(&m_service->lineRecovery())
 {
     setObjectName(QStringLiteral("Main_Form"));
     // Texts the load sequence shows before Language_Set (the no-port message,
@@ -56,7 +70,6 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
     language::apply(m_session.language);
     setWindowTitle(tr("KSW560M测试软件 Version 1.2"));
 
-    m_link = std::make_unique<ControllerLink>(*m_port);
     m_link->setWriteFailPrompt([this] { return Messages::MsgWriteFail(this); });
 
     auto *central = new QWidget(this);
@@ -67,17 +80,18 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
     m_parameterScreen->hide();
     m_liveScreen->hide();
 
-    m_poll = std::make_unique<PollCycle>(*m_link, *m_liveScreen);
-    m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll, *m_liveScreen);
-    m_correctionWrites =
-        std::make_unique<CorrectionWrites>(*m_link, *m_poll, *m_liveScreen, m_parameterScreen->writeLabel());
-    m_parameterExchange = std::make_unique<ParameterExchange>(*m_link, *m_parameterScreen);
-    m_parameterScreen->setTestScreenDelayBoxes(m_liveScreen->Normal1_Delay(), m_liveScreen->Normal2_Delay(),
-                                               m_liveScreen->Start_Delay());
-    std::array<QLineEdit *, 6> boxes{};
-    for (int i = 0; i < 6; ++i)
-        boxes[i] = m_liveScreen->correctionBox(i);
-    m_parameterScreen->setCorrectionBoxes(boxes);
+    // The screens show the session's operations and run them from their controls.
+    m_liveScreen->showPoll(*m_link, *m_poll);
+    new SwitchButtons(m_service->switchCommands(), *m_liveScreen, m_liveScreen);
+    new CorrectionPanel(m_service->correctionWrites(), *m_liveScreen, m_liveScreen);
+    // Every correction write hides the parameter screen's write caption when it ends.
+    connect(&m_service->correctionWrites(), &CorrectionWrites::writeFinished, m_parameterScreen->writeLabel(),
+            &QWidget::hide);
+    new ParameterButtons(m_service->parameterExchange(), *m_parameterScreen, m_parameterScreen);
+    // The factory defaults fill the test screen's delay boxes; a save takes
+    // the test screen's correction texts.
+    connect(m_parameterScreen, &ParameterScreen::factoryDelays, m_liveScreen, &LiveScreen::showDelayTexts);
+    m_parameterScreen->setCorrectionTexts([this] { return m_liveScreen->correctionTexts(); });
     watchTheLine();
 
     // The menu bar: five top-level entries without sub-menus. A native or
@@ -107,11 +121,23 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
     connect(Menu_Set_Para, &QAction::triggered, this, &MainForm::ShowParameterScreen);
     connect(Menu_Exit, &QAction::triggered, this, &MainForm::exitWithConfirmation);
     Menu_Tools = menuBar()->addMenu(QString());
-    m_tools = std::make_unique<ToolsMenu>(Menu_Tools, *m_port, *m_parameterScreen->comCombo(), this,
-                                          [this](int index) { onComComboActivated(index); });
+    m_tools = std::make_unique<ToolsMenu>(
+        Menu_Tools,
+        ToolsMenu::Parts{
+            *m_port,
+            *m_link,
+            *m_poll,
+            *m_records,
+            *m_parameterScreen->comCombo(),
+            [this](int index) { onComComboActivated(index); },
+            *m_parameterScreen,
+            *m_liveScreen,
+            // The entry as the port list shows it, and the device behind it.
+            [this] { return m_service->portText(m_parameterScreen->comCombo()->currentText()); },
+            [this] { return m_service->busy(); },
+        },
+        this);
     connectRecords();
-    m_tools->addDiagnosis(*m_link, *m_poll, *m_liveScreen);
-    m_tools->addHelp();
 
     connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
             &MainForm::onComComboActivated);
@@ -125,60 +151,28 @@ MainForm::MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *p
     loadSequence();
 }
 
+quint8 MainForm::PortNumber() const
+{
+    return m_service->PortNumber();
+}
+
 MainForm::~MainForm()
 {
     m_timer1.stop();
-    if (m_poll)
-        m_poll->stop();
-    // The operations refer to the link and the screens; they go first.
+    m_poll->stop();
+    // The tools refer to the session; the session closes the port.
     m_tools.reset();
-    m_records.reset();
-    m_parameterExchange.reset();
-    m_correctionWrites.reset();
-    m_switchCommands.reset();
-    m_poll.reset();
-    if (m_port && m_port->IsOpen())
-        m_port->Close();
+    m_service.reset();
 }
 
 void MainForm::connectRecords()
 {
-    // The records listen; nothing they do reaches back into the line, the
-    // poll or the screens.
-    m_records = std::make_unique<Records>();
-    Records *r = m_records.get();
-    connect(m_link.get(), &ControllerLink::lineEvent, r, &Records::onLineEvent);
-    connect(m_poll.get(), &PollCycle::readingTaken, r, &Records::onReading);
-    connect(m_switchCommands.get(), &SwitchCommands::commandOutcome, &r->events(), &EventLog::switchCommand);
-    connect(m_parameterExchange.get(), &ParameterExchange::parametersRead, r, &Records::onParametersRead);
-    connect(m_parameterExchange.get(), &ParameterExchange::registerWritten, r, &Records::onRegisterWritten);
-    connect(m_correctionWrites.get(), &CorrectionWrites::registerWritten, r, &Records::onRegisterWritten);
-    connect(m_poll.get(), &PollCycle::correctionsRead, r, &Records::onCorrectionsRead);
-    connect(m_parameterExchange.get(), &ParameterExchange::writeFinished, r, &Records::onWriteFinished);
-    connect(m_correctionWrites.get(), &CorrectionWrites::writeFinished, r, &Records::onWriteFinished);
+    // The session's records hear the operations; the screens' files are
+    // told here.
+    Records *r = m_records;
     connect(m_parameterScreen, &ParameterScreen::configurationSaved, &r->events(), &EventLog::configurationSaved);
     connect(m_parameterScreen, &ParameterScreen::configurationLoaded, &r->events(), &EventLog::configurationLoaded);
-    connect(m_recovery, &LineRecovery::lineLost, &r->events(), &EventLog::portFailed);
-    connect(m_recovery, &LineRecovery::lineBack, &r->events(), [this] {
-        m_records->events().portTakenBack(m_recovery->backByPathAlone(),
-                                          m_port->deviceName(m_recovery->portNumber()));
-    });
     connect(&r->events(), &EventLog::controllerChanged, m_lineStatus, &LineStatus::setNotice);
-    m_tools->addRecords(*r);
-    m_tools->addServiceTools(
-        *m_parameterScreen,
-        [this] {
-            // The entry as the port list shows it, and the device behind it.
-            QString text = m_parameterScreen->comCombo()->currentText();
-            const QString device = PortNumber > 0 ? m_port->deviceName(PortNumber) : QString();
-            if (!device.isEmpty() && device != text)
-                text += QStringLiteral(" (%1)").arg(device);
-            return text;
-        },
-        [this] {
-            const ControllerLink::State state = m_link->state();
-            return state != ControllerLink::State::Idle && state != ControllerLink::State::Closed;
-        });
 }
 
 void MainForm::loadSequence()
@@ -226,11 +220,10 @@ void MainForm::probePorts()
         // reported then.
         if (const int first = network->addRemembered(); first >= 0) {
             combo->setCurrentIndex(first);
-            if (!portselection::selectNumber(*m_port, combo->itemData(first, portselection::kPortNumberRole).toInt(),
-                                             PortNumber))
+            if (!m_service->selectNumber(combo->itemData(first, portselection::kPortNumberRole).toInt()))
                 Messages::MsgNoPort(this);
             else
-                m_recovery->watchOver(PortNumber, true);
+                m_service->watchPort(true);
             return;
         }
     }
@@ -249,10 +242,8 @@ void MainForm::probePorts()
     if (network)
         network->addRemembered(); // after the COM entries; opened only when chosen
     combo->setCurrentIndex(0);
-    PortNumber = quint8(usable.first());
     // A failure here is not reported: start-up goes on without an open port.
-    if (portselection::openWithLineSettings(*m_port, usable.first()))
-        m_recovery->watchOver(PortNumber);
+    m_service->openFirst(usable.first());
 }
 
 void MainForm::onComComboActivated(int index)
@@ -264,13 +255,12 @@ void MainForm::onComComboActivated(int index)
     // The user's choice wins over taking the lost port back.
     m_recovery->userChose();
     m_lineStatus->setLost(false);
-    const bool opened = routed > 0 ? portselection::selectNumber(*m_port, routed, PortNumber)
-                                   : portselection::select(*m_port, entry, PortNumber);
+    const bool opened = routed > 0 ? m_service->selectNumber(routed) : m_service->selectEntry(entry);
     m_records->events().portChosen(entry, opened);
     if (!opened)
         Messages::MsgNoPort(this);
     else
-        m_recovery->watchOver(PortNumber, true);
+        m_service->watchPort(true);
 }
 
 void MainForm::watchTheLine()
@@ -279,13 +269,8 @@ void MainForm::watchTheLine()
     // back when its device returns; the poll then goes on by itself.
     m_lineStatus = new LineStatus(m_liveScreen->findChild<QLabel *>(QStringLiteral("Hint_Label_0")), this);
     m_lineStatus->setObjectName(QStringLiteral("LineStatus"));
-    m_recovery = new LineRecovery(*m_port, this);
-    m_recovery->setObjectName(QStringLiteral("LineRecovery"));
     connect(m_recovery, &LineRecovery::lineLost, m_lineStatus, [this] { m_lineStatus->setLost(true); });
-    connect(m_recovery, &LineRecovery::lineBack, this, [this] {
-        m_lineStatus->setLost(false);
-        m_poll->tickSoon();
-    });
+    connect(m_recovery, &LineRecovery::lineBack, m_lineStatus, [this] { m_lineStatus->setLost(false); });
     // A network port chosen just now that never got its connection: as a
     // port that cannot be opened, told once (after the handler that reported
     // the failure has returned).
@@ -298,8 +283,8 @@ void MainForm::watchTheLine()
     // Old values look old.
     m_staleMarks = new StaleMarks(*m_liveScreen, this);
     m_staleMarks->setObjectName(QStringLiteral("StaleMarks"));
-    connect(m_link.get(), &ControllerLink::lineEvent, m_staleMarks, &StaleMarks::onLineEvent);
-    connect(m_poll.get(), &PollCycle::tickFinished, m_staleMarks, &StaleMarks::onTickFinished);
+    connect(m_link, &ControllerLink::lineEvent, m_staleMarks, &StaleMarks::onLineEvent);
+    connect(m_poll, &PollCycle::tickFinished, m_staleMarks, &StaleMarks::onTickFinished);
 }
 
 QSize MainForm::designedSize() const

@@ -10,24 +10,23 @@
 #include <memory>
 
 class ControllerLink;
-class CorrectionWrites;
 class LineRecovery;
 class LineStatus;
 class StaleMarks;
-class ParameterExchange;
 class ParameterScreen;
 class PollCycle;
 class Records;
 class QAction;
 class QLocale;
 class SerialPort;
-class SwitchCommands;
+class ServiceSession;
 class LiveScreen;
 class ToolsMenu;
 class QMenu;
 
-// The main window: owns the port, the link to the controller, the two screens
-// and the operations that run on them, the menus and the clock.
+// The main window of a service session: the two screens that show the
+// session's operations and run them, the menus and the clock. It owns the
+// session it was made from.
 class MainForm : public QMainWindow
 {
     Q_OBJECT
@@ -35,6 +34,8 @@ public:
     // Takes the port it will probe and the session the start form settled;
     // runs the load sequence before returning, so the no-port message comes
     // before the window is shown.
+    MainForm(std::unique_ptr<ServiceSession> service, Session session, QWidget *parent = nullptr);
+    // The same on a service session of its own on `port`.
     MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *parent = nullptr);
     ~MainForm() override;
 
@@ -55,6 +56,7 @@ public:
     // The sixth entry, after the five above: the tools beyond the tool's screens.
     QMenu *Menu_Tools = nullptr;
     ToolsMenu &tools() { return *m_tools; }
+    ServiceSession &service() { return *m_service; }
     Records &records() { return *m_records; }
 
     SerialPort &port() { return *m_port; }
@@ -65,7 +67,8 @@ public:
     LineRecovery &lineRecovery() { return *m_recovery; }
     StaleMarks &staleMarks() { return *m_staleMarks; }
     QTimer &Timer1() { return m_timer1; }
-    quint8 PortNumber = 0;
+    // The number of the port in use (the session holds it).
+    quint8 PortNumber() const;
 
     void Language_Set();
 
@@ -91,19 +94,18 @@ private:
     void watchTheLine();
 
     const Session m_session;
-    std::unique_ptr<SerialPort> m_port;
-    std::unique_ptr<ControllerLink> m_link;
+    std::unique_ptr<ServiceSession> m_service;
+    // Parts of the session, for short.
+    SerialPort *m_port;
+    ControllerLink *m_link;
+    PollCycle *m_poll;
+    Records *m_records;
+    LineRecovery *m_recovery;
     LiveScreen *m_liveScreen = nullptr;
     ParameterScreen *m_parameterScreen = nullptr;
-    std::unique_ptr<PollCycle> m_poll;
-    std::unique_ptr<SwitchCommands> m_switchCommands;
-    std::unique_ptr<CorrectionWrites> m_correctionWrites;
-    std::unique_ptr<ParameterExchange> m_parameterExchange;
     std::unique_ptr<ToolsMenu> m_tools;
-    LineRecovery *m_recovery = nullptr;
     LineStatus *m_lineStatus = nullptr;
     StaleMarks *m_staleMarks = nullptr;
-    std::unique_ptr<Records> m_records;
     QTimer m_timer1;
     bool m_ending = false;
     bool m_framed = false;

@@ -6,6 +6,7 @@
 #include "language.h"
 #include "mainform.h"
 #include "serialport.h"
+#include "servicesession.h"
 
 #include <QApplication>
 
@@ -23,7 +24,8 @@ void Main(PortFactory makePort, std::function<void(MainForm *)> onMainWindow, st
     auto *form = new FrmLanguage([makePort = std::move(makePort), onMainWindow = std::move(onMainWindow),
                                   endProgram = std::move(endProgram)](Session session) {
         session.endProgram = endProgram;
-        auto *window = new MainForm(makePort(), std::move(session));
+        // One service session on the port, and the main window made from it.
+        auto *window = new MainForm(std::make_unique<ServiceSession>(makePort()), std::move(session));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
         if (onMainWindow)

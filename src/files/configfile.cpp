@@ -221,4 +221,50 @@ std::optional<QString> readPrefix(const QString &path)
     return QString::fromLatin1(bytes);
 }
 
+Fields fieldsOf(const ParameterSet &p, const CorrectionSet &c)
+{
+    Fields f{};
+    for (int i = 0; i < CorrectionSet::PhaseCount; ++i)
+        f[size_t(Corr1A + i)] = c.value[size_t(i)];
+    f[Abnormal1Delay] = p.abnormal1Delay;
+    f[Abnormal2Delay] = p.abnormal2Delay;
+    f[StopDelay] = p.stopDelay;
+    f[OverVoltage] = p.overVoltage;
+    f[UnderVoltage] = p.underVoltage;
+    f[AcSystem] = p.acSystem;
+    f[PriorityOption] = p.priorityOption;
+    return f;
+}
+
+Contents contentsOf(const Fields &f)
+{
+    // Fields are 0..65535 once parsed; a value past an int's range (only
+    // from a caller's own array) is clamped rather than wrapped.
+    const auto v = [&f](Field field) { return int(std::clamp<qint64>(f[field], 0, kMaxFieldValue)); };
+    Contents c;
+    for (int i = 0; i < CorrectionSet::PhaseCount; ++i)
+        c.corrections.value[size_t(i)] = v(Field(Corr1A + i));
+    c.parameters.abnormal1Delay = v(Abnormal1Delay);
+    c.parameters.abnormal2Delay = v(Abnormal2Delay);
+    c.parameters.stopDelay = v(StopDelay);
+    c.parameters.overVoltage = v(OverVoltage);
+    c.parameters.underVoltage = v(UnderVoltage);
+    c.parameters.acSystem = v(AcSystem);
+    c.parameters.priorityOption = v(PriorityOption);
+    return c;
+}
+
+QString buildLine(const ParameterSet &parameters, const CorrectionSet &corrections)
+{
+    return buildLine(fieldsOf(parameters, corrections));
+}
+
+std::optional<Contents> parse(QStringView text)
+{
+    const std::optional<Fields> fields = parseFields(text);
+    if (!fields)
+        return std::nullopt;
+    return contentsOf(*fields);
+}
+
 } // namespace configfile

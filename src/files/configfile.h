@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "parameterset.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -56,6 +58,15 @@ enum Field {
 };
 using Fields = std::array<qint64, kFieldCount>;
 
+// What a file holds, as values: the seven parameters and the six corrections.
+struct Contents
+{
+    ParameterSet parameters;
+    CorrectionSet corrections;
+};
+Fields fieldsOf(const ParameterSet &parameters, const CorrectionSet &corrections);
+Contents contentsOf(const Fields &fields);
+
 // Qt's name filters for a "description|pattern|description|pattern..."
 // filter: "Config Files (*.Qcf)|*.Qcf" gives "Config Files (*.Qcf)". A
 // description that does not already show its pattern gets it appended in
@@ -66,6 +77,7 @@ QStringList qtNameFilters(const QString &filter = QString::fromLatin1(kFilter));
 // leading zeros; values outside 0..99999 are clamped so that every field
 // keeps exactly five characters.
 QString buildLine(const Fields &values);
+QString buildLine(const ParameterSet &parameters, const CorrectionSet &corrections);
 
 // True when the text begins with "KSW560M".
 bool hasSignature(QStringView text);
@@ -76,6 +88,8 @@ bool hasSignature(QStringView text);
 // even. Empty when any field lies outside 0..65535. Characters past the
 // 75th are never looked at.
 std::optional<Fields> parseFields(QStringView text);
+// The same as values.
+std::optional<Contents> parse(QStringView text);
 
 // A correction box's text as a field value. The box normally holds a whole
 // number 0..99999; anything else is read as a register write reads it (the

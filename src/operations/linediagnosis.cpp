@@ -109,12 +109,6 @@ LineDiagnosis::Finding LineDiagnosis::judge(const std::vector<Reply> &replies)
     return f;
 }
 
-QString LineDiagnosis::versionText(int tenths)
-{
-    // As the test screen shows it: 12 is 1.2, 10 is 1.
-    return QLocale::system().toString(tenths / 10.0, 'g', QLocale::FloatingPointShortest);
-}
-
 QString LineDiagnosis::sentence(const Finding &f)
 {
     switch (f.cause) {

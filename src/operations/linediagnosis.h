@@ -64,5 +64,4 @@ public:
     // a list of ports).
     static QString sentence(const Finding &finding);
     static QString summary(const Finding &finding);
-    static QString versionText(int tenths);
 };

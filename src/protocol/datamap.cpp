@@ -65,6 +65,21 @@ CorrectionBlock decodeCorrection(const QByteArray &reply)
     return c;
 }
 
+std::optional<ParameterSet> ParameterBlock::set() const
+{
+    if (!complete())
+        return std::nullopt;
+    ParameterSet s;
+    s.abnormal1Delay = Abnormal1Delay;
+    s.abnormal2Delay = Abnormal2Delay;
+    s.stopDelay = StopDelay;
+    s.overVoltage = *OverVoltage;
+    s.underVoltage = *UnderVoltage;
+    s.acSystem = AcSystem;
+    s.priorityOption = priority::optionOfCode(Priority).value_or(0);
+    return s;
+}
+
 ParameterBlock decodeParameter(const QByteArray &reply)
 {
     ParameterBlock p;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "parameterset.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -109,6 +111,9 @@ struct ParameterBlock
     // True when every field decoded; otherwise decoding stopped at the first
     // empty optional and the fields after it are not valid.
     bool complete() const { return OverVoltage && UnderVoltage; }
+    // The seven parameters of a complete block; the priority option is 0
+    // when the code is none of 3, 2, 1.
+    std::optional<ParameterSet> set() const;
 };
 
 // Decoders take a whole reply that already passed the length and CRC tests.

@@ -116,9 +116,9 @@ void EventLog::addReading(const PollReading &reading)
             s.ManualMode == 0 ? QStringLiteral("automatic") : QStringLiteral("manual"), QString(),
             s.ManualMode == 0 ? tr("自动方式") : tr("手动方式"));
     if (first || s.Priority != old.Priority) {
-        const QString value = s.Priority == 3   ? QStringLiteral("source_1")
-                              : s.Priority == 2 ? QStringLiteral("source_2")
-                                                : QStringLiteral("code_%1").arg(s.Priority);
+        const QString value = s.Priority == priority::kCodeSource1   ? QStringLiteral("source_1")
+                              : s.Priority == priority::kCodeSource2 ? QStringLiteral("source_2")
+                                                                     : QStringLiteral("code_%1").arg(s.Priority);
         // In the words Compare and the report's tables use for the setting.
         const auto option = ServiceRecord::fieldValue(datamap::kRegPriority, s.Priority);
         const QString text = option ? tr("主电源优先：%1").arg(registerValueText(datamap::kRegPriority, s.Priority))

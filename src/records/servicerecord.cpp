@@ -39,6 +39,11 @@ ParameterValues ParameterValues::fromFields(const configfile::Fields &fields)
     return v;
 }
 
+ParameterValues ParameterValues::of(const ParameterSet &parameters, const CorrectionSet &corrections)
+{
+    return fromFields(configfile::fieldsOf(parameters, corrections));
+}
+
 ServiceRecord::ServiceRecord(SessionRecords &session, QObject *parent)
     : QObject(parent)
     , m_session(session)
@@ -57,16 +62,7 @@ std::optional<qint64> ServiceRecord::fieldValue(quint16 reg, quint16 value)
 {
     if (reg != datamap::kRegPriority)
         return value;
-    switch (value) {
-    case 3:
-        return 1;
-    case 2:
-        return 2;
-    case 1:
-        return 3;
-    default:
-        return std::nullopt;
-    }
+    return priority::optionOfCode(value);
 }
 
 QString ServiceRecord::fieldName(int field)
@@ -103,16 +99,15 @@ void ServiceRecord::parametersRead(ControllerLink::Outcome outcome, const datama
 {
     // A block whose voltage limits overflow holds no valid AC system or
     // priority: not a complete picture of the controller, so not kept.
-    if (outcome != ControllerLink::Outcome::Good || !p.complete())
+    const std::optional<ParameterSet> set = p.set();
+    if (outcome != ControllerLink::Outcome::Good || !set)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     ParameterValues read = m_lastRead.values;
-    read.value[configfile::Abnormal1Delay] = p.Abnormal1Delay;
-    read.value[configfile::Abnormal2Delay] = p.Abnormal2Delay;
-    read.value[configfile::StopDelay] = p.StopDelay;
-    read.value[configfile::OverVoltage] = *p.OverVoltage;
-    read.value[configfile::UnderVoltage] = *p.UnderVoltage;
-    read.value[configfile::AcSystem] = p.AcSystem;
+    const ParameterValues values = ParameterValues::of(*set, CorrectionSet());
+    for (int i = configfile::Abnormal1Delay; i < configfile::kFieldCount; ++i)
+        read.value[size_t(i)] = values.value[size_t(i)];
+    // A code that is none of 3, 2, 1 leaves the priority unknown.
     read.value[configfile::PriorityOption] = fieldValue(datamap::kRegPriority, quint16(p.Priority));
     m_lastRead.values = read;
     m_lastRead.parametersMs = now;

@@ -26,6 +26,13 @@ struct ParameterValues
     // The file's fields; an unknown value is written as 0.
     configfile::Fields fields() const;
     static ParameterValues fromFields(const configfile::Fields &fields);
+    // Every value known: the parameters (the priority option as it is, 0
+    // included) and the corrections.
+    static ParameterValues of(const ParameterSet &parameters, const CorrectionSet &corrections);
+    static ParameterValues of(const configfile::Contents &contents)
+    {
+        return of(contents.parameters, contents.corrections);
+    }
 };
 
 // A set of values with the times its parameters and its corrections were

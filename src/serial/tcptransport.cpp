@@ -83,6 +83,15 @@ TcpTransport::TcpTransport(bool rfc2217, QString host, quint16 port)
     m_deadline.setSingleShot(true);
     m_deadline.setTimerType(Qt::PreciseTimer); // the answer is promised within 3 s
     connect(&m_deadline, &QTimer::timeout, this, &TcpTransport::onDeadline);
+    m_probation.setSingleShot(true);
+    connect(&m_probation, &QTimer::timeout, this, [this] {
+        if (!m_onProbation || m_failed || m_state != State::Ready)
+            return;
+        m_onProbation = false;
+        m_floodedBefore = false;
+        if (onReady)
+            onReady();
+    });
 }
 
 TcpTransport::~TcpTransport()
@@ -117,6 +126,8 @@ bool TcpTransport::open()
 void TcpTransport::close()
 {
     m_deadline.stop();
+    m_probation.stop();
+    m_onProbation = false;
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -133,6 +144,7 @@ void TcpTransport::close()
     m_gathering = false;
     m_gathered.clear();
     std::memset(m_refusedOptions, 0, sizeof m_refusedOptions);
+    m_askedAgain = 0;
 }
 
 bool TcpTransport::isOpen() const
@@ -312,6 +324,7 @@ void TcpTransport::pull()
         if (m_failed)
             return;
         if (m_decoder.subnegotiationRun() > kMaxSubnegotiationRun) {
+            m_floodedBefore = true;
             fail(Failure::Dropped,
                  QStringLiteral("the server sent a subnegotiation of more than %1 bytes").arg(kMaxSubnegotiationRun));
             return;
@@ -320,6 +333,7 @@ void TcpTransport::pull()
     if (m_input.size() > kMaxInputBytes) {
         m_input.clear();
         m_input.squeeze();
+        m_floodedBefore = true;
         fail(Failure::Dropped, QStringLiteral("the server sent more than %1 bytes unasked").arg(kMaxInputBytes));
     }
 }
@@ -331,8 +345,15 @@ void TcpTransport::refuseOnce(quint8 verb, quint8 option)
     const int which = verb == telnet::WONT ? 0 : 1;
     quint8 &bits = m_refusedOptions[which][option / 8];
     const quint8 bit = quint8(1u << (option % 8));
-    if (bits & bit)
+    if (bits & bit) {
+        // Asked again after the refusal: a server in a loop, or a storm.
+        if (++m_askedAgain > kMaxAskedAgain) {
+            m_floodedBefore = true;
+            fail(Failure::Dropped,
+                 QStringLiteral("the server asked for refused options more than %1 times").arg(kMaxAskedAgain));
+        }
         return;
+    }
     bits |= bit;
     sendRaw(telnet::command(verb, option));
 }
@@ -471,6 +492,11 @@ void TcpTransport::becomeReady()
     if (!m_pending.isEmpty()) {
         const QByteArray pending = std::exchange(m_pending, {});
         sendRaw(rfc2217() ? telnet::escape(pending, m_weBinary) : pending);
+    }
+    if (m_floodedBefore) {
+        m_onProbation = true;
+        m_probation.start(kProbationMs);
+        return;
     }
     if (onReady)
         onReady();

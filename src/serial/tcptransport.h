@@ -27,13 +27,18 @@ class QTcpSocket;
 // refuses the setting and fails the connection. 0xFF in data travels doubled
 // both ways. discardInput and discardOutput also purge the server's buffers.
 // Options other than these are refused once each (RFC 1143: an answer only
-// when the state would change), and the answers of one read go out together.
+// when the state would change), and the answers of one read go out together;
+// a server that asks for refused options again more than kMaxAskedAgain
+// times in one connection floods.
 //
 // Bounded: the socket buffers at most kSocketBufferBytes, and line bytes not
 // yet taken are at most kMaxInputBytes (a reply is well under 300 bytes).
 // A server that sends more than that unasked, or a subnegotiation longer
 // than kMaxSubnegotiationRun bytes, floods: the connection fails as one
 // that the server dropped, and the port is taken back as a lost line is.
+// The next connection to a server that flooded is ready only after
+// kProbationMs without a flood, so that a server that floods again at once
+// is not told as a line lost and back every second.
 class TcpTransport : public QObject
 {
 public:
@@ -52,6 +57,8 @@ public:
     static constexpr int kMaxInputBytes = 4096;
     static constexpr int kSocketBufferBytes = 16384;
     static constexpr int kMaxSubnegotiationRun = 1024;
+    static constexpr int kProbationMs = 1000;
+    static constexpr int kMaxAskedAgain = 256;
 
     TcpTransport(bool rfc2217, QString host, quint16 port);
     ~TcpTransport() override;
@@ -60,7 +67,7 @@ public:
     bool open();
     void close();
     bool isOpen() const;
-    bool isReady() const { return m_state == State::Ready; }
+    bool isReady() const { return m_state == State::Ready && !m_onProbation; }
     void configure(const LineSettings &settings);
     bool write(const QByteArray &bytes);
     qint64 bytesWaiting();
@@ -101,6 +108,9 @@ private:
     quint16 m_port = 0;
     QTcpSocket *m_socket = nullptr;
     QTimer m_deadline;
+    QTimer m_probation;
+    bool m_onProbation = false;
+    bool m_floodedBefore = false; // the last connection ended in a flood
     int m_connectTimeoutMs = kConnectTimeoutMs;
     State m_state = State::Closed;
     bool m_failed = false;
@@ -121,6 +131,7 @@ private:
     LineSettings m_settings;
     int m_unconfirmed = 0; // settings sent and not yet confirmed (bit per command)
     bool m_gathering = false;
-    QByteArray m_gathered;            // answers of the read being handled
-    quint8 m_refusedOptions[2][32]{}; // options refused (WONT, DONT): bit per option
+    QByteArray m_gathered; // answers of the read being handled
+    quint8 m_refusedOptions[2][32]{};
+    int m_askedAgain = 0; // options refused (WONT, DONT): bit per option
 };

@@ -103,8 +103,7 @@ ParameterValues CompareWindow::values(Source source) const
     case ScreenNow: {
         // What a save would write now: the parameter screen and the test
         // screen's correction boxes.
-        const std::optional<configfile::Fields> fields = configfile::parseFields(m_screen.SaveConfigVal2());
-        return fields ? ParameterValues::fromFields(*fields) : ParameterValues();
+        return ParameterValues::of(m_screen.parameterSet(), m_screen.correctionSet());
     }
     case AsFound:
         return m_record.asFound().values;
@@ -122,14 +121,14 @@ bool CompareWindow::loadFile(const QString &path)
 {
     // The same tests as a load: the signature, then every field 0..65535.
     const std::optional<QString> text = configfile::readPrefix(path);
-    std::optional<configfile::Fields> fields;
+    std::optional<configfile::Contents> contents;
     if (text && configfile::hasSignature(*text))
-        fields = configfile::parseFields(*text);
-    if (!fields) {
+        contents = configfile::parse(*text);
+    if (!contents) {
         Messages::MsgBadFile(this);
         return false;
     }
-    m_file = ParameterValues::fromFields(*fields);
+    m_file = ParameterValues::of(*contents);
     m_filePath = path;
     toolSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
     m_right->setCurrentIndex(m_right->findData(File)); // refreshes when it changes

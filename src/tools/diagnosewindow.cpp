@@ -143,10 +143,7 @@ void DiagnoseWindow::startWhenIdle()
     // A click handled inside the wait of another exchange (a poll tick's
     // reply window, a command) must not start reads there: that exchange is
     // let finish first.
-    const ControllerLink::State state = m_link.state();
-    const bool idle =
-        (state == ControllerLink::State::Idle || state == ControllerLink::State::Closed) && !m_poll.tickRunning();
-    if (!idle) {
+    if (m_poll.lineBusy()) {
         if (m_waitingSince.elapsed() < kIdleWaitLimitMs) {
             if (!m_idleWait.isActive())
                 m_idleWait.start();

@@ -3,6 +3,7 @@
 
 #include "eventlog.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -25,7 +26,10 @@ EventsWindow::EventsWindow(EventLog &events, QWidget *mainWindow)
 void EventsWindow::showEvent(QShowEvent *event)
 {
     m_table->setModel(&m_events);
-    m_table->setColumnWidth(0, m_table->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00  ")));
+    // The time and room for the cell's margins, in any font.
+    const QFontMetrics fm = m_table->fontMetrics();
+    m_table->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"))
+                                   + 3 * fm.horizontalAdvance(QLatin1Char('0')));
     connect(&m_events, &QAbstractItemModel::rowsInserted, m_table, &QTableView::scrollToBottom, Qt::UniqueConnection);
     m_table->scrollToBottom();
     ToolWindow::showEvent(event);

@@ -2,6 +2,7 @@
 #include "servicereport.h"
 
 #include "fileerror.h"
+#include "parameterset.h"
 #include "records.h"
 #include "requestframe.h"
 #include "safefile.h"
@@ -135,8 +136,7 @@ QString ServiceReport::html(const ServiceReportData &d)
     };
     QString version = tr("未读取");
     if (d.live)
-        version =
-            QLocale::system().toString(d.live->status.SoftwareVersion / 10.0, 'g', QLocale::FloatingPointShortest);
+        version = versionText(d.live->status.SoftwareVersion);
     QString rows;
     rows += row({esc(tr("日期和时间")), esc(d.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))});
     rows += row({esc(tr("现场")), given(d.site)});

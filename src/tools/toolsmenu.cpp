@@ -22,15 +22,17 @@
 #include <QMessageBox>
 #include <QUrl>
 
-ToolsMenu::ToolsMenu(QMenu *menu, SerialPort &port, QComboBox &comCombo, QWidget *window,
-                     std::function<void(int index)> choose, QObject *parent)
+ToolsMenu::ToolsMenu(QMenu *menu, const Parts &parts, QWidget *window, QObject *parent)
     : QObject(parent)
     , m_menu(menu)
-    , m_port(port)
-    , m_combo(comCombo)
-    , m_choose(choose)
+    , m_port(parts.port)
+    , m_combo(parts.comCombo)
+    , m_choose(parts.choose)
     , m_window(window)
 {
+    SerialPort &port = parts.port;
+    QComboBox &comCombo = parts.comCombo;
+    std::function<void(int index)> choose = parts.choose;
     m_menu->setObjectName(QStringLiteral("Menu_Tools"));
     m_menu->menuAction()->setObjectName(QStringLiteral("Menu_Tools_action"));
     m_networkPort = m_menu->addAction(QString());
@@ -41,6 +43,10 @@ ToolsMenu::ToolsMenu(QMenu *menu, SerialPort &port, QComboBox &comCombo, QWidget
     } else {
         m_networkPort->setEnabled(false);
     }
+    addRecords(parts.records);
+    addServiceTools(parts.parameterScreen, parts.portText, parts.lineBusy);
+    addDiagnosis(parts.link, parts.poll, parts.pollShown);
+    addHelp();
     retranslate();
 }
 

@@ -33,11 +33,28 @@ class ToolsMenu : public QObject
 {
     Q_OBJECT
 public:
-    // `port` is the main window's port; network ports need it to be a
-    // RoutedPort and are not offered otherwise. `choose` runs the port
-    // selection of an entry of `comCombo` as the user's choice does.
-    ToolsMenu(QMenu *menu, SerialPort &port, QComboBox &comCombo, QWidget *window,
-              std::function<void(int index)> choose, QObject *parent = nullptr);
+    // What the tools work on: the session's port (network ports need it to
+    // be a RoutedPort and are not offered otherwise), link, poll and
+    // records; the port list, whose entry `choose` selects as the user's
+    // choice does; the parameter screen Compare reads; the screen while which
+    // the poll runs; the port in use as the report shows it (`portText`) and
+    // whether an exchange with the controller is under way (`lineBusy`).
+    struct Parts
+    {
+        SerialPort &port;
+        ControllerLink &link;
+        PollCycle &poll;
+        Records &records;
+        QComboBox &comCombo;
+        std::function<void(int index)> choose;
+        ParameterScreen &parameterScreen;
+        QWidget &pollShown;
+        std::function<QString()> portText;
+        std::function<bool()> lineBusy;
+    };
+    // Makes every entry at once; `window` is the main window, which the tool
+    // windows belong to.
+    ToolsMenu(QMenu *menu, const Parts &parts, QWidget *window, QObject *parent = nullptr);
     ~ToolsMenu() override;
 
     QMenu *menu() const { return m_menu; }
@@ -45,10 +62,6 @@ public:
     // Null when the port cannot take network ports.
     NetworkPorts *networkPorts() const { return m_networkPorts; }
 
-    // The entries of the records: line monitor, events, trend, the session
-    // folder and the records' settings. `window` is the main window, which
-    // the tool windows belong to.
-    void addRecords(Records &records);
     // The windows, made when first opened (null before).
     LineMonitorWindow *lineMonitorWindow() const { return m_lineMonitorWindow; }
     EventsWindow *eventsWindow() const { return m_eventsWindow; }
@@ -60,22 +73,13 @@ public:
     void openTrend();
     void openSettings();
     void openSessionFolder();
-    // The line diagnosis on the main window's link, holding `poll` while it
-    // runs; the poll is taken up again while `pollShown` is shown.
-    void addDiagnosis(ControllerLink &link, PollCycle &poll, QWidget &pollShown);
     DiagnoseWindow *diagnoseWindow() const { return m_diagnoseWindow; }
     void openDiagnosis();
-    // The entries of a visit's record: compare parameters and the service
-    // report. `port` tells the port in use as the report shows it,
-    // `lineBusy` whether an exchange with the controller is under way.
-    void addServiceTools(ParameterScreen &screen, std::function<QString()> port, std::function<bool()> lineBusy);
     CompareWindow *compareWindow() const { return m_compareWindow; }
     ServiceReportWindow *reportWindow() const { return m_reportWindow; }
     void openCompare();
     void openReport();
 
-    // The last entries: the user guide and About.
-    void addHelp();
     QAction *guideAction() const { return m_guide; }
     QAction *aboutAction() const { return m_about; }
     UserGuideWindow *guideWindow() const { return m_guideWindow; }
@@ -91,6 +95,16 @@ public:
     void retranslate();
 
 private:
+    // The entries of the records: line monitor, events, trend, the session
+    // folder and the records' settings.
+    void addRecords(Records &records);
+    // The line diagnosis on the session's link, holding `poll` while it
+    // runs; the poll is taken up again while `pollShown` is shown.
+    void addDiagnosis(ControllerLink &link, PollCycle &poll, QWidget &pollShown);
+    // The entries of a visit's record: compare parameters and the service report.
+    void addServiceTools(ParameterScreen &screen, std::function<QString()> port, std::function<bool()> lineBusy);
+    // The last entries: the user guide and About.
+    void addHelp();
     void showNotice(const QString &reason);
 
     QMenu *m_menu = nullptr;

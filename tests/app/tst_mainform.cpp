@@ -135,7 +135,7 @@ void TestMainForm::loadSequence()
     QCOMPARE(form.pollCycle().Graph_Sample_Timer().interval(), 1000);
     QVERIFY(form.Timer1().isActive());
     QCOMPARE(rig.port().openPort(), openPort);
-    QCOMPARE(int(form.PortNumber), openPort);
+    QCOMPARE(int(form.PortNumber()), openPort);
     QCOMPARE(rig.port().settings(), QStringLiteral("9600,n,8,2"));
     auto *combo = rig.find<QComboBox>("Com_Combo");
     QVERIFY(combo);

@@ -423,8 +423,9 @@ void TestCli::noPort()
     QCOMPARE(r.objects().value(0).value(QStringLiteral("error")).toString(), QStringLiteral("no_port"));
 }
 
-// Ctrl-C while a request is out: the exchange ends (its reply taken or its
-// window waited out) and then the program, with nothing after it.
+// Ctrl-C while a request is out: the poll's tick ends (each reply taken or its
+// window waited out, its exchanges one after the other as in the tool) and
+// then the program, with no request after it.
 void TestCli::ctrlCEndsBetweenExchanges_data()
 {
     QTest::addColumn<int>("signal");
@@ -457,14 +458,15 @@ void TestCli::ctrlCEndsBetweenExchanges()
     out += p.readAllStandardOutput();
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
-    QVERIFY2(t.elapsed() < 400 + 1000, QByteArray::number(t.elapsed()).constData());
+    // The rest of the tick: the delay, correction and status windows, the closing pause.
+    QVERIFY2(t.elapsed() < 400 + 400 + 200 + 200 + 1000, QByteArray::number(t.elapsed()).constData());
     // Its reply (or the silence of its window) is the last frame: no request after it, none cut.
     const QList<QByteArray> lines = out.trimmed().split('\n');
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 8);
     const QByteArray verdict = fault.isEmpty() ? "\"verdict\":\"good\"" : "\"verdict\":\"silent\"";
     QVERIFY2(lines.last().contains("\"direction\":\"rx\"") && lines.last().contains(verdict),
              lines.last().constData());
-    QCOMPARE(requests(), (QStringList{block(0), block(2)}));
+    QCOMPARE(requests(), (QStringList{block(0), block(2), block(3), block(1)}));
 }
 
 // The command line links nothing of Qt Widgets or Gui (the build checks its

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Checks the layering of src/ (run by the test `layering`):
 #  - serial and protocol link only Qt Core, SerialPort and Network;
-#  - files, operations and records link no Qt Widgets, not even through a
-#    library of ours;
+#  - files, operations, records and the service session link no Qt Widgets,
+#    not even through a library of ours;
 #  - no library links one of a higher floor;
 #  - no source of serial, protocol, files, operations or records names a
 #    widget class;
@@ -69,7 +69,7 @@ foreach(t IN LISTS ours)
       if(NOT l MATCHES "^Qt6?::(Core|SerialPort|Network)$")
         problem("${t} (${name}) reaches ${l}: only Qt Core, SerialPort and Network belong there")
       endif()
-    elseif(name STREQUAL "files" OR name STREQUAL "operations" OR name STREQUAL "records")
+    elseif(name MATCHES "^(files|operations|records|session)$")
       if(l MATCHES "^Qt6?::Widgets$")
         problem("${t} (${name}) reaches Qt Widgets")
       endif()

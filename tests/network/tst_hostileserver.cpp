@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 using Mode = HostileServer::Mode;
 Q_DECLARE_METATYPE(Mode)
 
@@ -35,6 +37,14 @@ quint16 freePort()
     QTcpServer s;
     s.listen(QHostAddress::LocalHost);
     return s.serverPort();
+}
+
+// CPU time of this process (the tool and the server together), ms.
+qint64 cpuMs()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (qint64(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
 }
 
 // Resident memory of this process in kB.
@@ -127,7 +137,7 @@ void TestHostileServer::floodsAndStorms_data()
     QTest::newRow("raw TCP, a megabyte after every fifth reply") << Mode::MegabyteReplies << false << true;
     QTest::newRow("RFC 2217, IAC IAC without end") << Mode::IacPairs << true << true;
     QTest::newRow("RFC 2217, a subnegotiation without end") << Mode::EndlessSub << true << true;
-    QTest::newRow("RFC 2217, DO/WILL storm, nothing read") << Mode::OptionStorm << true << false;
+    QTest::newRow("RFC 2217, DO/WILL storm, nothing read") << Mode::OptionStorm << true << true;
     QTest::newRow("RFC 2217, a megabyte after every fifth reply") << Mode::MegabyteReplies << true << true;
 }
 
@@ -172,6 +182,7 @@ void TestHostileServer::floodsAndStorms()
     QCOMPARE(lostTold, 0);
 
     watch.restart();
+    const qint64 cpuBefore = cpuMs();
     server.misbehaveFor(kMisbehaveMs);
     QElapsedTimer t;
     t.start();
@@ -179,6 +190,7 @@ void TestHostileServer::floodsAndStorms()
         QTest::qWait(20);
     const qint64 stormPeakKb = watch.peakKb();
     const qint64 stormGapMs = watch.longestGapMs();
+    const qint64 cpuPercent = (cpuMs() - cpuBefore) * 100 / std::max<qint64>(1, t.elapsed());
     QVERIFY(server.floodBytes() > 0);
 
     // The server behaves again: the line is back and the poll shows the
@@ -186,7 +198,11 @@ void TestHostileServer::floodsAndStorms()
     const int ticksBefore = goodTicks;
     QTRY_VERIFY_WITH_TIMEOUT(goodTicks >= ticksBefore + 2, 15000);
     if (lost) {
+        // Told once: a server that floods again at once is taken back only
+        // after a quiet second. One that floods now and then (a megabyte
+        // with every fifth reply) is told again after such a second.
         QVERIFY(lostTold >= 1);
+        QVERIFY2(lostTold <= 2, qPrintable(QString::number(lostTold)));
         QCOMPARE(backTold, lostTold);
         QVERIFY(!m_form->lineRecovery().lost());
         // Retried at most once a second (the first connection, then one per
@@ -195,9 +211,10 @@ void TestHostileServer::floodsAndStorms()
     } else {
         QCOMPARE(lostTold, 0);
     }
-    qInfo("memory: usual peak %lld kB, under the storm %lld kB (+%lld kB); longest gap between paints %lld ms; "
-          "%lld bytes flooded; %d connections",
-          usualKb, stormPeakKb, stormPeakKb - usualKb, stormGapMs, server.floodBytes(), server.connections());
+    qInfo("memory: usual peak %lld kB, under the storm %lld kB (+%lld kB); CPU (tool and server) %lld %%; "
+          "longest gap between paints %lld ms; %lld bytes flooded; %d connections; line lost %d times",
+          usualKb, stormPeakKb, stormPeakKb - usualKb, cpuPercent, stormGapMs, server.floodBytes(),
+          server.connections(), lostTold);
     QVERIFY2(stormPeakKb < usualKb + 10 * 1024, "memory grew by more than 10 MB");
     // 100 ms, and a few tens more for a loaded machine.
     QVERIFY2(stormGapMs < 150, qPrintable(QStringLiteral("no paint for %1 ms").arg(stormGapMs)));

@@ -170,7 +170,7 @@ void TestNetworkLine::makeForm(const QString &url, quint8 language, bool service
     connect(&m_form->link(), &ControllerLink::requestWritten, this,
             [this](const QByteArray &bytes) { m_requests << bytes; });
     QVERIFY(m_form->port().IsOpen()); // at once: the connection is made in the background
-    QCOMPARE(m_form->PortNumber, 1);
+    QCOMPARE(m_form->PortNumber(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(networkPort()->isReady(), 3000);
 }
 
@@ -425,7 +425,7 @@ void TestNetworkLine::lostNetworkPortIsALostLine()
         dialog->hostEdit()->setText(QStringLiteral("127.0.0.1"));
         dialog->portSpin()->setValue(port);
         QTest::mouseClick(dialog->connectButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(int(m_form->PortNumber), int(RoutedPort::kFirstAddedNumber), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_form->PortNumber()), int(RoutedPort::kFirstAddedNumber), 3000);
         dialog->close();
     } else {
         makeForm(url);

@@ -105,6 +105,7 @@ class TestNetworkPort : public QObject
 private slots:
     void rawPassesBytesAsTheyAre();
     void rfc2217SetsTheLineAndEscapes();
+    void optionsRefusedOnce();
     void rfc2217Refusals_data();
     void rfc2217Refusals();
     void refusedConnection_data();
@@ -180,6 +181,37 @@ void TestNetworkPort::rfc2217SetsTheLineAndEscapes()
     QVERIFY(port.DiscardOutput());
     QTRY_COMPARE(peer.received.toHex(' '), (sub("0c01") + sub("0c02")).toHex(' '));
     QCOMPARE(ready.size(), 1);
+}
+
+// RFC 1143: an option asked for again after its refusal gets no second
+// answer; a server that keeps asking floods and loses the connection.
+void TestNetworkPort::optionsRefusedOnce()
+{
+    Peer peer(Peer::Mode::Rfc2217);
+    NetworkSerialPort port(peer.address(Kind::Rfc2217));
+    QSignalSpy ready(&port, &NetworkSerialPort::ready);
+    QSignalSpy failed(&port, &SerialPort::failed);
+    QVERIFY(port.Open(1));
+    QVERIFY(port.Configure(QStringLiteral("9600,n,8,2")));
+    QVERIFY(ready.wait(3000));
+    peer.received.clear();
+    QByteArray asks;
+    for (int i = 0; i < 3; ++i)
+        asks += telnet::command(telnet::DO, 24) + telnet::command(telnet::WILL, telnet::kEcho);
+    peer.send(asks);
+    QTRY_VERIFY(peer.received.contains(telnet::command(telnet::WONT, 24)));
+    QTest::qWait(100);
+    // One WONT for the new option; echo was refused at the start already.
+    QCOMPARE(peer.received.toHex(' '), telnet::command(telnet::WONT, 24).toHex(' '));
+    QVERIFY(port.IsOpen());
+
+    QByteArray storm;
+    for (int i = 0; i < 300; ++i)
+        storm += telnet::command(telnet::DO, 24);
+    peer.send(storm);
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(port.failure(), Failure::Dropped);
+    QCOMPARE(peer.received.toHex(' '), telnet::command(telnet::WONT, 24).toHex(' '));
 }
 
 void TestNetworkPort::rfc2217Refusals_data()

@@ -104,9 +104,9 @@ void TestCorrectionWrites::cleanup()
 // is typed. The tick is run at once rather than a second later.
 void TestCorrectionWrites::waitForCorrectionsLoaded()
 {
-    if (poll().CorrectionsLoaded == 0 && !poll().tickRunning())
+    if (poll().CorrectionsLoaded() == 0 && !poll().tickRunning())
         poll().tick();
-    QTRY_COMPARE_WITH_TIMEOUT(poll().CorrectionsLoaded, quint8(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(poll().CorrectionsLoaded(), quint8(1), 5000);
     QCOMPARE(box(0)->text(), QStringLiteral("220"));
 }
 
@@ -137,7 +137,7 @@ void TestCorrectionWrites::singleWriteThenReadBack()
     const qint64 held = returnedMs - writes.first().startMs;
     QVERIFY2(held >= 480 && held < 1500, qPrintable(QString::number(held)));
 
-    QCOMPARE(poll().CorrectionsLoaded, quint8(0));
+    QCOMPARE(poll().CorrectionsLoaded(), quint8(0));
     QVERIFY(polling());
     QVERIFY(m_progress->isHidden());
     QVERIFY(m_writeAll->isEnabled());
@@ -146,7 +146,7 @@ void TestCorrectionWrites::singleWriteThenReadBack()
     m_rig->model().setRegister(datamap::kRegCorr1A, 231);
     QTRY_COMPARE_WITH_TIMEOUT(box(0)->text(), QStringLiteral("231"), 5000);
     QCOMPARE(box(1)->text(), QStringLiteral("220"));
-    QCOMPARE(poll().CorrectionsLoaded, quint8(1));
+    QCOMPARE(poll().CorrectionsLoaded(), quint8(1));
 }
 
 void TestCorrectionWrites::singleWriteValueFromText_data()
@@ -242,7 +242,7 @@ void TestCorrectionWrites::writeAllShowsProgress()
     }
     QVERIFY(m_progress->isHidden());
     QVERIFY(m_writeAll->isEnabled());
-    QCOMPARE(poll().CorrectionsLoaded, quint8(0));
+    QCOMPARE(poll().CorrectionsLoaded(), quint8(0));
     QVERIFY(polling());
 
     m_rig->model().setRegister(datamap::kRegCorr2C, 199);
@@ -275,7 +275,7 @@ void TestCorrectionWrites::writeAllGivenUpAtCorr2A()
     QVERIFY(progressShownAtFail);
     QVERIFY(m_progress->isHidden());
     QVERIFY(m_writeAll->isEnabled());
-    QCOMPARE(poll().CorrectionsLoaded, quint8(1));
+    QCOMPARE(poll().CorrectionsLoaded(), quint8(1));
 
     // The test screen stops updating ...
     QVERIFY(!polling());

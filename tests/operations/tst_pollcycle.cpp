@@ -131,7 +131,7 @@ void TestPollCycle::ticksOnTheLine()
     // Block 3 only until one good CorrectionBlock came; ticks never overlap,
     // though a tick lasts longer than the timer's interval.
     QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3, 1, 0, 2, 1}));
-    QCOMPARE(poll.CorrectionsLoaded, quint8(1));
+    QCOMPARE(poll.CorrectionsLoaded(), quint8(1));
     QCOMPARE(txd.count(kLampGreen), 7);
     QCOMPARE(rig.color("TXD_Lamp"), kLampWhite);
     QCOMPARE(rig.color("RXD_Lamp"), kLampWhite);
@@ -211,7 +211,7 @@ void TestPollCycle::silentControllerChangesNothing()
     rig.tickNow();
     // Nothing came, so the correction values are asked for again next time.
     QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3, 1}));
-    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(0));
+    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded(), quint8(0));
     QCOMPARE(txd.count(kLampGreen), 4);
     QCOMPARE(rxd.count(kLampGreen), 0);
     QCOMPARE(rig.color("RXD_Lamp"), kLampWhite);
@@ -298,7 +298,7 @@ void TestPollCycle::overflowingCorrectionEndsTick()
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.0"));
     // Marked loaded all the same: the boxes after the bad value keep their
     // texts until a correction write asks for the values again.
-    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(1));
+    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded(), quint8(1));
 
     rig.tickNow();
     QCOMPARE(blocksOnLine(rig.port(), 3), (QList<int>{0, 2, 1}));
@@ -328,7 +328,7 @@ void TestPollCycle::typedCorrectionSurvivesTicks()
 
     // Once the values are asked for again (after a correction write), the
     // controller's value replaces the typed one.
-    rig.form().pollCycle().CorrectionsLoaded = 0;
+    rig.form().pollCycle().setCorrectionsLoaded(0);
     rig.tickNow();
     QCOMPARE(blocksOnLine(rig.port(), 7), (QList<int>{0, 2, 3, 1}));
     QCOMPARE(box->text(), QStringLiteral("199"));

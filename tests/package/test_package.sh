@@ -27,9 +27,17 @@ root=$(dirname "$prefix")
 for f in bin/ksw560m bin/ksw560m-sim bin/ksw560m-demo bin/ksw560m-access-code bin/ksw560m-cli \
          share/man/man1/ksw560m-cli.1 share/bash-completion/completions/ksw560m-cli share/applications/ksw560m.desktop \
          share/icons/hicolor/32x32/apps/ksw560m.png share/icons/hicolor/scalable/apps/ksw560m.svg \
-         share/doc/ksw560m/LICENSE-OFL.txt; do
+         share/doc/ksw560m/LICENSE-OFL.txt share/doc/ksw560m/copyright share/doc/ksw560m/user-guide.md \
+         share/doc/ksw560m/images/test-screen-en.png; do
   [ -e "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }
 done
+# The copyright file names both licences, each with its text.
+for l in MIT OFL-1.1; do
+  grep -qx "License: $l" "$root/share/doc/ksw560m/copyright" || { echo "the copyright file does not name $l"; exit 1; }
+done
+grep -q '^ Permission is hereby granted, free of charge' "$root/share/doc/ksw560m/copyright" &&
+  grep -q '^ SIL OPEN FONT LICENSE Version 1.1' "$root/share/doc/ksw560m/copyright" ||
+  { echo "the copyright file lacks a licence's text"; exit 1; }
 # The dependency list is true: every library a packaged program loads comes
 # from a package it names, and every library package it names is loaded.
 declared=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g' | grep -v '^$' | sort -u)

@@ -21,6 +21,8 @@ private slots:
     void u16Decoding_data();
     void u16Decoding();
     void decodeBlocks();
+    void priorityMapping_data();
+    void priorityMapping();
     void valueConversion_data();
     void valueConversion();
 };
@@ -193,10 +195,51 @@ void TestFrames::decodeBlocks()
     QCOMPARE(p.AcSystem, 1);
     QCOMPARE(p.Priority, 2);
 
+    // As a set: the code 2 (source II main) is Option2.
+    const std::optional<ParameterSet> set = p.set();
+    QVERIFY(set);
+    QCOMPARE(set->abnormal1Delay, 5);
+    QCOMPARE(set->abnormal2Delay, 10);
+    QCOMPARE(set->stopDelay, 90);
+    QCOMPARE(set->overVoltage, 264);
+    QCOMPARE(set->underVoltage, 172);
+    QCOMPARE(set->acSystem, 1);
+    QCOMPARE(set->priorityOption, 2);
+    QCOMPARE(set->priorityCode(), 2);
+
     const auto overflow = decodeParameter(withCrc(header + QByteArray::fromHex("050A5A810800AC0102")));
     QVERIFY(!overflow.complete());
     QVERIFY(!overflow.OverVoltage);
     QCOMPARE(overflow.StopDelay, 90);
+    QVERIFY(!overflow.set());
+}
+
+void TestFrames::priorityMapping_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("option"); // 0: none
+    QTest::newRow("source I main") << 3 << 1;
+    QTest::newRow("source II main") << 2 << 2;
+    QTest::newRow("no main") << 1 << 3;
+    QTest::newRow("code 0") << 0 << 0;
+    QTest::newRow("code 4") << 4 << 0;
+    QTest::newRow("code 255") << 255 << 0;
+}
+
+void TestFrames::priorityMapping()
+{
+    QFETCH(int, code);
+    QFETCH(int, option);
+    QCOMPARE(priority::optionOfCode(code).value_or(0), option);
+    if (option != 0)
+        QCOMPARE(priority::codeOfOption(option), code);
+    // A block with that code: an option that is none of 1, 2, 3 is 0.
+    QByteArray reply = QByteArray(6, '\0') + QByteArray::fromHex("050A5A010800AC01");
+    reply.append(char(code));
+    const std::optional<ParameterSet> set = datamap::decodeParameter(withCrc(reply)).set();
+    QVERIFY(set);
+    QCOMPARE(set->priorityOption, option);
+    QCOMPARE(set->priorityCode(), option != 0 ? code : 0);
 }
 
 void TestFrames::valueConversion_data()

@@ -45,6 +45,7 @@ private slots:
     void verdicts_data();
     void verdicts();
     void commandInsideAReadAddsNoSilence();
+    void floodKeepsItsStartAndTrueCount();
     void echoDiffersAtAnyByte_data();
     void echoDiffersAtAnyByte();
     void ringKeepsTheLastFrames_data();
@@ -81,6 +82,25 @@ void TestLineMonitor::cleanup()
     m_link.reset();
     m_port.reset();
     m_model.reset();
+}
+
+// A megabyte dropped as leftover: the record keeps its first bytes and the
+// count that came, not a 16-bit remainder of it.
+void TestLineMonitor::floodKeepsItsStartAndTrueCount()
+{
+    LineEvent e;
+    e.type = LineEvent::Type::LeftoverDropped;
+    e.bytes = QByteArray(1024 * 1024, '\x5A');
+    e.received = int(e.bytes.size());
+    m_model->add(e);
+    m_model->flush();
+    QCOMPARE(m_model->rowCount(), 1);
+    QCOMPARE(m_model->record(0).bytes.size(), LineRecordModel::kMaxRecordBytes);
+    QCOMPARE(m_model->data(m_model->index(0, LineRecordModel::LengthColumn)).toString(), QStringLiteral("1048576"));
+    const QString bytes = m_model->data(m_model->index(0, LineRecordModel::BytesColumn)).toString();
+    QVERIFY(bytes.startsWith(QStringLiteral("5A 5A")));
+    QVERIFY(bytes.endsWith(QStringLiteral(" …")));
+    QCOMPARE(m_model->rowText(0).split(u'\t').value(LineRecordModel::LengthColumn), QStringLiteral("1048576"));
 }
 
 void TestLineMonitor::verdicts_data()

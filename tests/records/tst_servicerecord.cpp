@@ -28,8 +28,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using Button = QMessageBox::StandardButton;
 using Fields = QList<int>;
@@ -111,9 +113,9 @@ void TestServiceRecord::setControllerValues()
 void TestServiceRecord::loadCorrections()
 {
     PollCycle &poll = m_rig->form().pollCycle();
-    if (poll.CorrectionsLoaded == 0 && !poll.tickRunning())
+    if (poll.CorrectionsLoaded() == 0 && !poll.tickRunning())
         poll.tick();
-    QTRY_COMPARE_WITH_TIMEOUT(poll.CorrectionsLoaded, quint8(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(poll.CorrectionsLoaded(), quint8(1), 5000);
 }
 
 void TestServiceRecord::readParameters()
@@ -228,6 +230,11 @@ void TestServiceRecord::compareMarksDifferingFields_data()
     QTest::newRow("two parameters on the screen") << "screen" << int(C::AsFound) << int(C::ScreenNow)
                                                   << Fields{configfile::StopDelay, configfile::PriorityOption};
     QTest::newRow("a correction box") << "box" << int(C::LastRead) << int(C::ScreenNow) << Fields{configfile::Corr1C};
+    // The screen's values are taken as they are, not through a file's line,
+    // whose fields could not hold this box's value and would leave the whole
+    // screen unknown.
+    QTest::newRow("a correction box past a file's range")
+        << "big box" << int(C::LastRead) << int(C::ScreenNow) << Fields{configfile::Corr1C};
     QTest::newRow("a file") << "file" << int(C::AsFound) << int(C::File) << Fields{configfile::OverVoltage};
     // Nothing written yet: as left is unknown and not compared.
     QTest::newRow("as left unknown") << "" << int(C::AsFound) << int(C::AsLeft) << Fields{};
@@ -249,6 +256,8 @@ void TestServiceRecord::compareMarksDifferingFields()
         screen().option3()->setChecked(true);
     } else if (change == QLatin1String("box")) {
         correctionBox(2)->setText(QStringLiteral("219"));
+    } else if (change == QLatin1String("big box")) {
+        correctionBox(2)->setText(QStringLiteral("70000"));
     } else if (change == QLatin1String("write")) {
         screen().hScroll9()->setValue(170);
         writeParameters();
@@ -300,6 +309,9 @@ void TestServiceRecord::plantedLinkLeftAlone_data()
 
 void TestServiceRecord::plantedLinkLeftAlone()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("planted symbolic links and other users' files are Unix's");
+#else
     QFETCH(bool, othersFile);
     if (othersFile && ::geteuid() != 0)
         QSKIP("another user's file can only be made as root");
@@ -335,6 +347,7 @@ void TestServiceRecord::plantedLinkLeftAlone()
     QVERIFY(record().asFoundPath().isEmpty());
     // The values as found are still known to the tool (and its report).
     QCOMPARE(record().asFound().values.value[configfile::StopDelay], std::optional<qint64>(45));
+#endif
 }
 
 void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()
@@ -345,8 +358,10 @@ void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()
     QTest::newRow("negative field") << QByteArray(kControllerLine).replace(10, 5, "-0001") << QString();
     QTest::newRow("field over 65535") << QByteArray(kControllerLine).replace(55, 5, "70000") << QString();
     QTest::newRow("missing") << QByteArray() << QString();
+#ifdef Q_OS_UNIX
     QTest::newRow("FIFO") << QByteArray() << QStringLiteral("fifo");
     QTest::newRow("device that never answers") << QByteArray() << QStringLiteral("device");
+#endif
     QTest::newRow("folder") << QByteArray() << QStringLiteral("folder");
 }
 

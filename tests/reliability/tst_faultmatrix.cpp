@@ -423,7 +423,7 @@ void TestFaultMatrix::registerWrite(Fault fault, const QStringList &boxes, int a
     PollCycle &poll = rig.form().pollCycle();
     // As after the first tick: the boxes hold the controller's values (220)
     // and the poll no longer rewrites them.
-    poll.CorrectionsLoaded = 1;
+    poll.setCorrectionsLoaded(1);
     auto *box = rig.find<QLineEdit>(QStringLiteral("volt1a_corr"));
     box->setText(QStringLiteral("231"));
     ModalAnswerer answerer;
@@ -447,11 +447,11 @@ void TestFaultMatrix::registerWrite(Fault fault, const QStringList &boxes, int a
     QVERIFY(rig.find<QProgressBar>(QStringLiteral("ProgressBar2"))->isHidden());
     QVERIFY(rig.find<QPushButton>(QStringLiteral("write_correct"))->isEnabled());
     if (confirmed) {
-        QCOMPARE(poll.CorrectionsLoaded, quint8(0));
+        QCOMPARE(poll.CorrectionsLoaded(), quint8(0));
         QVERIFY(poll.Graph_Sample_Timer().isActive());
     } else {
         // Given up: the poll stays stopped and the typed values stay.
-        QCOMPARE(poll.CorrectionsLoaded, quint8(1));
+        QCOMPARE(poll.CorrectionsLoaded(), quint8(1));
         QVERIFY(!poll.Graph_Sample_Timer().isActive());
         QVERIFY(answerer.ids().contains(fault == Fault::Gone ? QStringLiteral("MsgNoPort")
                                                              : QStringLiteral("MsgWriteFail")));
@@ -468,7 +468,7 @@ void TestFaultMatrix::registerWrite(Fault fault, const QStringList &boxes, int a
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     QCOMPARE(registersOnLine(rig.port(), again), QList<quint16>{datamap::kRegCorr1A});
     QCOMPARE(rig.model().registerValue(datamap::kRegCorr1A), quint16(232));
-    QCOMPARE(poll.CorrectionsLoaded, quint8(0));
+    QCOMPARE(poll.CorrectionsLoaded(), quint8(0));
     QVERIFY(poll.Graph_Sample_Timer().isActive());
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));

@@ -83,7 +83,7 @@ void TestInterleaving::parameterScreenChosenDuringCommand()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    rig.form().pollCycle().CorrectionsLoaded = 1;
+    rig.form().pollCycle().setCorrectionsLoaded(1);
     if (silent)
         rig.model().addFault(Fault::Silent);
     if (slowFirst)
@@ -186,7 +186,7 @@ void TestInterleaving::singleWriteInsideWriteOfAllSix()
     ToolRig rig(options);
     LiveScreen &screen = rig.form().liveScreen();
     ControllerModel &model = rig.model();
-    rig.form().pollCycle().CorrectionsLoaded = 1;
+    rig.form().pollCycle().setCorrectionsLoaded(1);
     for (int i = 0; i < 6; ++i)
         screen.correctionBox(i)->setText(QString::number(201 + i));
     ModalAnswerer answerer;
@@ -213,7 +213,7 @@ void TestInterleaving::singleWriteInsideWriteOfAllSix()
     QCOMPARE(sent, (QList<quint16>{1000, 1001, 1002, 1002, 1003, 1004, 1005}));
     QVERIFY(screen.ProgressBar2()->isHidden());
     QVERIFY(screen.write_correct()->isEnabled());
-    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(0));
+    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded(), quint8(0));
     QVERIFY(polling(rig));
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
@@ -230,7 +230,7 @@ void TestInterleaving::switchCommandInsideCorrectionWrite()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    rig.form().pollCycle().CorrectionsLoaded = 1;
+    rig.form().pollCycle().setCorrectionsLoaded(1);
     rig.model().addFault(Fault::Silent, Kind::Register);
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
@@ -268,7 +268,7 @@ void TestInterleaving::requestCutShort()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    rig.form().pollCycle().CorrectionsLoaded = 1;
+    rig.form().pollCycle().setCorrectionsLoaded(1);
     rig.form().pollCycle().stop();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
@@ -351,7 +351,7 @@ void TestInterleaving::writeWhileLineBusy()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    rig.form().pollCycle().CorrectionsLoaded = 1;
+    rig.form().pollCycle().setCorrectionsLoaded(1);
     LiveScreen &screen = rig.form().liveScreen();
     screen.correctionBox(0)->setText(QStringLiteral("221"));
     ModalAnswerer answerer;

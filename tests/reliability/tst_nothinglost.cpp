@@ -149,7 +149,7 @@ void TestNothingLost::correctionSeriesInterrupted()
     ToolRig rig(options);
     LiveScreen &screen = rig.form().liveScreen();
     rig.tickNow();
-    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded, quint8(1));
+    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded(), quint8(1));
     const QStringList typed{"201", "202", "203", "204", "205", "206"};
     for (int i = 0; i < 6; ++i) {
         screen.correctionBox(i)->selectAll();
@@ -256,8 +256,10 @@ void TestNothingLost::failedLoadKeepsScreen_data()
     QTest::newRow("empty file") << QByteArray("") << QStringList{"MsgBadFile"} << QString();
     // A FIFO or a device is refused at once, as a foreign file is; a folder
     // is a name that cannot be opened as a file.
+#ifdef Q_OS_UNIX
     QTest::newRow("FIFO") << QByteArray() << QStringList{"MsgBadFile"} << QStringLiteral("fifo");
     QTest::newRow("device that never answers") << QByteArray() << QStringList{"MsgBadFile"} << QStringLiteral("device");
+#endif
     QTest::newRow("folder") << QByteArray() << QStringList{} << QStringLiteral("folder");
     // clang-format on
 }

@@ -247,7 +247,7 @@ void TestLineDiagnosis::scanFindsTheController()
     controller.forget();
     // The chosen port is still COM1, open, until the user says otherwise.
     QCOMPARE(combo->currentIndex(), 0);
-    QCOMPARE(int(m_form->PortNumber), 1);
+    QCOMPARE(int(m_form->PortNumber()), 1);
     QVERIFY(m_form->port().IsOpen());
 
     // One click chooses COM2 as the port list does: the poll goes on there.
@@ -255,7 +255,7 @@ void TestLineDiagnosis::scanFindsTheController()
     QVERIFY(use);
     QTest::mouseClick(use, Qt::LeftButton);
     QCOMPARE(combo->currentIndex(), 1);
-    QCOMPARE(int(m_form->PortNumber), 2);
+    QCOMPARE(int(m_form->PortNumber()), 2);
     QVERIFY(m_form->port().IsOpen());
     QTRY_VERIFY_WITH_TIMEOUT(controller.received().contains(hexRequest(0)), 5000);
 }

@@ -204,7 +204,7 @@ void TestNetworkPortDialog::dialogAnswers()
     QVERIFY(dialog->connectButton()->isEnabled());
     QCOMPARE(entries(combo()), before);
     QVERIFY(NetworkPorts::remembered().isEmpty());
-    QCOMPARE(m_form->PortNumber, 1);
+    QCOMPARE(m_form->PortNumber(), 1);
     QVERIFY(m_form->port().IsOpen());
 }
 
@@ -226,7 +226,7 @@ void TestNetworkPortDialog::workingAddressJoinsThePortList()
              QStringLiteral("tcp://127.0.0.1:%1 (raw TCP)").arg(server.serverPort()));
     // It is the port in use now, as if chosen from the list.
     QCOMPARE(combo()->currentIndex(), 2);
-    QCOMPARE(int(m_form->PortNumber), RoutedPort::kFirstAddedNumber);
+    QCOMPARE(int(m_form->PortNumber()), RoutedPort::kFirstAddedNumber);
     QVERIFY(m_form->port().IsOpen());
     QVERIFY(qobject_cast<NetworkSerialPort *>(static_cast<RoutedPort &>(m_form->port()).active()));
     QTRY_COMPARE(server.connections, 2); // the trial, then the port itself
@@ -241,7 +241,7 @@ void TestNetworkPortDialog::workingAddressJoinsThePortList()
 
     // Choosing COM1 from the list closes the network port.
     emit combo()->activated(0);
-    QCOMPARE(m_form->PortNumber, 1);
+    QCOMPARE(m_form->PortNumber(), 1);
     QVERIFY(qobject_cast<SimulatedPort *>(static_cast<RoutedPort &>(m_form->port()).active()));
 }
 
@@ -281,11 +281,11 @@ void TestNetworkPortDialog::rememberedPortsAtStart()
     QCOMPARE(combo()->currentIndex(), 0);
     QVERIFY(m_form->port().IsOpen());
     if (!localPorts.isEmpty()) {
-        QCOMPARE(int(m_form->PortNumber), localPorts.first());
+        QCOMPARE(int(m_form->PortNumber()), localPorts.first());
         QTest::qWait(200);
         QCOMPARE(server.connections, 0); // remembered, not connected
     } else {
-        QCOMPARE(int(m_form->PortNumber), RoutedPort::kFirstAddedNumber);
+        QCOMPARE(int(m_form->PortNumber()), RoutedPort::kFirstAddedNumber);
         if (reachable)
             QTRY_COMPARE(server.connections, 1);
     }
@@ -364,7 +364,7 @@ void TestNetworkPortDialog::oneConnectionAtStart()
     m_form = std::make_unique<MainForm>(std::move(routed),
                                         Session{language::kChinese, false, [] { qFatal("the program ended"); }});
     m_form->show();
-    QCOMPARE(int(m_form->PortNumber), localPorts.isEmpty() ? networkNumber : localPorts.first());
+    QCOMPARE(int(m_form->PortNumber()), localPorts.isEmpty() ? networkNumber : localPorts.first());
     QTest::qWait(500);
     QCOMPARE(server.connections, connections);
     auto &r = static_cast<RoutedPort &>(m_form->port());

@@ -105,7 +105,7 @@ void TestServiceReport::visit()
 {
     PollCycle &poll = m_rig->form().pollCycle();
     QTRY_VERIFY_WITH_TIMEOUT(m_rig->form().records().lastReading().has_value(), 10000);
-    QCOMPARE(poll.CorrectionsLoaded, quint8(1));
+    QCOMPARE(poll.CorrectionsLoaded(), quint8(1));
     m_rig->form().Menu_Set_Para->trigger();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
@@ -241,7 +241,9 @@ void TestServiceReport::badPlaceLosesNothing_data()
     QTest::newRow("no such folder") << "folder";
     QTest::newRow("a folder by that name") << "directory";
     QTest::newRow("disk full") << "full";
+#ifdef Q_OS_UNIX
     QTest::newRow("a symlink by that name") << "symlink";
+#endif
 }
 
 void TestServiceReport::badPlaceLosesNothing()

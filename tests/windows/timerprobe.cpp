@@ -6,15 +6,19 @@
 //   exec        a QEventLoop runs until the timer fires
 //   wait-more   processEvents(WaitForMoreEvents) in a loop, as the tool's
 //               reply windows wait
+//   nested      the wait-more loop inside the slot of another timer (as the
+//               link's exchanges run inside the poll timer's slot)
+// Then 200 one-shots of 2 ms in a row, each started when the one before
+// fired (as the simulated line paces its bytes), timed in total.
 // With --gui the same runs in a QApplication with a window shown (the
 // platform plugin's event dispatcher, as in the tool).
 // On Windows it also times the multimedia timer (timeSetEvent) that Qt's
 // event dispatcher uses for precise timers, on its own.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,6 +33,22 @@
 #endif
 
 namespace {
+
+qint64 fireAfter(Qt::TimerType type, bool waitMore);
+
+qint64 fireAfterNested(Qt::TimerType type)
+{
+    qint64 at = -2;
+    QTimer outer;
+    outer.setSingleShot(true);
+    QObject::connect(&outer, &QTimer::timeout, [&] { at = fireAfter(type, true); });
+    outer.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    while (at == -2 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return at;
+}
 
 qint64 fireAfter(Qt::TimerType type, bool waitMore)
 {
@@ -50,6 +70,25 @@ qint64 fireAfter(Qt::TimerType type, bool waitMore)
         loop.exec();
     }
     return at;
+}
+
+qint64 shortShotsMs(Qt::TimerType type)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int left = 200;
+    QTimer t;
+    t.setTimerType(type);
+    t.setSingleShot(true);
+    t.setInterval(2);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (--left > 0)
+            t.start();
+    });
+    t.start();
+    while (left > 0 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return left > 0 ? -1 : clock.elapsed();
 }
 
 #ifdef Q_OS_WIN
@@ -89,6 +128,20 @@ int main(int argc, char *argv[])
                 std::printf("%-8s %-10s %lld ms\n", k.name, waitMore ? "wait-more" : "exec", at);
             std::fflush(stdout);
         }
+    }
+    for (const auto &k : kinds) {
+        const qint64 at = fireAfterNested(k.type);
+        if (at < 0)
+            std::printf("%-8s %-10s never\n", k.name, "nested");
+        else
+            std::printf("%-8s %-10s %lld ms\n", k.name, "nested", static_cast<long long>(at));
+        std::fflush(stdout);
+    }
+    for (const auto &k : kinds) {
+        const qint64 ms = shortShotsMs(k.type);
+        std::printf("%-8s 200 x 2 ms  %s%lld ms\n", k.name, ms < 0 ? "unfinished after " : "",
+                    ms < 0 ? 10000LL : static_cast<long long>(ms));
+        std::fflush(stdout);
     }
 #ifdef Q_OS_WIN
     g_clock.start();

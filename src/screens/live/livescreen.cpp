@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "livescreen.h"
 
+#include "controllerlink.h"
+#include "linelamps.h"
+#include "pollcycle.h"
 #include "screenlayout.h"
 
 #include <QApplication>
@@ -507,19 +510,72 @@ void LiveScreen::retranslate()
 void LiveScreen::ShowStatusLamps(const datamap::StatusBlock &status)
 {
     const auto lamp = [this](int order) { return m_statusLamps.at(order - 1); };
-    lamp(1)->setColor(status.Priority == 3 ? kGreen : kWhite);         // Shape5: source I main
-    lamp(2)->setColor(status.Priority == 2 ? kGreen : kWhite);         // Shape6: source II main
-    lamp(3)->setColor(status.ManualMode == 0 ? kGreen : kWhite);       // Shape7: automatic
-    lamp(4)->setColor(status.ManualMode != 0 ? kGreen : kWhite);       // Shape8: manual
-    lamp(5)->setColor(status.Source1State == 2 ? kRed : kWhite);       // Shape13: over-voltage I
-    lamp(6)->setColor(status.Source1State == 0 ? kRed : kWhite);       // Shape14: under-voltage I
-    lamp(7)->setColor(status.Source1State == 1 ? kGreen : kDarkGrey);  // Shape2: source I normal
-    lamp(8)->setColor(status.Source2State == 2 ? kRed : kWhite);       // Shape20: over-voltage II
-    lamp(9)->setColor(status.Source2State == 0 ? kRed : kWhite);       // Shape21: under-voltage II
-    lamp(10)->setColor(status.Source2State == 1 ? kGreen : kDarkGrey); // Shape3: source II normal
-    lamp(11)->setColor(status.Switch1State == 0 ? kGreen : kDarkGrey); // Load1(0): switch I closed
-    lamp(12)->setColor(status.Switch2State == 0 ? kGreen : kDarkGrey); // Load2(1): switch II closed
-    lamp(13)->setColor(status.GeneratorStart == 1 ? kGreen : kWhite);  // Shape19: generator start
+    lamp(1)->setColor(status.Priority == priority::kCodeSource1 ? kGreen : kWhite); // Shape5: source I main
+    lamp(2)->setColor(status.Priority == priority::kCodeSource2 ? kGreen : kWhite); // Shape6: source II main
+    lamp(3)->setColor(status.ManualMode == 0 ? kGreen : kWhite);                    // Shape7: automatic
+    lamp(4)->setColor(status.ManualMode != 0 ? kGreen : kWhite);                    // Shape8: manual
+    lamp(5)->setColor(status.Source1State == 2 ? kRed : kWhite);                    // Shape13: over-voltage I
+    lamp(6)->setColor(status.Source1State == 0 ? kRed : kWhite);                    // Shape14: under-voltage I
+    lamp(7)->setColor(status.Source1State == 1 ? kGreen : kDarkGrey);               // Shape2: source I normal
+    lamp(8)->setColor(status.Source2State == 2 ? kRed : kWhite);                    // Shape20: over-voltage II
+    lamp(9)->setColor(status.Source2State == 0 ? kRed : kWhite);                    // Shape21: under-voltage II
+    lamp(10)->setColor(status.Source2State == 1 ? kGreen : kDarkGrey);              // Shape3: source II normal
+    lamp(11)->setColor(status.Switch1State == 0 ? kGreen : kDarkGrey);              // Load1(0): switch I closed
+    lamp(12)->setColor(status.Switch2State == 0 ? kGreen : kDarkGrey);              // Load2(1): switch II closed
+    lamp(13)->setColor(status.GeneratorStart == 1 ? kGreen : kWhite);               // Shape19: generator start
+}
+
+void LiveScreen::showPoll(ControllerLink &link, PollCycle &poll)
+{
+    // The line lamps follow the link; the poll only says when a tick is over.
+    auto *lamps = new LineLamps(TXD_Lamp(), RXD_Lamp(), this);
+    connect(&link, &ControllerLink::lineEvent, lamps, &LineLamps::onLineEvent);
+    connect(&poll, &PollCycle::tickCompleted, lamps, &LineLamps::onTickCompleted);
+    connect(&poll, &PollCycle::measurementRead, this, &LiveScreen::showMeasurement);
+    connect(&poll, &PollCycle::delaysRead, this, &LiveScreen::showDelays);
+    connect(&poll, &PollCycle::correctionsRead, this, &LiveScreen::showCorrections);
+    connect(&poll, &PollCycle::statusRead, this, &LiveScreen::showStatus);
+}
+
+void LiveScreen::showMeasurement(const datamap::MeasurementBlock &m)
+{
+    for (int i = 0; i < m.decoded; ++i)
+        m_voltageLabels.at(i)->setText(QString::number(m.value[size_t(i)]));
+}
+
+void LiveScreen::showDelays(const datamap::DelayBlock &d)
+{
+    m_normal1Delay->setText(QString::number(d.Normal1Delay));
+    m_normal2Delay->setText(QString::number(d.Normal2Delay));
+    m_startDelay->setText(QString::number(d.StartDelay));
+}
+
+void LiveScreen::showCorrections(const datamap::CorrectionBlock &c)
+{
+    for (int i = 0; i < c.decoded; ++i)
+        m_corrBoxes.at(i)->setText(QString::number(c.value[size_t(i)]));
+}
+
+void LiveScreen::showStatus(const datamap::StatusBlock &s)
+{
+    ShowStatusLamps(s);
+    // Tenths of a version, in the shortest form: 12 shows 1.2, 10 shows 1.
+    m_label68->setText(versionText(s.SoftwareVersion));
+}
+
+void LiveScreen::showDelayTexts(const QStringList &texts)
+{
+    const std::array<QLineEdit *, 3> boxes{m_normal1Delay, m_normal2Delay, m_startDelay};
+    for (int i = 0; i < int(boxes.size()) && i < texts.size(); ++i)
+        boxes[size_t(i)]->setText(texts[i]);
+}
+
+std::array<QString, 6> LiveScreen::correctionTexts() const
+{
+    std::array<QString, 6> texts;
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i] = m_corrBoxes.at(int(i))->text();
+    return texts;
 }
 
 QList<QWidget *> LiveScreen::serviceLockControls() const

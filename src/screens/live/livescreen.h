@@ -6,8 +6,13 @@
 #include "lamp.h"
 
 #include <QList>
+#include <QString>
 #include <QWidget>
 
+#include <array>
+
+class ControllerLink;
+class PollCycle;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -16,9 +21,9 @@ class QPushButton;
 
 // The live test screen `Graph_Test1_Frame`: the transfer-switch mimic with
 // its lamps and switch buttons, the voltage grid, the running delays, the
-// alarm lamps, the correction panel and the status strip. It only lays the
-// controls out and colours the lamps; the poll cycle, the switch commands and
-// the correction writes fill and use them. Its colours are its own design;
+// alarm lamps, the correction panel and the status strip. It lays the
+// controls out, colours the lamps and shows what the poll reads; the switch
+// commands and the correction writes use its controls. Its colours are its own design;
 // where a dark desktop palette cannot carry them, the screen keeps light
 // system colours.
 class LiveScreen : public QWidget
@@ -33,6 +38,20 @@ public:
     // Colours the thirteen status lamps from a status block whose length and
     // CRC were found good.
     void ShowStatusLamps(const datamap::StatusBlock &status);
+
+    // Shows what the poll reads, as each reply comes, and lights the send
+    // and receive lamps from what the link reports of the line.
+    void showPoll(ControllerLink &link, PollCycle &poll);
+    void showMeasurement(const datamap::MeasurementBlock &measurement); // the fields decoded
+    void showDelays(const datamap::DelayBlock &delays);
+    void showCorrections(const datamap::CorrectionBlock &corrections); // the fields decoded
+    // The status lamps and the software version (Label68).
+    void showStatus(const datamap::StatusBlock &status);
+    // Texts for Normal1_Delay, Normal2_Delay and Start_Delay (the parameter
+    // screen's factory defaults); missing ones leave their box alone.
+    void showDelayTexts(const QStringList &texts);
+    // The six correction boxes' texts, 1A to 2C.
+    std::array<QString, 6> correctionTexts() const;
 
     // The 27 controls that stay disabled outside service mode, in the order
     // in which the lock is applied.

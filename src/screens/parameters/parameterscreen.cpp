@@ -364,25 +364,15 @@ void ParameterScreen::applyMaximumPreset()
 void ParameterScreen::ApplyFactoryDefaults()
 {
     // Shown only, until the next good poll replaces them; no write sends them.
-    const std::array<const char *, 3> delays{"10", "10", "60"};
-    for (size_t i = 0; i < delays.size(); ++i) {
-        if (m_testScreenDelayBoxes[i])
-            m_testScreenDelayBoxes[i]->setText(QString::fromLatin1(delays[i]));
-    }
+    emit factoryDelays({QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("60")});
     applyPreset(rowValues(&RowInfo::factoryDefault));
     m_acCombo->setCurrentIndex(1);
     m_option1->setChecked(true);
 }
 
-void ParameterScreen::setTestScreenDelayBoxes(QLineEdit *normal1Delay, QLineEdit *normal2Delay, QLineEdit *startDelay)
+void ParameterScreen::setCorrectionTexts(CorrectionTexts texts)
 {
-    m_testScreenDelayBoxes = {normal1Delay, normal2Delay, startDelay};
-}
-
-void ParameterScreen::setCorrectionBoxes(std::array<QLineEdit *, 6> boxes)
-{
-    for (size_t i = 0; i < boxes.size(); ++i)
-        m_correctionBoxes[i] = boxes[i];
+    m_correctionTexts = std::move(texts);
 }
 
 // --- values ------------------------------------------------------------------------------
@@ -443,16 +433,7 @@ bool ParameterScreen::selectAcSystem(int index)
 
 int ParameterScreen::priorityCode() const
 {
-    switch (priorityOptionNumber()) {
-    case 1:
-        return 3;
-    case 2:
-        return 2;
-    case 3:
-        return 1;
-    default:
-        return 0;
-    }
+    return priority::codeOfOption(priorityOptionNumber());
 }
 
 int ParameterScreen::priorityOptionNumber() const
@@ -468,19 +449,8 @@ int ParameterScreen::priorityOptionNumber() const
 
 void ParameterScreen::selectPriorityCode(int code)
 {
-    switch (code) {
-    case 3:
-        m_option1->setChecked(true);
-        break;
-    case 2:
-        m_option2->setChecked(true);
-        break;
-    case 1:
-        m_option3->setChecked(true);
-        break;
-    default:
-        break;
-    }
+    if (const std::optional<int> option = priority::optionOfCode(code))
+        selectPriorityOptionNumber(*option);
 }
 
 void ParameterScreen::selectPriorityOptionNumber(int number)
@@ -520,22 +490,33 @@ bool ParameterScreen::abnormal2DelayTextValid() const
 
 // --- configuration file --------------------------------------------------------------------
 
+ParameterSet ParameterScreen::parameterSet() const
+{
+    ParameterSet p;
+    // The delays and limits come from the bars: text typed into ABNormalⅡ_Delay is not taken.
+    p.abnormal1Delay = bar(Parameter::Abnormal1Delay)->value();
+    p.abnormal2Delay = bar(Parameter::Abnormal2Delay)->value();
+    p.stopDelay = bar(Parameter::StopDelay)->value();
+    p.overVoltage = bar(Parameter::OverVoltage)->value();
+    p.underVoltage = bar(Parameter::UnderVoltage)->value();
+    // The list always has a selection once filled; an empty one gives 0.
+    p.acSystem = qMax(0, m_acCombo->currentIndex());
+    p.priorityOption = priorityOptionNumber();
+    return p;
+}
+
+CorrectionSet ParameterScreen::correctionSet() const
+{
+    const std::array<QString, 6> texts = m_correctionTexts ? m_correctionTexts() : std::array<QString, 6>{};
+    CorrectionSet c;
+    for (size_t i = 0; i < texts.size(); ++i)
+        c.value[i] = configfile::correctionFieldValue(texts[i]);
+    return c;
+}
+
 QString ParameterScreen::SaveConfigVal2() const
 {
-    configfile::Fields fields{};
-    for (size_t i = 0; i < m_correctionBoxes.size(); ++i)
-        fields[configfile::Corr1A + i] =
-            configfile::correctionFieldValue(m_correctionBoxes[i] ? m_correctionBoxes[i]->text() : QString());
-    // The delays and limits come from the bars: text typed into ABNormalⅡ_Delay is not saved.
-    fields[configfile::Abnormal1Delay] = m_bars[0]->value();
-    fields[configfile::Abnormal2Delay] = m_bars[1]->value();
-    fields[configfile::StopDelay] = m_bars[2]->value();
-    fields[configfile::OverVoltage] = m_bars[3]->value();
-    fields[configfile::UnderVoltage] = m_bars[4]->value();
-    // The list always has a selection once filled; an empty one writes 0.
-    fields[configfile::AcSystem] = qMax(0, m_acCombo->currentIndex());
-    fields[configfile::PriorityOption] = priorityOptionNumber();
-    return configfile::buildLine(fields);
+    return configfile::buildLine(parameterSet(), correctionSet());
 }
 
 void ParameterScreen::LoadConfigVal2(const QString &ConfigVal)
@@ -544,25 +525,25 @@ void ParameterScreen::LoadConfigVal2(const QString &ConfigVal)
         Messages::MsgBadFile(this);
         return;
     }
-    const std::optional<configfile::Fields> fields = configfile::parseFields(ConfigVal);
-    if (!fields)
+    const std::optional<configfile::Contents> contents = configfile::parse(ConfigVal);
+    if (!contents)
         return;
-    const configfile::Fields &f = *fields;
+    const ParameterSet &p = contents->parameters;
 
     // In file order; the first value a control cannot take ends the load and
     // leaves what was applied before it.
-    const std::array<std::pair<Parameter, configfile::Field>, kParameterCount> bars{{
-        {Parameter::Abnormal1Delay, configfile::Abnormal1Delay},
-        {Parameter::Abnormal2Delay, configfile::Abnormal2Delay},
-        {Parameter::StopDelay, configfile::StopDelay},
-        {Parameter::OverVoltage, configfile::OverVoltage},
-        {Parameter::UnderVoltage, configfile::UnderVoltage},
+    const std::array<std::pair<Parameter, int>, kParameterCount> bars{{
+        {Parameter::Abnormal1Delay, p.abnormal1Delay},
+        {Parameter::Abnormal2Delay, p.abnormal2Delay},
+        {Parameter::StopDelay, p.stopDelay},
+        {Parameter::OverVoltage, p.overVoltage},
+        {Parameter::UnderVoltage, p.underVoltage},
     }};
-    for (const auto &[parameter, field] : bars) {
-        if (!setBarValue(parameter, int(f[field])))
+    for (const auto &[parameter, value] : bars) {
+        if (!setBarValue(parameter, value))
             return;
     }
-    if (!selectAcSystem(int(f[configfile::AcSystem])))
+    if (!selectAcSystem(p.acSystem))
         return;
 
     // A bar that already held its value did not rewrite its display; this
@@ -570,7 +551,7 @@ void ParameterScreen::LoadConfigVal2(const QString &ConfigVal)
     for (size_t i = 0; i < m_bars.size(); ++i)
         setDisplayText(Parameter(i), QString::number(m_bars[i]->value()));
 
-    selectPriorityOptionNumber(int(f[configfile::PriorityOption]));
+    selectPriorityOptionNumber(p.priorityOption);
     // The six correction fields are read above and deliberately applied to
     // nothing: the test screen's correction boxes keep their values.
 }

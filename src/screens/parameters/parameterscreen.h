@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formbuilder.h"
+#include "parameterset.h"
 
 #include <QPointer>
 #include <QString>
@@ -51,16 +52,14 @@ public:
     void applyMinimumPreset(); // click of Min_Command
     void applyMaximumPreset(); // click of Max_Command
     // Click of Restore_Command and once at start-up (after fillAcCombo):
-    // "10", "10", "60" into the test screen's delay boxes, the factory values
-    // into displays and bars, AC system index 1, Option1.
+    // "10", "10", "60" for the test screen's delay boxes (factoryDelays),
+    // the factory values into displays and bars, AC system index 1, Option1.
     void ApplyFactoryDefaults();
 
-    // The test screen's Normal1_Delay, Normal2_Delay and Start_Delay, which the
-    // factory defaults fill. Any may be null.
-    void setTestScreenDelayBoxes(QLineEdit *normal1Delay, QLineEdit *normal2Delay, QLineEdit *startDelay);
-    // The test screen's six correction boxes (1A, 1B, 1C, 2A, 2B, 2C) that a
-    // save writes into the file. A null box counts as empty text.
-    void setCorrectionBoxes(std::array<QLineEdit *, 6> boxes);
+    // Where a save takes the six correction texts (1A, 1B, 1C, 2A, 2B, 2C)
+    // from: the test screen's correction boxes. Without a source, empty texts.
+    using CorrectionTexts = std::function<std::array<QString, 6>()>;
+    void setCorrectionTexts(CorrectionTexts texts);
 
     // --- values ------------------------------------------------------------------
     QScrollBar *bar(Parameter p) const;
@@ -96,6 +95,14 @@ public:
     // The completed text of the write's progress caption, in the current
     // language ("写入已完成 " / "finishing ").
     static QString writeCompletedText();
+
+    // The seven parameters the screen holds, as a save takes them: the bars
+    // (text typed into ABNormalⅡ_Delay is not taken), the AC system (0 for an
+    // empty list) and the priority option.
+    ParameterSet parameterSet() const;
+    // The six corrections a save takes from the test screen's correction
+    // boxes (configfile::correctionFieldValue of each text).
+    CorrectionSet correctionSet() const;
 
     // --- configuration file -------------------------------------------------------
     // The file's line (75 characters, no line end) from the correction boxes,
@@ -153,6 +160,9 @@ public:
     QPushButton *loadProtectCommand() const { return m_loadProtectCommand; }
 
 signals:
+    // The factory defaults' texts for the test screen's Normal1_Delay,
+    // Normal2_Delay and Start_Delay, first thing when they are applied.
+    void factoryDelays(const QStringList &texts);
     // For the records: a save or load of the configuration file and whether
     // it went through (a load: the file was read and its fields were valid).
     void configurationSaved(const QString &path, bool saved);
@@ -199,7 +209,6 @@ private:
     QPushButton *m_saveProtectCommand = nullptr;
     QPushButton *m_loadProtectCommand = nullptr;
 
-    std::array<QPointer<QLineEdit>, 3> m_testScreenDelayBoxes;
-    std::array<QPointer<QLineEdit>, 6> m_correctionBoxes;
+    CorrectionTexts m_correctionTexts;
     FileChooser m_fileChooser;
 };

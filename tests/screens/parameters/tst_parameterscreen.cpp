@@ -56,13 +56,18 @@ struct Fixture
 
     Fixture()
     {
-        screen.setTestScreenDelayBoxes(&delayBoxes[0], &delayBoxes[1], &delayBoxes[2]);
-        std::array<QLineEdit *, 6> boxes{};
-        for (size_t i = 0; i < corrections.size(); ++i) {
-            corrections[i].setText(QStringLiteral("220"));
-            boxes[i] = &corrections[i];
-        }
-        screen.setCorrectionBoxes(boxes);
+        QObject::connect(&screen, &ParameterScreen::factoryDelays, &screen, [this](const QStringList &texts) {
+            for (size_t i = 0; i < delayBoxes.size(); ++i)
+                delayBoxes[i].setText(texts.value(int(i)));
+        });
+        for (QLineEdit &box : corrections)
+            box.setText(QStringLiteral("220"));
+        screen.setCorrectionTexts([this] {
+            std::array<QString, 6> texts;
+            for (size_t i = 0; i < texts.size(); ++i)
+                texts[i] = corrections[i].text();
+            return texts;
+        });
         screen.fillAcCombo();
         screen.ApplyFactoryDefaults();
     }

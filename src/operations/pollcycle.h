@@ -7,24 +7,19 @@
 #include <QObject>
 #include <QTimer>
 
-#include <array>
-
-class QLabel;
-class QLineEdit;
-class QWidget;
-class LiveScreen;
 namespace datamap {
 struct BlockInfo;
 }
 
 // The once-a-second poll of the test screen: each tick reads the live blocks
-// one after the other and shows what good replies carry. It is silent: a
-// missing or bad reply changes nothing and no tick shows a message.
+// one after the other and says what each good reply carries, as soon as it
+// came (the test screen shows it before the next read goes out). It is
+// silent: a missing or bad reply says nothing, and no tick asks anything.
 class PollCycle : public QObject
 {
     Q_OBJECT
 public:
-    PollCycle(ControllerLink &link, LiveScreen &screen, QObject *parent = nullptr);
+    explicit PollCycle(ControllerLink &link, QObject *parent = nullptr);
 
     // The poll timer, 1000 ms; started and stopped by the screens and commands.
     QTimer &Graph_Sample_Timer() { return m_timer; }
@@ -39,15 +34,29 @@ public:
     void tickSoon();
 
     // 0 while the correction values have not been read since start-up or
-    // since the last successful correction write.
-    quint8 CorrectionsLoaded = 0;
+    // since the last successful correction write: the ticks read them until
+    // a correction reply comes good.
+    quint8 CorrectionsLoaded() const { return m_correctionsLoaded; }
+    // After a successful correction write: the next tick reads them back.
+    void rereadCorrections() { m_correctionsLoaded = 0; }
+    // Puts the poll in the state "read" (1) or "not read" (0) as if it had
+    // come there itself.
+    void setCorrectionsLoaded(quint8 loaded) { m_correctionsLoaded = loaded ? 1 : 0; }
 
     bool tickRunning() const { return m_tickRunning; }
+    // Whether the line is taken: a tick runs (also between its exchanges) or
+    // any other exchange is under way on the link.
+    bool lineBusy() const;
 
     // One tick, as the timer runs it (public for tests).
     void tick();
 
 signals:
+    // A good reply of a block, as soon as it came: the fields it decoded
+    // (`decoded` of them for the measurement and correction blocks).
+    void measurementRead(const datamap::MeasurementBlock &measurement);
+    void delaysRead(const datamap::DelayBlock &delays);
+    void statusRead(const datamap::StatusBlock &status);
     // The closing pause of a tick is over (the tick ran to its end).
     void tickCompleted();
     void tickFinished();
@@ -55,7 +64,7 @@ signals:
     // For the records; the screen has already shown it.
     void readingTaken(const PollReading &reading);
     // The correction block came good (at the start, and after each
-    // successful correction write): the values it decoded. For the records.
+    // successful correction write): the values it decoded.
     void correctionsRead(const datamap::CorrectionBlock &corrections);
 
 private:
@@ -64,13 +73,8 @@ private:
     bool statusExchange();
 
     ControllerLink &m_link;
-    LiveScreen &m_screen;
     QTimer m_timer;
     bool m_tickRunning = false;
+    quint8 m_correctionsLoaded = 0;
     PollReading m_reading;
-
-    std::array<QLabel *, 8> m_voltages{};
-    std::array<QLineEdit *, 3> m_delays{};
-    std::array<QLineEdit *, 6> m_corrections{};
-    QLabel *m_version = nullptr;
 };

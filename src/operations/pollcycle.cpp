@@ -3,35 +3,16 @@
 
 #include "controllerlink.h"
 #include "datamap.h"
-#include "linelamps.h"
-#include "livescreen.h"
 
-#include <QColor>
-#include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
-
-PollCycle::PollCycle(ControllerLink &link, LiveScreen &screen, QObject *parent)
+PollCycle::PollCycle(ControllerLink &link, QObject *parent)
     : QObject(parent)
     , m_link(link)
-    , m_screen(screen)
 {
     m_timer.setObjectName(QStringLiteral("Graph_Sample_Timer"));
     m_timer.setInterval(1000);
     // A coarse timer may come 5 % early or late; the poll keeps to its second.
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PollCycle::onTimer);
-
-    // The line lamps follow the link; the poll only says when a tick is over.
-    auto *lamps = new LineLamps(screen.TXD_Lamp(), screen.RXD_Lamp(), this);
-    connect(&m_link, &ControllerLink::lineEvent, lamps, &LineLamps::onLineEvent);
-    connect(this, &PollCycle::tickCompleted, lamps, &LineLamps::onTickCompleted);
-    for (int i = 0; i < 8; ++i)
-        m_voltages[i] = screen.voltageLabel(i);
-    m_delays = {screen.Normal1_Delay(), screen.Normal2_Delay(), screen.Start_Delay()};
-    for (int i = 0; i < 6; ++i)
-        m_corrections[i] = screen.correctionBox(i);
-    m_version = screen.Label68();
 }
 
 void PollCycle::start()
@@ -67,10 +48,15 @@ void PollCycle::onTimer()
     // Ticks never overlap. Nor does a tick start while any other exchange
     // is under way: it would only spoil that exchange. The next expiry tries
     // again.
-    const ControllerLink::State state = m_link.state();
-    if (m_tickRunning || (state != ControllerLink::State::Idle && state != ControllerLink::State::Closed))
+    if (lineBusy())
         return;
     tick();
+}
+
+bool PollCycle::lineBusy() const
+{
+    const ControllerLink::State state = m_link.state();
+    return m_tickRunning || (state != ControllerLink::State::Idle && state != ControllerLink::State::Closed);
 }
 
 void PollCycle::tick()
@@ -88,7 +74,7 @@ void PollCycle::tick()
             return;
         ControllerLink::ReadOptions corrections;
         corrections.discardFirst = true;
-        if (CorrectionsLoaded == 0 && !readExchange(datamap::kCorrectionBlock, corrections))
+        if (m_correctionsLoaded == 0 && !readExchange(datamap::kCorrectionBlock, corrections))
             return;
         if (!statusExchange())
             return;
@@ -106,7 +92,8 @@ bool PollCycle::readExchange(const datamap::BlockInfo &block, ControllerLink::Re
     using namespace datamap;
     using Outcome = ControllerLink::Outcome;
     // No reply or a bad one shows nothing and the tick goes on; a port that
-    // is not there, or anything that stopped the link, ends the tick.
+    // is not there, or anything that stopped the link, ends the tick. A
+    // good reply is told before anything else happens.
     const ControllerLink::Read read = m_link.readBlock(block, options);
     if (read.outcome != Outcome::Good)
         return read.outcome == Outcome::NoReply || read.outcome == Outcome::BadCrc;
@@ -114,27 +101,22 @@ bool PollCycle::readExchange(const datamap::BlockInfo &block, ControllerLink::Re
 
     if (block.number == kMeasurementBlock.number) {
         const MeasurementBlock m = decodeMeasurement(reply);
-        for (int i = 0; i < m.decoded; ++i)
-            m_voltages[i]->setText(QString::number(m.value[i]));
+        emit measurementRead(m);
         m_reading.measurement = m;
         m_reading.measurementGood = true;
         return m.decoded == MeasurementBlock::FieldCount;
     }
     if (block.number == kDelayBlock.number) {
         const DelayBlock d = decodeDelay(reply);
-        m_delays[0]->setText(QString::number(d.Normal1Delay));
-        m_delays[1]->setText(QString::number(d.Normal2Delay));
-        m_delays[2]->setText(QString::number(d.StartDelay));
+        emit delaysRead(d);
         m_reading.delay = d;
         m_reading.delayGood = true;
         return true;
     }
     // Correction block: marked loaded first, so a value that overflows
     // leaves the boxes after it alone until the next correction write.
-    CorrectionsLoaded = 1;
+    m_correctionsLoaded = 1;
     const CorrectionBlock c = decodeCorrection(reply);
-    for (int i = 0; i < c.decoded; ++i)
-        m_corrections[i]->setText(QString::number(c.value[i]));
     emit correctionsRead(c);
     return c.decoded == CorrectionBlock::FieldCount;
 }
@@ -150,10 +132,8 @@ bool PollCycle::statusExchange()
     if (read.outcome != Outcome::Good)
         return read.outcome == Outcome::NoReply || read.outcome == Outcome::BadCrc;
     const StatusBlock s = decodeStatus(read.reply);
-    m_screen.ShowStatusLamps(s);
+    emit statusRead(s);
     m_reading.status = s;
     m_reading.statusGood = true;
-    // Tenths of a version, in the shortest form: 12 shows 1.2, 10 shows 1.
-    m_version->setText(QLocale::system().toString(s.SoftwareVersion / 10.0, 'g', QLocale::FloatingPointShortest));
     return true;
 }

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "controllerlink.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class PollCycle;
+
+// Writing the six phase-voltage correction values (registers 1000..1005),
+// one at a time or all six in a row, while the poll is stopped. After a
+// successful write the poll reads the values back from the controller. The
+// test screen's correction panel (CorrectionPanel) runs them and shows them.
+class CorrectionWrites : public QObject
+{
+    Q_OBJECT
+public:
+    CorrectionWrites(ControllerLink &link, PollCycle &poll, QObject *parent = nullptr);
+
+    // The rule for a box's text: the value it gives must be a whole number
+    // from 0 to 999 (the box takes three characters; a minus sign would give
+    // a value the controller cannot hold).
+    static bool textAcceptable(const QString &text);
+
+    // One correction write at a time: while one runs or asks to retry, a
+    // new one is let go, as if its button were disabled.
+    bool writeRunning() const;
+
+    // Stops the poll and writes `text` into the correction register of `row`
+    // (0..5: 1A, 1B, 1C, 2A, 2B, 2C).
+    ControllerLink::Outcome writeOne(int row, const QString &text);
+    // Stops the poll and writes the six in order, each text taken from
+    // `textOf(row)` when its write begins; stops at the first write that is
+    // not confirmed, or Cancelled where `textOf` gives no text. rowWritten(row)
+    // follows each confirmed write.
+    ControllerLink::Outcome writeAll(const std::function<std::optional<QString>(int row)> &textOf);
+
+    // The common end of every write (also one the user cancelled): after a
+    // success the poll reads the values back, starting again at once when
+    // `resumePoll` (the test screen is shown), and the rest of the last
+    // confirmed write's echo window is waited out.
+    void settle(ControllerLink::Outcome outcome, bool resumePoll);
+    // Then, once the screen has shown the end: writeFinished.
+    void finish(bool succeeded);
+
+signals:
+    void rowWritten(int row);
+    void writeFinished(bool succeeded);
+    // For the records: each register write with the text it was given.
+    void registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome);
+
+private:
+    ControllerLink::Outcome writeRow(int row, const QString &text);
+
+    ControllerLink &m_link;
+    PollCycle &m_poll;
+};

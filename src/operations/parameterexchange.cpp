@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#include "parameterexchange.h"
+
+#include "controllerlink.h"
+#include "datamap.h"
+
+namespace {
+constexpr std::chrono::milliseconds kHoldAtFull{500};
+
+struct Step
+{
+    quint16 reg;
+    int percent;
+};
+constexpr Step kSteps[] = {
+    {datamap::kRegPriority, 15},       {datamap::kRegAcSystem, 30},  {datamap::kRegAbnormal1Delay, 45},
+    {datamap::kRegAbnormal2Delay, 60}, {datamap::kRegStopDelay, 70}, {datamap::kRegOverVoltage, 85},
+    {datamap::kRegUnderVoltage, 100},
+};
+} // namespace
+
+ParameterExchange::ParameterExchange(ControllerLink &link, QObject *parent)
+    : QObject(parent)
+    , m_link(link)
+{
+}
+
+ParameterExchange::Read ParameterExchange::read()
+{
+    Read r;
+    const ControllerLink::Read read = m_link.readBlock(datamap::kParameterBlock);
+    r.outcome = read.outcome;
+    if (read.outcome == ControllerLink::Outcome::Good) {
+        r.parameters = datamap::decodeParameter(read.reply);
+        r.acSystem = datamap::u8At(read.reply, 13);
+        r.priorityCode = datamap::u8At(read.reply, 14);
+    }
+    emit parametersRead(r.outcome, r.parameters);
+    return r;
+}
+
+bool ParameterExchange::writeRunning() const
+{
+    return m_link.registerWriteRefused();
+}
+
+ControllerLink::Outcome ParameterExchange::write(const std::function<std::optional<QString>(quint16 reg)> &textOf)
+{
+    for (const Step &step : kSteps) {
+        const std::optional<QString> text = textOf(step.reg);
+        if (!text)
+            return ControllerLink::Outcome::Cancelled;
+        const ControllerLink::Outcome outcome = m_link.writeRegister(*text, step.reg);
+        emit registerWritten(step.reg, *text, outcome);
+        if (outcome != ControllerLink::Outcome::Good)
+            return outcome;
+        emit stepWritten(step.reg, step.percent);
+    }
+    // The 100 % state stays visible for half a second.
+    return m_link.pause(kHoldAtFull) == ControllerLink::Outcome::Cancelled ? ControllerLink::Outcome::Cancelled
+                                                                           : ControllerLink::Outcome::Good;
+}
+
+void ParameterExchange::finishWrite(bool succeeded)
+{
+    emit writeFinished(succeeded);
+}

@@ -7,12 +7,15 @@
 #include "cliports.h"
 #include "configfile.h"
 #include "controllerlink.h"
+#include "correctionwrites.h"
 #include "datamap.h"
 #include "exitcode.h"
 #include "interruption.h"
 #include "linediagnosis.h"
 #include "liveread.h"
+#include "parameterexchange.h"
 #include "pollcycle.h"
+#include "switchcommands.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -46,8 +49,6 @@ const QStringList kCommands{QStringLiteral("ports"),        QStringLiteral("read
 
 // The poll's timer, as the tool's: a tick every second, none while one runs.
 constexpr int kTickIntervalMs = 1000;
-// A switch command waits this long first, so a request still on the line ends before it.
-constexpr std::chrono::milliseconds kSwitchPreWait{1500};
 // Ticks after a switch command in which its change is looked for.
 constexpr int kSwitchTicks = 3;
 // The environment variable an access code may come in.
@@ -65,14 +66,26 @@ constexpr Range kFileRanges[] = {{configfile::Abnormal1Delay, 0, 60}, {configfil
                                  {configfile::UnderVoltage, 50, 300}, {configfile::AcSystem, 0, 1},
                                  {configfile::PriorityOption, 1, 3}};
 
-// A parameter write goes in the parameter screen's order: register, field.
-constexpr std::pair<quint16, int> kWriteOrder[] = {{datamap::kRegPriority, Parameters::Priority},
-                                                   {datamap::kRegAcSystem, Parameters::AcSystem},
-                                                   {datamap::kRegAbnormal1Delay, Parameters::Abnormal1Delay},
-                                                   {datamap::kRegAbnormal2Delay, Parameters::Abnormal2Delay},
-                                                   {datamap::kRegStopDelay, Parameters::StopDelay},
-                                                   {datamap::kRegOverVoltage, Parameters::OverVoltage},
-                                                   {datamap::kRegUnderVoltage, Parameters::UnderVoltage}};
+// The parameter each register of a parameter write holds.
+int fieldOfRegister(quint16 reg)
+{
+    switch (reg) {
+    case datamap::kRegPriority:
+        return Parameters::Priority;
+    case datamap::kRegAcSystem:
+        return Parameters::AcSystem;
+    case datamap::kRegAbnormal1Delay:
+        return Parameters::Abnormal1Delay;
+    case datamap::kRegAbnormal2Delay:
+        return Parameters::Abnormal2Delay;
+    case datamap::kRegStopDelay:
+        return Parameters::StopDelay;
+    case datamap::kRegOverVoltage:
+        return Parameters::OverVoltage;
+    default:
+        return Parameters::UnderVoltage;
+    }
+}
 
 // Priority option of the file (1, 2, 3) and the controller's code (3, 2, 1).
 int priorityCodeOf(int option)
@@ -450,19 +463,39 @@ int Runner::writeParams()
     if (!m_inv.yes && !confirm(Cli::tr("把文件中的参数写入控制器？输入 y 并回车确认：")))
         return fail(exitcode::CheckFailed, Cli::tr("没有确认：未写入"));
 
+    // The parameter screen's write: its seven registers in order, the file's
+    // values; Ctrl-C stops it before the next register.
+    ParameterExchange exchange(m_link);
     int written = 0;
-    for (const auto &[reg, field] : kWriteOrder) {
-        if (Interruption::requested())
-            return fail(exitcode::Interrupted, Cli::tr("已中断：7 个参数中已写入 %1 个").arg(written));
+    quint16 failedReg = 0;
+    bool interrupted = false;
+    QObject::connect(&exchange, &ParameterExchange::registerWritten, &exchange,
+                     [&](quint16 reg, const QString &, Outcome outcome) {
+                         const int field = fieldOfRegister(reg);
+                         if (outcome != Outcome::Good) {
+                             failedReg = reg;
+                             return;
+                         }
+                         ++written;
+                         if (m_format == Format::Text)
+                             out(Cli::tr("已写入%1").arg(clioutput::parameterName(field)));
+                     });
+    m_watch.reset();
+    const Outcome outcome = exchange.write([&](quint16 reg) -> std::optional<QString> {
+        if (Interruption::requested()) {
+            interrupted = true;
+            return std::nullopt;
+        }
         m_watch.reset();
-        const Outcome outcome = m_link.writeRegister(QString::number(wanted.value[size_t(field)]), reg);
-        if (outcome != Outcome::Good)
-            return failExchange(outcome,
-                                Cli::tr("写入%1（寄存器 %2）").arg(clioutput::parameterName(field)).arg(reg));
-        ++written;
-        if (m_format == Format::Text)
-            out(Cli::tr("已写入%1").arg(clioutput::parameterName(field)));
-    }
+        return QString::number(wanted.value[size_t(fieldOfRegister(reg))]);
+    });
+    exchange.finishWrite(outcome == Outcome::Good);
+    if (interrupted)
+        return fail(exitcode::Interrupted, Cli::tr("已中断：7 个参数中已写入 %1 个").arg(written));
+    if (outcome != Outcome::Good)
+        return failExchange(
+            outcome,
+            Cli::tr("写入%1（寄存器 %2）").arg(clioutput::parameterName(fieldOfRegister(failedReg))).arg(failedReg));
     // The rest of the last echo window first, then the read-back.
     m_link.finishEchoWindow();
     const std::optional<Parameters> back = readParameters(code);
@@ -514,11 +547,10 @@ int Runner::switchCommand()
 
     // As the switch buttons do: what is still queued goes, a request on the
     // line ends, then one attempt of the coil command.
-    m_link.discardOutput();
-    if (m_link.pause(kSwitchPreWait) != Outcome::Good || Interruption::requested())
-        return fail(exitcode::Interrupted, Cli::tr("已中断：命令没有发出"));
+    SwitchCommands switches(m_link, m_poll);
     m_watch.reset();
-    const Outcome outcome = m_link.sendCoil(t->coil);
+    const Outcome outcome = switches.send(t->coil);
+    switches.finish(false);
     const bool echoed = outcome == Outcome::Good;
     if (m_format == Format::Text)
         out(echoed ? Cli::tr("控制器回送了命令（线圈 %1）").arg(t->coil)
@@ -637,6 +669,10 @@ int Runner::corrections()
             return fail(exitcode::Usage, error);
         if (!accesscode::matches(*code))
             return fail(exitcode::CheckFailed, Cli::tr("访问码不对：未写入任何值"));
+        // The correction panel's writes, one register each, then what a
+        // confirmed write leaves: the rest of its echo window.
+        CorrectionWrites writes(m_link, m_poll);
+        Outcome outcome = Outcome::Good;
         for (int i = 0; i < datamap::CorrectionBlock::FieldCount; ++i) {
             if (!values[size_t(i)])
                 continue;
@@ -644,14 +680,15 @@ int Runner::corrections()
                 return fail(exitcode::Interrupted, Cli::tr("已中断"));
             m_watch.reset();
             const quint16 reg = quint16(datamap::kRegCorr1A + i);
-            const Outcome outcome = m_link.writeRegister(QString::number(*values[size_t(i)]), reg);
+            outcome = writes.writeOne(i, QString::number(*values[size_t(i)]));
             if (outcome != Outcome::Good)
                 return failExchange(
                     outcome, Cli::tr("写入校正值 %1（寄存器 %2）").arg(clioutput::correctionLabel(i)).arg(reg));
             if (m_format == Format::Text)
                 out(Cli::tr("已写入校正值 %1 = %2").arg(clioutput::correctionLabel(i)).arg(*values[size_t(i)]));
         }
-        m_link.finishEchoWindow();
+        writes.settle(outcome, false);
+        writes.finish(true);
     }
     m_watch.reset();
     const ControllerLink::Read r = liveread::readCorrections(m_link);

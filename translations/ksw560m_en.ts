@@ -2204,10 +2204,6 @@ Everything you entered is still in the window; save it to another place.</transl
         <translation>Read back: the controller&apos;s values differ from the file</translation>
     </message>
     <message>
-        <source>已中断：命令没有发出</source>
-        <translation>Interrupted: the command was not sent</translation>
-    </message>
-    <message>
         <source>控制器回送了命令（线圈 %1）</source>
         <translation>The controller echoed the command (coil %1)</translation>
     </message>

@@ -1073,10 +1073,6 @@ Reason: %2
 
 The frames are still in the monitor; save them to another place.</translation>
     </message>
-    <message>
-        <source>这个名字是一个符号链接。</source>
-        <translation>That name is a symbolic link.</translation>
-    </message>
 </context>
 <context>
     <name>EventsWindow</name>
@@ -1714,10 +1710,6 @@ The frames are still in the monitor; save them to another place.</translation>
         <source>本次没有电压读数。</source>
         <translation>No voltage readings in this session.</translation>
     </message>
-    <message>
-        <source>这个名字是一个符号链接。</source>
-        <translation>That name is a symbolic link.</translation>
-    </message>
 </context>
 <context>
     <name>ServiceReportWindow</name>
@@ -1897,6 +1889,14 @@ Everything you entered is still in the window; save it to another place.</transl
     <message>
         <source>文件已被删除。</source>
         <translation>The file was removed.</translation>
+    </message>
+    <message>
+        <source>这个名字是一个符号链接。</source>
+        <translation>That name is a symbolic link.</translation>
+    </message>
+    <message>
+        <source>这个名字不是一个普通文件。</source>
+        <translation>That name is not a plain file.</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "safefile.h"
 
+#include "fileerror.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -8,7 +10,6 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,8 +45,7 @@ bool openForAppend(QFile &file, const QString &path, QString *error)
                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
         if (error)
-            *error = errno == ELOOP ? QStringLiteral("a symbolic link stands in its place")
-                                    : QString::fromLocal8Bit(std::strerror(errno));
+            *error = fileerror::fromErrno(errno);
         return false;
     }
     struct stat st
@@ -54,7 +54,7 @@ bool openForAppend(QFile &file, const QString &path, QString *error)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         if (error)
-            *error = QStringLiteral("not a regular file");
+            *error = fileerror::notAFile();
         return false;
     }
     // Back to blocking writes; the descriptor now belongs to the file.
@@ -64,7 +64,7 @@ bool openForAppend(QFile &file, const QString &path, QString *error)
                    QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (error)
-            *error = file.errorString();
+            *error = fileerror::text(file);
         return false;
     }
     return true;
@@ -72,7 +72,7 @@ bool openForAppend(QFile &file, const QString &path, QString *error)
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         if (error)
-            *error = file.errorString();
+            *error = fileerror::text(file);
         return false;
     }
     return true;

@@ -295,7 +295,7 @@ bool LineMonitorWindow::saveTo(const QString &path)
     // A symlink under the chosen name (planted in the session folder, say)
     // is not written through.
     if (safefile::isLink(path))
-        return failed(tr("这个名字是一个符号链接。"));
+        return failed(fileerror::link());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return failed(fileerror::text(file));
     m_model.flush(); // the frames not announced yet too

@@ -259,7 +259,7 @@ bool ServiceReport::writePdf(const ServiceReportData &data, const QString &path,
 {
     // A symlink under the chosen name is not written through.
     if (safefile::isLink(path)) {
-        *error = tr("这个名字是一个符号链接。");
+        *error = fileerror::link();
         return false;
     }
     QSaveFile file(path);

@@ -28,6 +28,14 @@
 
 #include <sys/resource.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KSW560M_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KSW560M_ADDRESS_SANITIZER
+#endif
+#endif
+
 using Mode = HostileServer::Mode;
 Q_DECLARE_METATYPE(Mode)
 
@@ -215,7 +223,12 @@ void TestHostileServer::floodsAndStorms()
           "longest gap between paints %lld ms; %lld bytes flooded; %d connections; line lost %d times",
           usualKb, stormPeakKb, stormPeakKb - usualKb, cpuPercent, stormGapMs, server.floodBytes(),
           server.connections(), lostTold);
+    // Under AddressSanitizer freed memory stays in its quarantine (up to
+    // 256 MB) before it is used again, so resident memory there says nothing
+    // of what the tool keeps; the plain build checks the bound.
+#ifndef KSW560M_ADDRESS_SANITIZER
     QVERIFY2(stormPeakKb < usualKb + 10 * 1024, "memory grew by more than 10 MB");
+#endif
     // 100 ms, and a few tens more for a loaded machine.
     QVERIFY2(stormGapMs < 150, qPrintable(QStringLiteral("no paint for %1 ms").arg(stormGapMs)));
 

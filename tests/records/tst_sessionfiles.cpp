@@ -5,6 +5,7 @@
 // left as it was; a file made anew and the folder are the user's alone.
 #include "configfile.h"
 #include "csvfile.h"
+#include "fileerror.h"
 #include "safefile.h"
 
 #include <QDir>
@@ -92,6 +93,11 @@ void TestSessionFiles::plantedNames()
         QString error;
         written = csv.open(name, QStringLiteral("a,b"), &error) && csv.append(QStringLiteral("1,2"), &error);
         QVERIFY(written || !error.isEmpty());
+        // Why, in the tool's own words (the system's would be English).
+        if (planted == Planted::Fifo)
+            QCOMPARE(error, fileerror::notAFile());
+        else if (planted != Planted::Nothing)
+            QCOMPARE(error, fileerror::link());
     } else {
         written = configfile::writeLine(name, configfile::buildLine({}), configfile::Place::Private);
     }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -35,6 +36,9 @@ struct TestHome
         qputenv("XDG_CACHE_HOME", home + "/.cache");
         qputenv("XDG_STATE_HOME", home + "/.local/state");
         QStandardPaths::setTestModeEnabled(true);
+        // The tool's settings are an INI file for the user: on Windows in
+        // %APPDATA%, which neither HOME nor the test mode moves.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path() + QStringLiteral("/.config"));
     }
 };
 

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+
 namespace fileerror {
 
 QString text(QFileDevice::FileError error)
@@ -36,6 +38,40 @@ QString diskFull()
 QString removed()
 {
     return QCoreApplication::translate("FileError", "文件已被删除。");
+}
+
+QString link()
+{
+    return QCoreApplication::translate("FileError", "这个名字是一个符号链接。");
+}
+
+QString notAFile()
+{
+    return QCoreApplication::translate("FileError", "这个名字不是一个普通文件。");
+}
+
+QString fromErrno(int number)
+{
+    switch (number) {
+    case ELOOP:
+        return link();
+    case ENXIO: // a FIFO without a reader, a device without its hardware
+    case ENODEV:
+    case EISDIR:
+        return notAFile();
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return text(QFileDevice::PermissionsError);
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+        return diskFull();
+    default:
+        return text(QFileDevice::OpenError);
+    }
 }
 
 } // namespace fileerror

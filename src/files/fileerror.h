@@ -19,5 +19,11 @@ inline QString text(const QFileDevice &file)
 QString diskFull();
 // The file was removed while the tool wrote to it.
 QString removed();
+// A symbolic link stands where the tool would make or write a file.
+QString link();
+// Something other than a plain file (a FIFO, a device, a folder) stands there.
+QString notAFile();
+// Why an open failed, from the system's error number.
+QString fromErrno(int number);
 
 } // namespace fileerror

@@ -1903,4 +1903,493 @@ Everything you entered is still in the window; save it to another place.</transl
         <translation>That name is not a plain file.</translation>
     </message>
 </context>
+<context>
+    <name>CliText</name>
+    <message>
+        <source>Ⅰ路正常</source>
+        <translation>source I normal</translation>
+    </message>
+    <message>
+        <source>Ⅰ路过压</source>
+        <translation>source I over-voltage</translation>
+    </message>
+    <message>
+        <source>Ⅰ路欠压</source>
+        <translation>source I under-voltage</translation>
+    </message>
+    <message>
+        <source>Ⅱ路正常</source>
+        <translation>source II normal</translation>
+    </message>
+    <message>
+        <source>Ⅱ路过压</source>
+        <translation>source II over-voltage</translation>
+    </message>
+    <message>
+        <source>Ⅱ路欠压</source>
+        <translation>source II under-voltage</translation>
+    </message>
+    <message>
+        <source>Ⅰ路开关合闸</source>
+        <translation>switch I closed</translation>
+    </message>
+    <message>
+        <source>Ⅱ路开关合闸</source>
+        <translation>switch II closed</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>automatic</translation>
+    </message>
+    <message>
+        <source>手动</source>
+        <translation>manual</translation>
+    </message>
+    <message>
+        <source>Ⅰ路主用</source>
+        <translation>source I main</translation>
+    </message>
+    <message>
+        <source>Ⅱ路主用</source>
+        <translation>source II main</translation>
+    </message>
+    <message>
+        <source>发电机启动</source>
+        <translation>generator start</translation>
+    </message>
+    <message>
+        <source>Ⅰ路异常延时</source>
+        <translation>Source I abnormal delay</translation>
+    </message>
+    <message>
+        <source>Ⅱ路异常延时</source>
+        <translation>Source II abnormal delay</translation>
+    </message>
+    <message>
+        <source>停机延时</source>
+        <translation>Generator stop delay</translation>
+    </message>
+    <message>
+        <source>过压值</source>
+        <translation>Over-voltage limit</translation>
+    </message>
+    <message>
+        <source>欠压值</source>
+        <translation>Under-voltage limit</translation>
+    </message>
+    <message>
+        <source>交流制式</source>
+        <translation>AC system</translation>
+    </message>
+    <message>
+        <source>优先级</source>
+        <translation>Priority</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>Ⅰ路电压 A/B/C：%1 / %2 / %3 V</source>
+        <translation>Source I voltage A/B/C: %1 / %2 / %3 V</translation>
+    </message>
+    <message>
+        <source>Ⅱ路电压 A/B/C：%1 / %2 / %3 V</source>
+        <translation>Source II voltage A/B/C: %1 / %2 / %3 V</translation>
+    </message>
+    <message>
+        <source>合闸电压 Ⅰ/Ⅱ：%1 / %2 V</source>
+        <translation>Closing voltage I/II: %1 / %2 V</translation>
+    </message>
+    <message>
+        <source>Ⅰ路正常延时：%1 s</source>
+        <translation>Source I normal delay: %1 s</translation>
+    </message>
+    <message>
+        <source>Ⅱ路正常延时：%1 s</source>
+        <translation>Source II normal delay: %1 s</translation>
+    </message>
+    <message>
+        <source>启动延时：%1 s</source>
+        <translation>Generator start delay: %1 s</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>软件版本：%1</source>
+        <translation>Software version: %1</translation>
+    </message>
+    <message>
+        <source>%1  Ⅰ %2/%3/%4 V  Ⅱ %5/%6/%7 V  合闸 %8/%9 V  延时 %10/%11/%12 s  %13  版本 %14</source>
+        <translation>%1  I %2/%3/%4 V  II %5/%6/%7 V  closing %8/%9 V  delays %10/%11/%12 s  %13  version %14</translation>
+    </message>
+    <message>
+        <source>无法读取</source>
+        <translation>not readable</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 V</source>
+        <translation>%1 V</translation>
+    </message>
+    <message>
+        <source>未知（%1）</source>
+        <translation>unknown (%1)</translation>
+    </message>
+    <message>
+        <source>校正值：%1</source>
+        <translation>Corrections: %1</translation>
+    </message>
+    <message>
+        <source>校正值：未读到</source>
+        <translation>Corrections: not read</translation>
+    </message>
+</context>
+<context>
+    <name>CliPorts</name>
+    <message>
+        <source>最多可以给出 %1 个 --port</source>
+        <translation>At most %1 --port may be given</translation>
+    </message>
+    <message>
+        <source>--port 的值为空</source>
+        <translation>--port is empty</translation>
+    </message>
+    <message>
+        <source>不是网络端口：%1（应为 tcp://主机:端口 或 rfc2217://主机:端口）</source>
+        <translation>Not a network port: %1 (tcp://HOST:PORT or rfc2217://HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>没有这个 COM 号：%1（COM1 到 COM%2）</source>
+        <translation>No such COM number: %1 (COM1 to COM%2)</translation>
+    </message>
+    <message>
+        <source>没有设备</source>
+        <translation>no device</translation>
+    </message>
+    <message>
+        <source>被其他程序占用（%1）</source>
+        <translation>held by another program (%1)</translation>
+    </message>
+    <message>
+        <source>无法打开</source>
+        <translation>does not open</translation>
+    </message>
+</context>
+<context>
+    <name>Cli</name>
+    <message>
+        <source>%1：端口出错或已断开</source>
+        <translation>%1: the port failed or went away</translation>
+    </message>
+    <message>
+        <source>%1：控制器在应答窗口内没有应答</source>
+        <translation>%1: the controller did not answer within its reply windows</translation>
+    </message>
+    <message>
+        <source>%1：线路上收到的不是控制器的应答（“ksw560m-cli diagnose”可说明原因）</source>
+        <translation>%1: what came on the line was not the controller&apos;s answer (&quot;ksw560m-cli diagnose&quot; tells why)</translation>
+    </message>
+    <message>
+        <source>%1：未完成</source>
+        <translation>%1: not done</translation>
+    </message>
+    <message>
+        <source>无法打开所给的端口（不存在，或被其他程序占用）</source>
+        <translation>The port given does not open (it is missing, or another program holds it)</translation>
+    </message>
+    <message>
+        <source>没有可以打开的串口</source>
+        <translation>No serial port opens</translation>
+    </message>
+    <message>
+        <source>网络端口（未试连接）</source>
+        <translation>network port (not tried)</translation>
+    </message>
+    <message>
+        <source>可以打开</source>
+        <translation>opens</translation>
+    </message>
+    <message>
+        <source>系统没有列出串口</source>
+        <translation>The system lists no serial ports</translation>
+    </message>
+    <message>
+        <source>已中断</source>
+        <translation>Interrupted</translation>
+    </message>
+    <message>
+        <source>控制器送来的数值超出了工具能处理的范围</source>
+        <translation>The controller sent a value beyond what the tool handles</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>读取参数</source>
+        <translation>Parameter read</translation>
+    </message>
+    <message>
+        <source>控制器送来的电压限值超出了工具能处理的范围</source>
+        <translation>The controller sent a voltage limit beyond what the tool handles</translation>
+    </message>
+    <message>
+        <source>校正值没有读到：文件中的校正值为 0</source>
+        <translation>The corrections were not read: the file holds 0 for them</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1</source>
+        <translation>Cannot write the file %1</translation>
+    </message>
+    <message>
+        <source>已保存到 %1</source>
+        <translation>Saved to %1</translation>
+    </message>
+    <message>
+        <source>无法读取文件 %1</source>
+        <translation>Cannot read the file %1</translation>
+    </message>
+    <message>
+        <source>%1 不是配置文件</source>
+        <translation>%1 is not a configuration file</translation>
+    </message>
+    <message>
+        <source>%1 中有超出范围的数值</source>
+        <translation>%1 holds a value out of range</translation>
+    </message>
+    <message>
+        <source>%1 的第 %2 个数值 %3 不在 %4 到 %5 之间：未写入</source>
+        <translation>Value %2 of %1, %3, is not within %4 to %5: nothing written</translation>
+    </message>
+    <message>
+        <source>%1：控制器 %2，文件 %3</source>
+        <translation>%1: controller %2, file %3</translation>
+    </message>
+    <message>
+        <source>控制器已保存文件中的值，不需要写入</source>
+        <translation>The controller already holds the file&apos;s values: nothing to write</translation>
+    </message>
+    <message>
+        <source>把文件中的参数写入控制器？输入 y 并回车确认：</source>
+        <translation>Write the file&apos;s parameters into the controller? Type y and Enter to confirm: </translation>
+    </message>
+    <message>
+        <source>没有确认：未写入</source>
+        <translation>Not confirmed: nothing written</translation>
+    </message>
+    <message>
+        <source>已中断：7 个参数中已写入 %1 个</source>
+        <translation>Interrupted: %1 of the 7 parameters written</translation>
+    </message>
+    <message>
+        <source>写入%1（寄存器 %2）</source>
+        <translation>Write of %1 (register %2)</translation>
+    </message>
+    <message>
+        <source>已写入%1</source>
+        <translation>Written: %1</translation>
+    </message>
+    <message>
+        <source>读回：控制器保存了文件中的值</source>
+        <translation>Read back: the controller holds the file&apos;s values</translation>
+    </message>
+    <message>
+        <source>读回：控制器的值与文件不同</source>
+        <translation>Read back: the controller&apos;s values differ from the file</translation>
+    </message>
+    <message>
+        <source>控制器回送了命令（线圈 %1）</source>
+        <translation>The controller echoed the command (coil %1)</translation>
+    </message>
+    <message>
+        <source>控制器没有正确回送命令（线圈 %1）</source>
+        <translation>The controller did not echo the command (coil %1)</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>第 %1 次轮询看到了变化</source>
+        <translation>Poll %1 saw the change</translation>
+    </message>
+    <message>
+        <source>之后 %1 次轮询都没有看到变化（自动方式下控制器自行决定开关位置）</source>
+        <translation>The next %1 polls did not see the change (in automatic mode the controller decides where the switch goes)</translation>
+    </message>
+    <message>
+        <source>无法从文件描述符 %1 读取访问码</source>
+        <translation>Cannot read the access code from file descriptor %1</translation>
+    </message>
+    <message>
+        <source>无法读取访问码文件 %1</source>
+        <translation>Cannot read the access code file %1</translation>
+    </message>
+    <message>
+        <source>写入校正值需要访问码：用 --code-file、--code-fd 或环境变量 %1 给出</source>
+        <translation>Writing corrections needs the access code: give it with --code-file, --code-fd or the environment variable %1</translation>
+    </message>
+    <message>
+        <source>--write 的 “%1” 不可用：应为 1A、1B、1C、2A、2B 或 2C，等号后为 0 到 999</source>
+        <translation>&quot;%1&quot; of --write cannot be used: 1A, 1B, 1C, 2A, 2B or 2C, then = and 0 to 999</translation>
+    </message>
+    <message>
+        <source>访问码不对：未写入任何值</source>
+        <translation>Wrong access code: nothing written</translation>
+    </message>
+    <message>
+        <source>写入校正值 %1（寄存器 %2）</source>
+        <translation>Write of correction %1 (register %2)</translation>
+    </message>
+    <message>
+        <source>已写入校正值 %1 = %2</source>
+        <translation>Written: correction %1 = %2</translation>
+    </message>
+    <message>
+        <source>读取校正值</source>
+        <translation>Correction read</translation>
+    </message>
+    <message>
+        <source>校正值：%1</source>
+        <translation>Corrections: %1</translation>
+    </message>
+    <message>
+        <source>读回：控制器的校正值与写入的不同</source>
+        <translation>Read back: the controller&apos;s corrections differ from those written</translation>
+    </message>
+    <message>
+        <source>控制器送来的校正值超出了工具能处理的范围</source>
+        <translation>The controller sent a correction beyond what the tool handles</translation>
+    </message>
+    <message>
+        <source>端口 %1（%2）：</source>
+        <translation>Port %1 (%2):</translation>
+    </message>
+    <message>
+        <source>控制器在 %1（%2）</source>
+        <translation>The controller is on %1 (%2)</translation>
+    </message>
+    <message>
+        <source>没有可以打开的端口</source>
+        <translation>No port opens</translation>
+    </message>
+    <message>
+        <source>没有找到控制器</source>
+        <translation>No controller found</translation>
+    </message>
+    <message>
+        <source>端口出错或已断开</source>
+        <translation>The port failed or went away</translation>
+    </message>
+    <message>
+        <source>用法：ksw560m-cli [--port 端口]... 命令 [选项]
+
+命令：
+  ports                      列出串口：设备、USB 厂商/产品/序列号，能否打开
+  read [--watch 秒] [--count 次]  读取实时数值（一次，或每次轮询一行）
+  params [--save 文件.Qcf]    读取七个参数（及校正值）
+  write-params 文件.Qcf [--yes]  显示差异，确认后写入，再读回核对
+  switch 1|2|auto|manual     发出开关或方式命令，查看回送和之后的轮询
+  corrections [--write 1A=230,...]  读取（或写入）校正值；写入需要访问码
+  diagnose                   诊断线路，给出原因和处理办法
+  find                       在每个端口上查找控制器
+  monitor [--seconds 秒]     显示线路上的每一帧
+
+端口：COM3、/dev/ttyUSB0、tcp://主机:端口 或 rfc2217://主机:端口；可给出多个。
+不给出时使用系统的 COM 列表中第一个能打开的端口。
+--json 每行一个 JSON 对象，--csv 逗号分隔，键为固定的英文。
+访问码：--code-file 文件（- 为标准输入）、--code-fd 描述符，或环境变量 KSW560M_ACCESS_CODE；
+--code 码 也可以，但其他用户能在进程列表中看到它。
+
+退出码：0 完成，1 控制器拒绝或核对不符，2 用法错误，3 没有端口，4 没有应答，5 线路乱码，
+130 被 Ctrl-C 中断。</source>
+        <translation>Usage: ksw560m-cli [--port PORT]... COMMAND [OPTIONS]
+
+Commands:
+  ports                      the serial ports: device, USB maker/product/serial, whether each opens
+  read [--watch SECONDS] [--count N]  the live values (once, or a row per poll)
+  params [--save FILE.Qcf]   the seven parameters (and the corrections)
+  write-params FILE.Qcf [--yes]  shows the differences, writes after a y, reads back
+  switch 1|2|auto|manual     the switch or mode command: its echo and the polls after it
+  corrections [--write 1A=230,...]  reads (or writes) the corrections; a write needs the access code
+  diagnose                   diagnoses the line: the cause and what to do
+  find                       looks for the controller on every port
+  monitor [--seconds N]      every frame on the line
+
+PORT: COM3, /dev/ttyUSB0, tcp://HOST:PORT or rfc2217://HOST:PORT; may be given more than once.
+Without it, the first port of the system&apos;s COM list that opens.
+--json: one JSON object a line; --csv: comma-separated; the keys are fixed English words.
+Access code: --code-file FILE (- for standard input), --code-fd FD, or the environment variable
+KSW560M_ACCESS_CODE; --code CODE works too, but other users can see it in the process list.
+
+Exit codes: 0 done, 1 the controller refused or a check failed, 2 usage, 3 no port, 4 no reply,
+5 line garbled, 130 interrupted by Ctrl-C.</translation>
+    </message>
+    <message>
+        <source>缺少命令</source>
+        <translation>No command given</translation>
+    </message>
+    <message>
+        <source>没有这个命令：%1</source>
+        <translation>No such command: %1</translation>
+    </message>
+    <message>
+        <source>--json 和 --csv 只能选一个</source>
+        <translation>--json and --csv: one or the other</translation>
+    </message>
+    <message>
+        <source>--%1 不能用于 %2</source>
+        <translation>--%1 does not go with %2</translation>
+    </message>
+    <message>
+        <source>--watch 需要一个正整数（秒）</source>
+        <translation>--watch needs a whole number of seconds above 0</translation>
+    </message>
+    <message>
+        <source>--count 需要一个正整数</source>
+        <translation>--count needs a whole number above 0</translation>
+    </message>
+    <message>
+        <source>--seconds 需要一个正整数</source>
+        <translation>--seconds needs a whole number above 0</translation>
+    </message>
+    <message>
+        <source>--code-fd 需要一个文件描述符</source>
+        <translation>--code-fd needs a file descriptor</translation>
+    </message>
+    <message>
+        <source>--code、--code-file 和 --code-fd 只能选一个</source>
+        <translation>--code, --code-file and --code-fd: only one of them</translation>
+    </message>
+    <message>
+        <source>%1 需要一个参数</source>
+        <translation>%1 needs one argument</translation>
+    </message>
+    <message>
+        <source>%1 不带参数</source>
+        <translation>%1 takes no argument</translation>
+    </message>
+    <message>
+        <source>switch 的参数为 1、2、auto 或 manual</source>
+        <translation>switch takes 1, 2, auto or manual</translation>
+    </message>
+    <message>
+        <source>“ksw560m-cli --help” 列出命令和选项</source>
+        <translation>&quot;ksw560m-cli --help&quot; lists the commands and options</translation>
+    </message>
+    <message>
+        <source>提示：--code 给出的访问码在命令行上，其他用户可以看到；请改用 --code-file、--code-fd 或环境变量 KSW560M_ACCESS_CODE</source>
+        <translation>Note: an access code given with --code is on the command line, where other users can see it; use --code-file, --code-fd or the environment variable KSW560M_ACCESS_CODE instead</translation>
+    </message>
+</context>
 </TS>

@@ -24,7 +24,8 @@ dpkg -x "$deb" "$scratch/root"
 prefix=$(find "$scratch/root" -path '*/bin/ksw560m-demo' -printf '%h\n' | head -n1)
 [ -n "$prefix" ] || { echo "ksw560m-demo missing from the package"; exit 1; }
 root=$(dirname "$prefix")
-for f in bin/ksw560m bin/ksw560m-sim bin/ksw560m-demo bin/ksw560m-access-code share/applications/ksw560m.desktop \
+for f in bin/ksw560m bin/ksw560m-sim bin/ksw560m-demo bin/ksw560m-access-code bin/ksw560m-cli \
+         share/man/man1/ksw560m-cli.1 share/bash-completion/completions/ksw560m-cli share/applications/ksw560m.desktop \
          share/icons/hicolor/32x32/apps/ksw560m.png share/icons/hicolor/scalable/apps/ksw560m.svg \
          share/doc/ksw560m/LICENSE-OFL.txt share/doc/ksw560m/copyright share/doc/ksw560m/user-guide.md \
          share/doc/ksw560m/images/test-screen-en.png; do
@@ -70,7 +71,7 @@ for f in "$root"/bin/* $(find "$root" -name '*.so'); do
     echo "$(basename "$f") needs a library that is not found:"; ldd "$f" | grep 'not found'; exit 1
   fi
 done
-for f in ksw560m-access-code ksw560m-sim; do
+for f in ksw560m-access-code ksw560m-sim ksw560m-cli; do
   if objdump -p "$root/bin/$f" | awk '$1 == "NEEDED" {print $2}' | grep -E 'libQt6(Gui|Widgets)'; then
     echo "$f loads the GUI libraries"; exit 1
   fi
@@ -145,6 +146,9 @@ else
   echo "every library the polling demo loads comes with Depends"
 fi
 wait "$demo" || { echo "the installed demo's run over raw TCP failed"; exit 1; }
+# The installed command line reads the same controller over the network.
+"$root/bin/ksw560m-cli" --port "$url" read --json | grep -q '"version":1.2' ||
+  { echo "the installed ksw560m-cli did not read over raw TCP"; exit 1; }
 kill "$sim"
 wait "$sim" 2>/dev/null || true
 echo "installed demo polled over raw TCP ($url)"

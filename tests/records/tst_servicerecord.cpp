@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "modalanswerer.h"
-#include "specialfiles.h"
+#include "notafile.h"
 #include "toolrig.h"
 
 #include "comparewindow.h"
@@ -353,7 +353,7 @@ void TestServiceRecord::plantedLinkLeftAlone()
 void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no file at all
-    QTest::addColumn<QString>("special");    // no file but a FIFO, a device or a folder
+    QTest::addColumn<QString>("standIn");    // no file but a FIFO, a device or a folder
     QTest::newRow("foreign") << QByteArray("<?xml version=\"1.0\"?>\n<config/>\n") << QString();
     QTest::newRow("negative field") << QByteArray(kControllerLine).replace(10, 5, "-0001") << QString();
     QTest::newRow("field over 65535") << QByteArray(kControllerLine).replace(55, 5, "70000") << QString();
@@ -368,7 +368,7 @@ void TestServiceRecord::compareRefusesForeignOrDamagedFile_data()
 void TestServiceRecord::compareRefusesForeignOrDamagedFile()
 {
     QFETCH(QByteArray, content);
-    QFETCH(QString, special);
+    QFETCH(QString, standIn);
     m_rig->form().tools().openCompare();
     CompareWindow *w = m_rig->form().tools().compareWindow();
     const QString good = m_dir->filePath(QStringLiteral("good.Qcf"));
@@ -387,8 +387,8 @@ void TestServiceRecord::compareRefusesForeignOrDamagedFile()
         f.write(content);
         f.close();
     }
-    const SpecialFile other(special, m_dir->path());
-    if (!special.isEmpty())
+    const NotAFile other(standIn, m_dir->path());
+    if (!standIn.isEmpty())
         path = other.path();
     QVERIFY(!path.isEmpty());
     ModalAnswerer answerer;

@@ -2,8 +2,8 @@
 #include "filesizelimit.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
+#include "notafile.h"
 #include "parameterstate.h"
-#include "specialfiles.h"
 #include "toolrig.h"
 
 #include "configfile.h"
@@ -245,7 +245,7 @@ void TestNothingLost::failedLoadKeepsScreen_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no such file
     QTest::addColumn<QStringList>("boxes");
-    QTest::addColumn<QString>("special"); // no file but a FIFO, a device or a folder
+    QTest::addColumn<QString>("standIn"); // no file but a FIFO, a device or a folder
     // clang-format off
     QTest::newRow("no such file") << QByteArray() << QStringList{} << QString();
     QTest::newRow("not a configuration file") << QByteArray("hello\r\n") << QStringList{"MsgBadFile"} << QString();
@@ -268,13 +268,13 @@ void TestNothingLost::failedLoadKeepsScreen()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, boxes);
-    QFETCH(QString, special);
+    QFETCH(QString, standIn);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const SpecialFile other(special, dir.path());
-    const QString path = special.isEmpty() ? dir.filePath(QStringLiteral("load.Qcf")) : other.path();
+    const NotAFile other(standIn, dir.path());
+    const QString path = standIn.isEmpty() ? dir.filePath(QStringLiteral("load.Qcf")) : other.path();
     QVERIFY(!path.isEmpty());
-    if (QByteArray(QTest::currentDataTag()) != "no such file" && special.isEmpty()) {
+    if (QByteArray(QTest::currentDataTag()) != "no such file" && standIn.isEmpty()) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);

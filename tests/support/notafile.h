@@ -16,10 +16,10 @@
 // open waits for a writer), a device that never answers (the far side of a
 // pseudo-terminal nobody writes to), a folder. Made in a test's own folder;
 // the device lives while the object does.
-class SpecialFile
+class NotAFile
 {
 public:
-    SpecialFile(const QString &kind, const QString &folder)
+    NotAFile(const QString &kind, const QString &folder)
     {
         if (kind == QStringLiteral("folder")) {
             m_path = QDir(folder).filePath(QStringLiteral("folder.Qcf"));
@@ -37,15 +37,15 @@ public:
         }
 #endif
     }
-    ~SpecialFile()
+    ~NotAFile()
     {
 #ifdef Q_OS_UNIX
         if (m_master >= 0)
             ::close(m_master);
 #endif
     }
-    SpecialFile(const SpecialFile &) = delete;
-    SpecialFile &operator=(const SpecialFile &) = delete;
+    NotAFile(const NotAFile &) = delete;
+    NotAFile &operator=(const NotAFile &) = delete;
 
     // Empty when it could not be made.
     QString path() const

@@ -90,6 +90,21 @@ bool sameIds(const QSerialPortInfo &info, const AdapterIdentity &id)
 }
 #endif
 
+#if !defined(Q_OS_LINUX)
+// What the system's port list says of the adapter behind a port.
+void takeFromPortList(AdapterIdentity &id, const QSerialPortInfo &info)
+{
+    id.manufacturer = info.manufacturer();
+    id.description = info.description();
+    if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+        id.hasIds = true;
+        id.vendorId = info.vendorIdentifier();
+        id.productId = info.productIdentifier();
+        id.serialNumber = info.serialNumber();
+    }
+}
+#endif
+
 } // namespace
 
 bool AdapterIdentity::present(const QString &devicePath)
@@ -113,14 +128,7 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
     for (const QSerialPortInfo &info : infos) {
         if (info.portName().compare(devicePath, Qt::CaseInsensitive) != 0)
             continue;
-        id.manufacturer = info.manufacturer();
-        id.description = info.description();
-        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
-            id.hasIds = true;
-            id.vendorId = info.vendorIdentifier();
-            id.productId = info.productIdentifier();
-            id.serialNumber = info.serialNumber();
-        }
+        takeFromPortList(id, info);
     }
     return id;
 #endif
@@ -146,14 +154,7 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
     for (const QSerialPortInfo &info : infos) {
         if (info.systemLocation() != canonical && info.systemLocation() != devicePath)
             continue;
-        id.manufacturer = info.manufacturer();
-        id.description = info.description();
-        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
-            id.hasIds = true;
-            id.vendorId = info.vendorIdentifier();
-            id.productId = info.productIdentifier();
-            id.serialNumber = info.serialNumber();
-        }
+        takeFromPortList(id, info);
     }
 #endif
     return id;

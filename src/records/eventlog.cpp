@@ -403,12 +403,12 @@ QString EventLog::registerValueText(quint16 reg, quint16 value)
     return fieldValue ? ServiceRecord::valueText(*field, fieldValue) : QString::number(value);
 }
 
-void EventLog::registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome)
+void EventLog::registerWritten(quint16 reg, const QString &text, std::optional<quint16> value,
+                               ControllerLink::Outcome outcome)
 {
     const bool correction = reg <= datamap::kRegCorr2C;
     // A setting in the words Compare uses; a correction as typed.
-    const auto value = correction ? std::nullopt : datamap::registerValueFromText(text);
-    const QString said = value ? registerValueText(reg, quint16(*value)) : text;
+    const QString said = !correction && value ? registerValueText(reg, *value) : text;
     add(correction ? QStringLiteral("correction_write") : QStringLiteral("parameter_write"), registerKey(reg), text,
         outcomeKey(outcome), tr("写入%1 = %2：%3").arg(registerText(reg), said, outcomeText(outcome)));
 }

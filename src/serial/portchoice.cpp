@@ -51,10 +51,16 @@ int PortChoice::rowOfNumber(int number) const
 
 bool PortChoice::choose(int row)
 {
-    // A row that is no entry names no port: the open port is closed all the same.
+    // The open port is closed first, whatever was chosen; a row that is no
+    // entry, like the placeholder, names no port.
+    if (m_port.IsOpen())
+        m_port.Close();
     const Entry e = row >= 0 && row < count() ? m_entries.at(row) : Entry{};
-    return e.number > 0 ? portselection::selectNumber(m_port, e.number, m_current)
-                        : portselection::select(m_port, e.text, m_current);
+    const int n = e.number > 0 ? e.number : portselection::numberFromEntry(e.text);
+    if (n < 1 || n > 255)
+        return false;
+    m_current = quint8(n);
+    return portselection::openWithLineSettings(m_port, n);
 }
 
 bool PortChoice::openFirst(int number)

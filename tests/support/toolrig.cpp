@@ -110,8 +110,8 @@ QColor ToolRig::color(const QString &lamp) const
 
 void ToolRig::tickNow()
 {
-    m_form->pollCycle().stop();
-    awaitlink::tick(m_form->pollCycle());
+    m_form->service().poll().stop();
+    awaitlink::tick(m_form->service().poll());
 }
 
 void ToolRig::reselectPort()

@@ -59,6 +59,7 @@ SystemSerialPort::SystemSerialPort(QStringList devices, QObject *parent)
     // ResourceError in a tight loop on every write while isOpen() stays true.
     // Mark the port failed at once and close it from the event loop.
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onError(e); });
+    connect(m_port, &QSerialPort::readyRead, this, &SerialPort::bytesArrived);
 }
 
 SystemSerialPort::~SystemSerialPort() = default;

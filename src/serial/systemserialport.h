@@ -14,7 +14,8 @@ class QSerialPort;
 // SerialPort on a real device through QSerialPort. Port n is entry n-1 of
 // the device list given at construction (the COM directory). QSerialPort
 // reads what arrives from the event loop; BytesWaiting and ReadAll give what
-// it has read.
+// it has read. On Unix it reads one byte ahead only: BytesWaiting, ReadAll
+// and DiscardInput first take in what the driver holds.
 //
 // On Linux a device that another process holds (its lock file, or /proc
 // showing it open) does not open, and what is opened is taken exclusively
@@ -55,8 +56,12 @@ private:
     void onError(int error);
     void markFailed(const QString &reason);
     void dropFailedPort();
-    // True when the device has gone away (the port is then marked failed).
-    bool lineGone();
+    // Takes what the driver holds into QSerialPort's buffer. False when the
+    // device has gone away (the port is then marked failed).
+    bool takeIn();
+
+    // What QSerialPort reads by itself before the link asks (Unix).
+    static constexpr qint64 kReadAhead = 1;
 
     QStringList m_devices;
     QSerialPort *m_port = nullptr;

@@ -84,7 +84,7 @@ LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 wine "$out/ksw560m-$version-setup.exe" /S
 wineserver -w
 ls "$WINEPREFIX"/dosdevices/ | grep -q -i -x -E 'com([1-9]|1[0-7])' && fail "a COM1-COM17 mapping came back"
 inst="$WINEPREFIX/drive_c/Program Files/KSW560M"
-for f in ksw560m.exe ksw560m-access-code.exe ksw560m-sim.exe ksw560m-demo.exe uninstall.exe \
+for f in ksw560m.exe ksw560m-access-code.exe ksw560m-cli.exe ksw560m-sim.exe ksw560m-demo.exe uninstall.exe \
   Qt6Core.dll platforms/qwindows.dll translations/qtbase_zh_CN.qm; do
   [ -f "$inst/$f" ] || fail "not installed: $f"
 done
@@ -92,9 +92,8 @@ menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/KSW5
 for f in "KSW560M测试软件.lnk" "KSW560M口令工具.lnk" "KSW560M演示.lnk" "卸载 KSW560M.lnk"; do
   [ -f "$menu/$f" ] || fail "no Start-menu entry $f (have: $(ls "$menu" 2>/dev/null | tr '\n' ' '))"
 done
-# Version resources: product name and version in each program (UTF-16).
-python3 - "$version" "$inst"/ksw560m.exe "$inst"/ksw560m-access-code.exe "$inst"/ksw560m-sim.exe \
-  "$inst"/ksw560m-demo.exe <<'EOF' || fail "version resources"
+# Version resources: product name and version in each of our programs (UTF-16).
+python3 - "$version" "$inst"/ksw560m*.exe <<'EOF' || fail "version resources"
 import sys
 version = sys.argv[1]
 for exe in sys.argv[2:]:

@@ -18,13 +18,11 @@
 #endif
 
 #ifdef Q_OS_WIN
+#include "boundedopen.h"
+
 #include <qt_windows.h>
 
-#include <chrono>
-#include <future>
-#include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -36,17 +34,17 @@ namespace {
 // exclusive: a port another program holds fails here too.
 bool opensWithin(const QString &device, int ms)
 {
-    auto opened = std::make_shared<std::promise<bool>>();
-    std::future<bool> result = opened->get_future();
     const std::wstring path = (QStringLiteral("\\\\.\\") + device).toStdWString();
-    std::thread([opened, path] {
-        const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_OVERLAPPED, nullptr);
-        if (h != INVALID_HANDLE_VALUE)
+    return returnsTrueWithin(
+        [path] {
+            const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_OVERLAPPED, nullptr);
+            if (h == INVALID_HANDLE_VALUE)
+                return false;
             ::CloseHandle(h);
-        opened->set_value(h != INVALID_HANDLE_VALUE);
-    }).detach();
-    return result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready && result.get();
+            return true;
+        },
+        ms);
 }
 
 } // namespace

@@ -46,6 +46,9 @@ public:
     }
     void send(const QByteArray &bytes)
     {
+        // The client may hear that it is connected before the server has
+        // taken the connection in (on Windows it often does).
+        QVERIFY(QTest::qWaitFor([this] { return !m_socket.isNull(); }, 3000));
         m_socket->write(bytes);
         m_socket->flush();
     }

@@ -1,26 +1,39 @@
 // SPDX-License-Identifier: MIT
-// ksw560m-timerprobe: how late Qt's timers fire on this system, for
-// docs/windows.md (under Wine precise timers end late or never). For each
-// kind of timer and each way of waiting it starts a 400 ms single shot and
-// prints when it fired, or "never" after 3 s:
-//   exec        a QEventLoop runs until the timer fires
-//   wait-more   processEvents(WaitForMoreEvents) in a loop, as the tool's
-//               reply windows wait
-//   nested      the wait-more loop inside the slot of another timer (as the
-//               link's exchanges run inside the poll timer's slot)
-// Then 200 one-shots of 2 ms in a row, each started when the one before
-// fired (as the simulated line paces its bytes), timed in total.
+// ksw560m-timerprobe: when Qt's timers fire here, and when a wait that
+// blocks in the event dispatcher comes back after them (docs/windows.md,
+// "Waits on Windows"). Each pattern starts a 400 ms single shot and prints
+// two figures: when its slot ran and when the wait that was waiting for it
+// returned. A wait that has not returned 2 s after the slot ran is woken from
+// another thread (the dispatcher's wakeUp()), so a wait that would block for
+// ever shows as "woken from outside".
+//   wait-more     while (!fired) processEvents(WaitForMoreEvents): the
+//                 nested wait of the link's reply windows
+//   wait-more+1s  the same with a coarse 1 s timer running besides (as the
+//                 tool's clock and poll timers do)
+//   wait-more+wake the same, the slot waking the dispatcher after setting
+//                 its flag
+//   wait-100ms    processEvents(WaitForMoreEvents, 100) in a loop (the
+//                 overload with a time limit, which does not block)
+//   exec          a QEventLoop that the slot quits
+//   queued        a signal from another thread (a queued call) after 400 ms,
+//                 waited for with the wait-more loop
+// Then 200 one-shots of 2 ms in a row, each started in the slot of the one
+// before (as the simulated line paces its bytes), with the wait-more loop:
+// "slot" is when the last one fired.
 // With --gui the same runs in a QApplication with a window shown (the
 // platform plugin's event dispatcher, as in the tool).
 // On Windows it also times the multimedia timer (timeSetEvent) that Qt's
 // event dispatcher uses for precise timers, on its own.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -28,67 +41,154 @@
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 
-#include <atomic>
 #include <mmsystem.h>
 #endif
 
 namespace {
 
-qint64 fireAfter(Qt::TimerType type, bool waitMore);
+constexpr int kShotMs = 400;
+constexpr int kRescueAfterMs = 2000;
 
-qint64 fireAfterNested(Qt::TimerType type)
+enum class Wait { More, MoreBesideCoarse, MoreWake, Limited, Exec, Queued };
+
+struct Result
 {
-    qint64 at = -2;
-    QTimer outer;
-    outer.setSingleShot(true);
-    QObject::connect(&outer, &QTimer::timeout, [&] { at = fireAfter(type, true); });
-    outer.start(10);
+    qint64 slotMs = -1;
+    qint64 returnedMs = -1;
+    bool rescued = false;
+};
+
+// Wakes the main thread's dispatcher once `slotMs` is set and the wait has
+// not returned kRescueAfterMs later, as long as `done` is false.
+class Rescuer : public QThread
+{
+public:
+    Rescuer(QAbstractEventDispatcher *dispatcher, const QElapsedTimer &clock)
+        : m_dispatcher(dispatcher)
+        , m_clock(clock)
+    {
+    }
+    std::atomic<qint64> slotMs{-1};
+    std::atomic<bool> done{false};
+    std::atomic<bool> rescued{false};
+
+protected:
+    void run() override
+    {
+        while (!done) {
+            QThread::msleep(20);
+            const qint64 at = slotMs;
+            if (at >= 0 && m_clock.elapsed() > at + kRescueAfterMs && !done) {
+                rescued = true;
+                m_dispatcher->wakeUp();
+            } else if (m_clock.elapsed() > 10000 && !done) {
+                m_dispatcher->wakeUp(); // the slot never ran
+            }
+        }
+    }
+
+private:
+    QAbstractEventDispatcher *m_dispatcher;
+    const QElapsedTimer &m_clock;
+};
+
+Result measure(Qt::TimerType type, Wait wait)
+{
     QElapsedTimer clock;
     clock.start();
-    while (at == -2 && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    return at;
-}
-
-qint64 fireAfter(Qt::TimerType type, bool waitMore)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 at = -1;
+    Rescuer rescuer(QAbstractEventDispatcher::instance(), clock);
+    rescuer.start();
+    Result r;
+    bool fired = false;
+    const auto onFire = [&] {
+        r.slotMs = clock.elapsed();
+        rescuer.slotMs = r.slotMs;
+        fired = true;
+        if (wait == Wait::MoreWake)
+            QAbstractEventDispatcher::instance()->wakeUp();
+    };
     QTimer t;
     t.setTimerType(type);
     t.setSingleShot(true);
-    QObject::connect(&t, &QTimer::timeout, [&] { at = clock.elapsed(); });
-    t.start(400);
-    if (waitMore) {
-        while (at < 0 && clock.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QObject::connect(&t, &QTimer::timeout, onFire);
+    QTimer beside;
+    beside.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&beside, &QTimer::timeout, [] {});
+    QObject receiver;
+    std::unique_ptr<QThread> sender;
+    if (wait == Wait::Queued) {
+        sender.reset(QThread::create([&] {
+            QThread::msleep(kShotMs);
+            QMetaObject::invokeMethod(&receiver, onFire, Qt::QueuedConnection);
+        }));
+        sender->start();
     } else {
+        t.start(kShotMs);
+    }
+    if (wait == Wait::MoreBesideCoarse)
+        beside.start(1000);
+
+    switch (wait) {
+    case Wait::Exec: {
         QEventLoop loop;
         QObject::connect(&t, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QTimer::singleShot(3000, Qt::CoarseTimer, &loop, &QEventLoop::quit);
         loop.exec();
+        break;
     }
-    return at;
+    case Wait::Limited:
+        while (!fired && clock.elapsed() < 12000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        break;
+    default:
+        while (!fired && clock.elapsed() < 12000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        break;
+    }
+    r.returnedMs = clock.elapsed();
+    rescuer.done = true;
+    rescuer.wait();
+    if (sender)
+        sender->wait();
+    r.rescued = rescuer.rescued;
+    return r;
 }
 
-qint64 shortShotsMs(Qt::TimerType type)
+Result shortShots(Qt::TimerType type)
 {
     QElapsedTimer clock;
     clock.start();
+    Rescuer rescuer(QAbstractEventDispatcher::instance(), clock);
+    rescuer.start();
+    Result r;
     int left = 200;
     QTimer t;
     t.setTimerType(type);
     t.setSingleShot(true);
     t.setInterval(2);
     QObject::connect(&t, &QTimer::timeout, [&] {
-        if (--left > 0)
+        if (--left > 0) {
             t.start();
+        } else {
+            r.slotMs = clock.elapsed();
+            rescuer.slotMs = r.slotMs;
+        }
     });
     t.start();
-    while (left > 0 && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    return left > 0 ? -1 : clock.elapsed();
+    while (left > 0 && clock.elapsed() < 12000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    r.returnedMs = clock.elapsed();
+    rescuer.done = true;
+    rescuer.wait();
+    r.rescued = rescuer.rescued;
+    return r;
+}
+
+void print(const char *kind, const char *pattern, const Result &r)
+{
+    std::printf("%-8s %-15s slot %5lld ms, wait returned %5lld ms%s\n", kind, pattern,
+                static_cast<long long>(r.slotMs), static_cast<long long>(r.returnedMs),
+                r.rescued ? " (woken from outside)" : "");
+    std::fflush(stdout);
 }
 
 #ifdef Q_OS_WIN
@@ -119,33 +219,25 @@ int main(int argc, char *argv[])
         const char *name;
         Qt::TimerType type;
     } kinds[] = {{"precise", Qt::PreciseTimer}, {"coarse", Qt::CoarseTimer}};
+    const struct
+    {
+        const char *name;
+        Wait wait;
+    } waits[] = {{"wait-more", Wait::More},
+                 {"wait-more+1s", Wait::MoreBesideCoarse},
+                 {"wait-more+wake", Wait::MoreWake},
+                 {"wait-100ms", Wait::Limited},
+                 {"exec", Wait::Exec}};
     for (const auto &k : kinds) {
-        for (bool waitMore : {false, true}) {
-            const qint64 at = fireAfter(k.type, waitMore);
-            if (at < 0)
-                std::printf("%-8s %-10s never\n", k.name, waitMore ? "wait-more" : "exec");
-            else
-                std::printf("%-8s %-10s %lld ms\n", k.name, waitMore ? "wait-more" : "exec", at);
-            std::fflush(stdout);
-        }
+        for (const auto &w : waits)
+            print(k.name, w.name, measure(k.type, w.wait));
     }
-    for (const auto &k : kinds) {
-        const qint64 at = fireAfterNested(k.type);
-        if (at < 0)
-            std::printf("%-8s %-10s never\n", k.name, "nested");
-        else
-            std::printf("%-8s %-10s %lld ms\n", k.name, "nested", static_cast<long long>(at));
-        std::fflush(stdout);
-    }
-    for (const auto &k : kinds) {
-        const qint64 ms = shortShotsMs(k.type);
-        std::printf("%-8s 200 x 2 ms  %s%lld ms\n", k.name, ms < 0 ? "unfinished after " : "",
-                    ms < 0 ? 10000LL : static_cast<long long>(ms));
-        std::fflush(stdout);
-    }
+    print("thread", "queued", measure(Qt::PreciseTimer, Wait::Queued));
+    for (const auto &k : kinds)
+        print(k.name, "200 x 2 ms", shortShots(k.type));
 #ifdef Q_OS_WIN
     g_clock.start();
-    const MMRESULT id = ::timeSetEvent(400, 1, onMultimediaTimer, 0, TIME_ONESHOT | TIME_CALLBACK_FUNCTION);
+    const MMRESULT id = ::timeSetEvent(kShotMs, 1, onMultimediaTimer, 0, TIME_ONESHOT | TIME_CALLBACK_FUNCTION);
     ::Sleep(1000);
     std::printf("timeSetEvent           %s%lld ms\n", id ? "" : "(refused) ", static_cast<long long>(g_fired.load()));
     if (id)

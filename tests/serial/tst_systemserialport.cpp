@@ -132,8 +132,8 @@ void TestSystemSerialPort::bytesAsSent_data()
     QTest::newRow("a reply at once, no event loop") << QList<Chunks>{reply24} << Pump::None;
     QTest::newRow("paced byte by byte, event loop running") << QList<Chunks>{paced(24, 1)} << Pump::EventLoop;
     QTest::newRow("paced byte by byte, no event loop") << QList<Chunks>{paced(24, 1)} << Pump::None;
-    QTest::newRow("in two parts with a pause") << QList<Chunks>{{{counting(5), 0}, {counting(19, 5), 30}}}
-                                               << Pump::EventLoop;
+    QTest::newRow("in two parts with a pause")
+        << QList<Chunks>{{{counting(5), 0}, {counting(19, 5), 30}}} << Pump::EventLoop;
     QTest::newRow("replies one after another")
         << QList<Chunks>{paced(24, 1), {{counting(10, 100), 0}}, paced(15, 1, 200)} << Pump::EventLoop;
     // More than the port reads ahead and more than a frame, less than the

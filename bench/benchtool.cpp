@@ -16,6 +16,7 @@
 #include "pollcycle.h"
 #include "records.h"
 #include "serialport.h"
+#include "servicesession.h"
 #include "sessionrecords.h"
 #include "toolsmenu.h"
 
@@ -188,7 +189,7 @@ void runDiagnoses(MainForm *window, const Options &o, int done = 0)
     // once and the click returns when it is over.
     auto *connection = new QMetaObject::Connection;
     *connection =
-        QObject::connect(&window->pollCycle(), &PollCycle::tickFinished, window, [window, o, done, connection] {
+        QObject::connect(&window->service().poll(), &PollCycle::tickFinished, window, [window, o, done, connection] {
             QObject::disconnect(*connection);
             delete connection;
             QTimer::singleShot(0, window, [window, o, done] {
@@ -220,7 +221,7 @@ void runRaceWrites(MainForm *window, const Options &o, int done = 0)
     auto *skip = new int(random.bounded(4));
     const int delayMs = random.bounded(61);
     auto *connection = new QMetaObject::Connection;
-    *connection = QObject::connect(&window->link(), &ControllerLink::requestWritten, window,
+    *connection = QObject::connect(&window->service().link(), &ControllerLink::requestWritten, window,
                                    [window, o, done, skip, delayMs, connection](const QByteArray &bytes) {
                                        if (bytes.size() < 2 || bytes[1] != 3 || (*skip)-- > 0)
                                            return; // not a poll request, or not this one
@@ -264,7 +265,7 @@ void runWrites(MainForm *window, const Options &o, int done = 0)
     }
     // Between two poll ticks, as a user's click most often comes.
     auto *connection = new QMetaObject::Connection;
-    *connection = QObject::connect(&window->pollCycle(), &PollCycle::tickFinished, window, [connection, go] {
+    *connection = QObject::connect(&window->service().poll(), &PollCycle::tickFinished, window, [connection, go] {
         QObject::disconnect(*connection);
         delete connection;
         QTimer::singleShot(0, go);
@@ -283,47 +284,48 @@ void fillRecordsAfterFirstTick(MainForm *window)
 {
     auto *frames = new QList<LineEvent>;
     auto *taking = new QMetaObject::Connection;
-    *taking = QObject::connect(&window->link(), &ControllerLink::lineEvent, window,
+    *taking = QObject::connect(&window->service().link(), &ControllerLink::lineEvent, window,
                                [frames](const LineEvent &event) { frames->append(event); });
     auto *filling = new QMetaObject::Connection;
-    *filling =
-        QObject::connect(&window->pollCycle(), &PollCycle::readingTaken, window, [window, frames, taking, filling] {
-            QObject::disconnect(*taking);
-            QObject::disconnect(*filling);
-            delete taking;
-            delete filling;
-            // The good tick's own frames: from its first request on, the
-            // events that are frames.
-            using T = LineEvent::Type;
-            while (!frames->isEmpty() && frames->first().type != T::RequestGoingOut)
-                frames->removeFirst();
-            frames->removeIf(
-                [](const LineEvent &e) { return e.type == T::ReadStarting || e.type == T::WindowClosed; });
-            Records &records = window->records();
-            LineRecordModel &ring = records.lineRecords();
-            int added = 0;
-            while (added < LineRecordModel::kCapacity && !frames->isEmpty())
-                for (LineEvent event : std::as_const(*frames)) {
-                    QByteArray own;
-                    own.reserve(event.bytes.capacity());
-                    own.append(event.bytes);
-                    event.bytes = own;
-                    ring.add(event);
-                    ++added;
-                }
-            // A day of the tick's reading, a second apart and ending at the
-            // tick, as a long visit leaves the trend: its ring then holds these
-            // alone, in time order, and a span shows the samples of its time.
-            VoltageHistory &trend = records.voltages();
-            const VoltageHistory::Sample last = trend.at(trend.size() - 1);
-            for (int i = VoltageHistory::kCapacity - 1; i >= 0; --i) {
-                VoltageHistory::Sample sample = last;
-                sample.ms = last.ms - qint64(i) * 1000;
-                trend.addSample(sample);
-            }
-            delete frames;
-            mark(QStringLiteral("records-full %1 %2").arg(added).arg(trend.size()));
-        });
+    *filling = QObject::connect(&window->service().poll(), &PollCycle::readingTaken, window,
+                                [window, frames, taking, filling] {
+                                    QObject::disconnect(*taking);
+                                    QObject::disconnect(*filling);
+                                    delete taking;
+                                    delete filling;
+                                    // The good tick's own frames: from its first request on, the
+                                    // events that are frames.
+                                    using T = LineEvent::Type;
+                                    while (!frames->isEmpty() && frames->first().type != T::RequestGoingOut)
+                                        frames->removeFirst();
+                                    frames->removeIf([](const LineEvent &e) {
+                                        return e.type == T::ReadStarting || e.type == T::WindowClosed;
+                                    });
+                                    Records &records = window->service().records();
+                                    LineRecordModel &ring = records.lineRecords();
+                                    int added = 0;
+                                    while (added < LineRecordModel::kCapacity && !frames->isEmpty())
+                                        for (LineEvent event : std::as_const(*frames)) {
+                                            QByteArray own;
+                                            own.reserve(event.bytes.capacity());
+                                            own.append(event.bytes);
+                                            event.bytes = own;
+                                            ring.add(event);
+                                            ++added;
+                                        }
+                                    // A day of the tick's reading, a second apart and ending at the
+                                    // tick, as a long visit leaves the trend: its ring then holds these
+                                    // alone, in time order, and a span shows the samples of its time.
+                                    VoltageHistory &trend = records.voltages();
+                                    const VoltageHistory::Sample last = trend.at(trend.size() - 1);
+                                    for (int i = VoltageHistory::kCapacity - 1; i >= 0; --i) {
+                                        VoltageHistory::Sample sample = last;
+                                        sample.ms = last.ms - qint64(i) * 1000;
+                                        trend.addSample(sample);
+                                    }
+                                    delete frames;
+                                    mark(QStringLiteral("records-full %1 %2").arg(added).arg(trend.size()));
+                                });
 }
 
 void onMainWindow(MainForm *window, TimedPort *port, const Options &o)
@@ -331,7 +333,7 @@ void onMainWindow(MainForm *window, TimedPort *port, const Options &o)
     if (o.fullRecords)
         fillRecordsAfterFirstTick(window);
     if (!o.records.isEmpty())
-        window->records().session().setEnabled(o.records == u"on");
+        window->service().records().session().setEnabled(o.records == u"on");
     onFirstExpose(window, [window, port, o] {
         if (o.monitor || o.allTools)
             window->tools().openLineMonitor();
@@ -353,16 +355,17 @@ void onMainWindow(MainForm *window, TimedPort *port, const Options &o)
         if (port)
             port->report();
         if (o.traceLink) {
-            QObject::connect(&window->link(), &ControllerLink::requestWritten, window, [](const QByteArray &bytes) {
-                mark(QStringLiteral("request %1").arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
-            });
-            if (auto *rxd = window->link().findChild<QTimer *>(QStringLiteral("Rxd_Timer")))
+            QObject::connect(
+                &window->service().link(), &ControllerLink::requestWritten, window, [](const QByteArray &bytes) {
+                    mark(QStringLiteral("request %1").arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
+                });
+            if (auto *rxd = window->service().link().findChild<QTimer *>(QStringLiteral("Rxd_Timer")))
                 QObject::connect(rxd, &QTimer::timeout, window, [] { mark(QStringLiteral("rxd-tick")); });
-            QObject::connect(&window->pollCycle(), &PollCycle::tickFinished, window,
+            QObject::connect(&window->service().poll(), &PollCycle::tickFinished, window,
                              [] { mark(QStringLiteral("tick-end")); });
         }
         if (o.screen == u"parameters" || o.write == u"parameters")
-            window->Menu_Set_Para->trigger();
+            window->findChild<QAction *>(QStringLiteral("Menu_Set_Para"))->trigger();
         if (!o.write.isEmpty())
             QTimer::singleShot(500, window, [window, o] { runWrites(window, o); });
         if (!o.diagnose.isEmpty())

@@ -3,12 +3,12 @@
 
 #include "csvfile.h"
 #include "frameverdict.h"
+#include "parameterset.h"
 #include "sessionrecords.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QStringList>
 
 #include <cstdio>
@@ -66,12 +66,6 @@ const char *const kCorrectionLabels[] = {"1A", "1B", "1C", "2A", "2B", "2C"};
 QString yesNo(bool b)
 {
     return b ? CliText::tr("是") : CliText::tr("否");
-}
-
-QString versionText(int tenths)
-{
-    // As the test screen shows it: 12 is 1.2, 10 is 1.
-    return QLocale::system().toString(tenths / 10.0, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "linediagnosis.h"
 #include "liveread.h"
 #include "parameterexchange.h"
+#include "parameterset.h"
 #include "pollcycle.h"
 #include "switchcommands.h"
 
@@ -85,12 +86,6 @@ int fieldOfRegister(quint16 reg)
     default:
         return Parameters::UnderVoltage;
     }
-}
-
-// Priority option of the file (1, 2, 3) and the controller's code (3, 2, 1).
-int priorityCodeOf(int option)
-{
-    return option >= 1 && option <= 3 ? 4 - option : 0;
 }
 
 class Runner
@@ -371,7 +366,7 @@ int Runner::params()
     fields[configfile::OverVoltage] = p->value[Parameters::OverVoltage];
     fields[configfile::UnderVoltage] = p->value[Parameters::UnderVoltage];
     fields[configfile::AcSystem] = p->value[Parameters::AcSystem];
-    fields[configfile::PriorityOption] = priorityCodeOf(p->value[Parameters::Priority]); // the same mapping back
+    fields[configfile::PriorityOption] = priority::optionOfCode(p->value[Parameters::Priority]).value_or(0);
     if (!corrections)
         err(Cli::tr("校正值没有读到：文件中的校正值为 0"));
     if (!configfile::writeLine(m_inv.save, configfile::buildLine(fields)))
@@ -419,7 +414,7 @@ int Runner::writeParams()
                     int((*fields)[configfile::OverVoltage]),
                     int((*fields)[configfile::UnderVoltage]),
                     int((*fields)[configfile::AcSystem]),
-                    priorityCodeOf(int((*fields)[configfile::PriorityOption]))};
+                    priority::codeOfOption(int((*fields)[configfile::PriorityOption]))};
 
     // A controller whose limits cannot be read is what a file is written to mend.
     int code = exitcode::Done;

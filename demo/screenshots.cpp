@@ -16,6 +16,7 @@
 #include "recordssettingswindow.h"
 #include "routedport.h"
 #include "servicereportwindow.h"
+#include "servicesession.h"
 #include "sessionfolderwindow.h"
 #include "simulatedport.h"
 #include "toolsmenu.h"
@@ -186,9 +187,9 @@ bool testScreenShot(const QDir &dir, const startup::PortFactory &makePort, const
             if (QAbstractButton *cancel = box->button(QMessageBox::Cancel))
                 cancel->click();
         });
-        window->Menu_Exit->trigger();
+        window->findChild<QAction *>(QStringLiteral("Menu_Exit"))->trigger();
     }
-    window->Menu_Set_Para->trigger();
+    window->findChild<QAction *>(QStringLiteral("Menu_Set_Para"))->trigger();
     if (!parametersName.isEmpty()) {
         waitMs(300);
         ok &= save(window, dir, parametersName);
@@ -203,7 +204,7 @@ bool testScreenShot(const QDir &dir, const startup::PortFactory &makePort, const
 // quarter of that in the English one.
 bool recordShots(MainForm *window, const QDir &dir, const QString &suffix)
 {
-    auto *routed = qobject_cast<RoutedPort *>(&window->port());
+    auto *routed = qobject_cast<RoutedPort *>(&window->service().port());
     auto *sim = routed ? qobject_cast<SimulatedPort *>(routed->backend(1)) : nullptr;
     if (!sim)
         return true; // a real device: nothing to stage
@@ -270,7 +271,7 @@ bool recordShots(MainForm *window, const QDir &dir, const QString &suffix)
 // silent line only), and Find the controller on the English run.
 bool diagnosisShots(MainForm *window, const QDir &dir, const QString &suffix)
 {
-    auto *routed = qobject_cast<RoutedPort *>(&window->port());
+    auto *routed = qobject_cast<RoutedPort *>(&window->service().port());
     auto *sim = routed ? qobject_cast<SimulatedPort *>(routed->backend(1)) : nullptr;
     if (!sim)
         return true;     // a real device: it shows what it shows
@@ -362,13 +363,13 @@ bool mainWindowShots(const QDir &dir, const startup::PortFactory &makePort, cons
     bool ok = true;
     waitMs(4200); // a few poll ticks
     ok &= save(window, dir, QStringLiteral("test-screen-%1.png").arg(suffix));
-    window->Menu_Set_Para->trigger();
+    window->findChild<QAction *>(QStringLiteral("Menu_Set_Para"))->trigger();
     waitMs(300);
     ok &= save(window, dir, QStringLiteral("parameters-%1.png").arg(suffix));
     window->parameterScreen().readCommand()->click();
     waitMs(700);
     ok &= save(window, dir, QStringLiteral("parameters-read-%1.png").arg(suffix));
-    window->Menu_Graph_Test1->trigger();
+    window->findChild<QAction *>(QStringLiteral("Menu_Graph_Test1"))->trigger();
     waitMs(300);
     // Tools -> Network port..., filled in as for a device server on the
     // plant network (not connected: the demo reaches no such address).

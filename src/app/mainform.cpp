@@ -13,6 +13,7 @@
 #include "parameterexchange.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "portchoice.h"
 #include "portselection.h"
 #include "records.h"
 #include "serialport.h"
@@ -79,6 +80,8 @@ MainForm::MainForm(std::unique_ptr<ServiceSession> service, Session session, QWi
     m_parameterScreen = new ParameterScreen(central);
     m_parameterScreen->hide();
     m_liveScreen->hide();
+    // The port list shows the session's choice of ports.
+    m_parameterScreen->comCombo()->setModel(&m_service->portChoice());
 
     // The screens show the session's operations and run them from their controls.
     m_liveScreen->showPoll(*m_link, *m_poll);
@@ -94,40 +97,59 @@ MainForm::MainForm(std::unique_ptr<ServiceSession> service, Session session, QWi
     m_parameterScreen->setCorrectionTexts([this] { return m_liveScreen->correctionTexts(); });
     watchTheLine();
 
+    buildMenus();
+    connectRecords();
+
+    connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
+            &MainForm::onComComboActivated);
+
+    // The clock runs from creation to the end of the program.
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(1000);
+    connect(m_timer1, &QTimer::timeout, this, &MainForm::clockTick);
+    m_timer1->start();
+
+    loadSequence();
+}
+
+void MainForm::buildMenus()
+{
     // The menu bar: five top-level entries without sub-menus. A native or
     // global menu bar (macOS, desktops with a global-menu service) exports
     // only entries that carry a menu, so Test, Controller config and Exit
     // would be lost there: the bar stays inside the window everywhere.
     menuBar()->setObjectName(QStringLiteral("Main_Form_menu"));
     menuBar()->setNativeMenuBar(false);
-    Menu_Graph_Test1 = menuBar()->addAction(QString());
-    Menu_Graph_Test1->setObjectName(QStringLiteral("Menu_Graph_Test1"));
-    Menu_Set_Para = menuBar()->addAction(QString());
-    Menu_Set_Para->setObjectName(QStringLiteral("Menu_Set_Para"));
-    Menu_Adjust = menuBar()->addAction(QString());
-    Menu_Adjust->setObjectName(QStringLiteral("Menu_Adjust"));
-    Menu_Adjust->setVisible(false);
-    Menu_Password = menuBar()->addAction(QString());
-    Menu_Password->setObjectName(QStringLiteral("Menu_Password"));
-    Menu_Password->setVisible(false);
-    Menu_Exit = menuBar()->addAction(QString());
-    Menu_Exit->setObjectName(QStringLiteral("Menu_Exit"));
-    Menu_Graph_Test1->setText(tr("测试"));
-    Menu_Set_Para->setText(tr("控制器参数设置"));
-    Menu_Adjust->setText(tr("参数整定"));
-    Menu_Password->setText(tr("口令"));
-    Menu_Exit->setText(tr("软件退出"));
-    connect(Menu_Graph_Test1, &QAction::triggered, this, &MainForm::ShowTestScreen);
-    connect(Menu_Set_Para, &QAction::triggered, this, &MainForm::ShowParameterScreen);
-    connect(Menu_Exit, &QAction::triggered, this, &MainForm::exitWithConfirmation);
-    Menu_Tools = menuBar()->addMenu(QString());
+    m_menuGraphTest1 = menuBar()->addAction(QString());
+    m_menuGraphTest1->setObjectName(QStringLiteral("Menu_Graph_Test1"));
+    m_menuSetPara = menuBar()->addAction(QString());
+    m_menuSetPara->setObjectName(QStringLiteral("Menu_Set_Para"));
+    m_menuAdjust = menuBar()->addAction(QString());
+    m_menuAdjust->setObjectName(QStringLiteral("Menu_Adjust"));
+    m_menuAdjust->setVisible(false);
+    m_menuPassword = menuBar()->addAction(QString());
+    m_menuPassword->setObjectName(QStringLiteral("Menu_Password"));
+    m_menuPassword->setVisible(false);
+    m_menuExit = menuBar()->addAction(QString());
+    m_menuExit->setObjectName(QStringLiteral("Menu_Exit"));
+    m_menuGraphTest1->setText(tr("测试"));
+    m_menuSetPara->setText(tr("控制器参数设置"));
+    m_menuAdjust->setText(tr("参数整定"));
+    m_menuPassword->setText(tr("口令"));
+    m_menuExit->setText(tr("软件退出"));
+    connect(m_menuGraphTest1, &QAction::triggered, this, &MainForm::ShowTestScreen);
+    connect(m_menuSetPara, &QAction::triggered, this, &MainForm::ShowParameterScreen);
+    connect(m_menuExit, &QAction::triggered, this, &MainForm::exitWithConfirmation);
+    // The sixth entry, after the five: the tools beyond the tool's screens.
     m_tools = std::make_unique<ToolsMenu>(
-        Menu_Tools,
+        menuBar()->addMenu(QString()),
         ToolsMenu::Parts{
             *m_port,
             *m_link,
             *m_poll,
             *m_records,
+            m_service->portChoice(),
             *m_parameterScreen->comCombo(),
             [this](int index) { onComComboActivated(index); },
             *m_parameterScreen,
@@ -137,28 +159,11 @@ MainForm::MainForm(std::unique_ptr<ServiceSession> service, Session session, QWi
             [this] { return m_service->busy(); },
         },
         this);
-    connectRecords();
-
-    connect(m_parameterScreen->comCombo(), qOverload<int>(&QComboBox::activated), this,
-            &MainForm::onComComboActivated);
-
-    // The clock runs from creation to the end of the program.
-    m_timer1.setObjectName(QStringLiteral("Timer1"));
-    m_timer1.setInterval(1000);
-    connect(&m_timer1, &QTimer::timeout, this, &MainForm::clockTick);
-    m_timer1.start();
-
-    loadSequence();
-}
-
-quint8 MainForm::PortNumber() const
-{
-    return m_service->PortNumber();
 }
 
 MainForm::~MainForm()
 {
-    m_timer1.stop();
+    m_timer1->stop();
     m_poll->stop();
     // The tools refer to the session; the session closes the port.
     m_tools.reset();
@@ -211,7 +216,8 @@ void MainForm::loadSequence()
 void MainForm::probePorts()
 {
     QComboBox *combo = m_parameterScreen->comCombo();
-    combo->clear();
+    PortChoice &choice = m_service->portChoice();
+    choice.clear();
     const QList<int> usable = portselection::probe(*m_port);
     NetworkPorts *network = m_tools->networkPorts();
     if (usable.isEmpty() && network) {
@@ -220,7 +226,7 @@ void MainForm::probePorts()
         // reported then.
         if (const int first = network->addRemembered(); first >= 0) {
             combo->setCurrentIndex(first);
-            if (!m_service->selectNumber(combo->itemData(first, portselection::kPortNumberRole).toInt()))
+            if (!choice.choose(first))
                 Messages::MsgNoPort(this);
             else
                 m_service->watchPort(true);
@@ -229,16 +235,12 @@ void MainForm::probePorts()
     }
     if (usable.isEmpty()) {
         Messages::MsgNoPort(this);
-        combo->addItem(tr("无效"));
+        choice.add(tr("无效"));
         combo->setCurrentIndex(0); // names no port; opens nothing and asks nothing more
         return;
     }
-    for (int n : usable) {
-        combo->addItem(portselection::entryFor(n));
-        const QString device = m_port->deviceToolTip(n);
-        if (!device.isEmpty())
-            combo->setItemData(combo->count() - 1, device, Qt::ToolTipRole);
-    }
+    for (int n : usable)
+        choice.add(portselection::entryFor(n), m_port->deviceToolTip(n));
     if (network)
         network->addRemembered(); // after the COM entries; opened only when chosen
     combo->setCurrentIndex(0);
@@ -248,15 +250,14 @@ void MainForm::probePorts()
 
 void MainForm::onComComboActivated(int index)
 {
-    const QString entry = m_parameterScreen->comCombo()->itemText(index);
-    const int routed = m_parameterScreen->comCombo()->itemData(index, portselection::kPortNumberRole).toInt();
+    PortChoice &choice = m_service->portChoice();
     // A request that is going out is let out before the port is closed.
     m_link->waitForOutput();
     // The user's choice wins over taking the lost port back.
     m_recovery->userChose();
     m_lineStatus->setLost(false);
-    const bool opened = routed > 0 ? m_service->selectNumber(routed) : m_service->selectEntry(entry);
-    m_records->events().portChosen(entry, opened);
+    const bool opened = choice.choose(index);
+    m_records->events().portChosen(choice.text(index), opened);
     if (!opened)
         Messages::MsgNoPort(this);
     else
@@ -353,11 +354,11 @@ void MainForm::Language_Set()
         return;
     language::apply(m_session.language);
     setWindowTitle(tr("KSW560M测试软件 Version 1.2"));
-    Menu_Graph_Test1->setText(tr("测试"));
-    Menu_Set_Para->setText(tr("控制器参数设置"));
-    Menu_Adjust->setText(tr("参数整定"));
-    Menu_Password->setText(tr("口令"));
-    Menu_Exit->setText(tr("软件退出"));
+    m_menuGraphTest1->setText(tr("测试"));
+    m_menuSetPara->setText(tr("控制器参数设置"));
+    m_menuAdjust->setText(tr("参数整定"));
+    m_menuPassword->setText(tr("口令"));
+    m_menuExit->setText(tr("软件退出"));
     m_tools->retranslate();
     m_liveScreen->retranslate();
     m_parameterScreen->retranslate();
@@ -421,7 +422,7 @@ void MainForm::endProgram()
     // ends without a word; the event loop then ends the program.
     m_ending = true;
     m_tools->closeWindows();
-    m_timer1.stop();
+    m_timer1->stop();
     m_poll->stop();
     m_link->abort();
     if (m_port->IsOpen())

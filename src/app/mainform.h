@@ -22,7 +22,6 @@ class SerialPort;
 class ServiceSession;
 class LiveScreen;
 class ToolsMenu;
-class QMenu;
 
 // The main window of a service session: the two screens that show the
 // session's operations and run them, the menus and the clock. It owns the
@@ -39,38 +38,13 @@ public:
     MainForm(std::unique_ptr<SerialPort> port, Session session, QWidget *parent = nullptr);
     ~MainForm() override;
 
-    // --- the menu's actions ---------------------------------------------------
-    void ShowTestScreen();
-    void ShowParameterScreen();
-    // Asks MsgConfirmExit; OK ends the program at once: the port is
-    // released and the session's end runs, whatever exchange is waiting.
-    void exitWithConfirmation();
-
     const Session &session() const { return m_session; }
-
-    QAction *Menu_Graph_Test1 = nullptr;
-    QAction *Menu_Set_Para = nullptr;
-    QAction *Menu_Adjust = nullptr;
-    QAction *Menu_Password = nullptr;
-    QAction *Menu_Exit = nullptr;
-    // The sixth entry, after the five above: the tools beyond the tool's screens.
-    QMenu *Menu_Tools = nullptr;
-    ToolsMenu &tools() { return *m_tools; }
+    // What the window was made from and owns: the service session, the two
+    // screens that show it and the Tools menu.
     ServiceSession &service() { return *m_service; }
-    Records &records() { return *m_records; }
-
-    SerialPort &port() { return *m_port; }
-    ControllerLink &link() { return *m_link; }
     LiveScreen &liveScreen() { return *m_liveScreen; }
     ParameterScreen &parameterScreen() { return *m_parameterScreen; }
-    PollCycle &pollCycle() { return *m_poll; }
-    LineRecovery &lineRecovery() { return *m_recovery; }
-    StaleMarks &staleMarks() { return *m_staleMarks; }
-    QTimer &Timer1() { return m_timer1; }
-    // The number of the port in use (the session holds it).
-    quint8 PortNumber() const;
-
-    void Language_Set();
+    ToolsMenu &tools() { return *m_tools; }
 
     // The locale's time format with seconds and without a time-zone name:
     // what the clock shows.
@@ -81,6 +55,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The menu bar's five entries, each connected here to what it does, and
+    // the sixth, the Tools menu.
+    void buildMenus();
+    // --- the menu's actions ---------------------------------------------------
+    void ShowTestScreen();
+    void ShowParameterScreen();
+    // Asks MsgConfirmExit; OK ends the program at once: the port is
+    // released and the session's end runs, whatever exchange is waiting.
+    void exitWithConfirmation();
+    void Language_Set();
     void loadSequence();
     void connectRecords();
     void probePorts();
@@ -103,10 +87,16 @@ private:
     LineRecovery *m_recovery;
     LiveScreen *m_liveScreen = nullptr;
     ParameterScreen *m_parameterScreen = nullptr;
+    QAction *m_menuGraphTest1 = nullptr;
+    QAction *m_menuSetPara = nullptr;
+    QAction *m_menuAdjust = nullptr;
+    QAction *m_menuPassword = nullptr;
+    QAction *m_menuExit = nullptr;
     std::unique_ptr<ToolsMenu> m_tools;
     LineStatus *m_lineStatus = nullptr;
     StaleMarks *m_staleMarks = nullptr;
-    QTimer m_timer1;
+    // The clock (object name Timer1).
+    QTimer *m_timer1 = nullptr;
     bool m_ending = false;
     bool m_framed = false;
 };

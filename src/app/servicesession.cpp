@@ -7,7 +7,7 @@
 #include "linerecovery.h"
 #include "parameterexchange.h"
 #include "pollcycle.h"
-#include "portselection.h"
+#include "portchoice.h"
 #include "records.h"
 #include "serialport.h"
 #include "switchcommands.h"
@@ -15,6 +15,7 @@
 ServiceSession::ServiceSession(std::unique_ptr<SerialPort> port, QObject *parent)
     : QObject(parent)
     , m_port(std::move(port))
+    , m_choice(std::make_unique<PortChoice>(*m_port))
 {
     m_link = std::make_unique<ControllerLink>(*m_port);
     m_poll = std::make_unique<PollCycle>(*m_link);
@@ -23,7 +24,7 @@ ServiceSession::ServiceSession(std::unique_ptr<SerialPort> port, QObject *parent
     m_parameterExchange = std::make_unique<ParameterExchange>(*m_link);
     // A lost port is taken back when its device returns; the poll then goes
     // on by itself.
-    m_recovery = std::make_unique<LineRecovery>(*m_port);
+    m_recovery = std::make_unique<LineRecovery>(*m_port, *m_choice);
     m_recovery->setObjectName(QStringLiteral("LineRecovery"));
     connect(m_recovery.get(), &LineRecovery::lineBack, m_poll.get(), &PollCycle::tickSoon);
 
@@ -42,7 +43,7 @@ ServiceSession::ServiceSession(std::unique_ptr<SerialPort> port, QObject *parent
     connect(m_correctionWrites.get(), &CorrectionWrites::writeFinished, r, &Records::onWriteFinished);
     connect(m_recovery.get(), &LineRecovery::lineLost, &r->events(), &EventLog::portFailed);
     connect(m_recovery.get(), &LineRecovery::lineBack, &r->events(), [this] {
-        m_records->events().portTakenBack(m_recovery->backByPathAlone(), m_port->deviceName(m_recovery->portNumber()),
+        m_records->events().portTakenBack(m_recovery->backByPathAlone(), m_port->deviceName(m_choice->current()),
                                           m_recovery->deviceAtLoss());
     });
 }
@@ -61,34 +62,24 @@ ServiceSession::~ServiceSession()
         m_port->Close();
 }
 
-bool ServiceSession::selectNumber(int number)
-{
-    return portselection::selectNumber(*m_port, number, m_portNumber);
-}
-
-bool ServiceSession::selectEntry(const QString &entry)
-{
-    return portselection::select(*m_port, entry, m_portNumber);
-}
-
 void ServiceSession::watchPort(bool justChosen)
 {
-    m_recovery->watchOver(m_portNumber, justChosen);
+    m_recovery->watchOver(justChosen);
 }
 
 bool ServiceSession::openFirst(int number)
 {
-    m_portNumber = quint8(number);
-    if (!portselection::openWithLineSettings(*m_port, number))
+    if (!m_choice->openFirst(number))
         return false;
-    m_recovery->watchOver(m_portNumber);
+    m_recovery->watchOver();
     return true;
 }
 
 QString ServiceSession::portText(const QString &entry) const
 {
     QString text = entry;
-    const QString device = m_portNumber > 0 ? m_port->deviceName(m_portNumber) : QString();
+    const int current = m_choice->current();
+    const QString device = current > 0 ? m_port->deviceName(current) : QString();
     if (!device.isEmpty() && device != text)
         text += QStringLiteral(" (%1)").arg(device);
     return text;

@@ -11,16 +11,18 @@ class CorrectionWrites;
 class LineRecovery;
 class ParameterExchange;
 class PollCycle;
+class PortChoice;
 class Records;
 class SerialPort;
 class SwitchCommands;
 
 // One service visit's working parts, apart from any window: the port and
-// which of its entries is in use, the link to the controller on it, the
-// operations that run on the link, the watch over the port, and the records
-// of the visit, which listen to all of them. The main window and its Tools
-// menu are made from one session; nothing else opens the port or holds the
-// current port's number.
+// the choice of port (the entries to choose from and the one in use), the
+// link to the controller on it, the operations that run on the link, the
+// watch over the port, and the records of the visit, which listen to all of
+// them. The main window and its Tools menu are made from one session;
+// nothing else opens the port, and only the port choice holds which port is
+// in use.
 class ServiceSession : public QObject
 {
     Q_OBJECT
@@ -37,13 +39,9 @@ public:
     LineRecovery &lineRecovery() { return *m_recovery; }
     Records &records() { return *m_records; }
 
-    // The number of the port in use (COM n, or a network port's number
-    // beyond them); 0 while none was chosen.
-    quint8 PortNumber() const { return m_portNumber; }
-    // The port choices, as portselection makes them: the one that opens
-    // becomes the port in use.
-    bool selectNumber(int number);
-    bool selectEntry(const QString &entry);
+    // The ports to choose from and the one in use.
+    PortChoice &portChoice() { return *m_choice; }
+    const PortChoice &portChoice() const { return *m_choice; }
     // The port in use is watched over from now on: a loss is told and the
     // port taken back. `justChosen`: the user (or a tool on the user's
     // behalf) chose it just now.
@@ -61,7 +59,7 @@ public:
 
 private:
     std::unique_ptr<SerialPort> m_port;
-    quint8 m_portNumber = 0;
+    std::unique_ptr<PortChoice> m_choice;
     std::unique_ptr<ControllerLink> m_link;
     std::unique_ptr<PollCycle> m_poll;
     std::unique_ptr<SwitchCommands> m_switchCommands;

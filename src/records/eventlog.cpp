@@ -2,11 +2,11 @@
 #include "eventlog.h"
 
 #include "frameverdict.h"
+#include "parameterset.h"
 #include "servicerecord.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace {
 
@@ -71,11 +71,8 @@ void EventLog::addReading(const PollReading &reading)
         // The first status read after the port was taken back.
         m_checkVersion = false;
         if (m_versionBefore >= 0 && s.SoftwareVersion != m_versionBefore) {
-            const auto version = [](int tenths) {
-                return QLocale::system().toString(tenths / 10.0, 'g', QLocale::FloatingPointShortest);
-            };
             const QString text = tr("控制器软件版本与断线前不同：%1 → %2。接上的可能是另一台控制器。")
-                                     .arg(version(m_versionBefore), version(s.SoftwareVersion));
+                                     .arg(versionText(m_versionBefore), versionText(s.SoftwareVersion));
             add(QStringLiteral("controller_changed"), QStringLiteral("software_version"),
                 QString::number(s.SoftwareVersion), QString(), text);
             emit controllerChanged(text);
@@ -403,12 +400,12 @@ QString EventLog::registerValueText(quint16 reg, quint16 value)
     return fieldValue ? ServiceRecord::valueText(*field, fieldValue) : QString::number(value);
 }
 
-void EventLog::registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome)
+void EventLog::registerWritten(quint16 reg, const QString &text, std::optional<quint16> value,
+                               ControllerLink::Outcome outcome)
 {
     const bool correction = reg <= datamap::kRegCorr2C;
     // A setting in the words Compare uses; a correction as typed.
-    const auto value = correction ? std::nullopt : datamap::registerValueFromText(text);
-    const QString said = value ? registerValueText(reg, quint16(*value)) : text;
+    const QString said = !correction && value ? registerValueText(reg, *value) : text;
     add(correction ? QStringLiteral("correction_write") : QStringLiteral("parameter_write"), registerKey(reg), text,
         outcomeKey(outcome), tr("写入%1 = %2：%3").arg(registerText(reg), said, outcomeText(outcome)));
 }

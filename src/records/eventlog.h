@@ -62,7 +62,10 @@ public:
     void portChosen(const QString &entry, bool opened);
     void switchCommand(quint16 coil, ControllerLink::Outcome outcome);
     void parametersRead(ControllerLink::Outcome outcome, const datamap::ParameterBlock &parameters);
-    void registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome);
+    // A register write of `text`; `value` is what it sent (empty when the
+    // text gave no register value).
+    void registerWritten(quint16 reg, const QString &text, std::optional<quint16> value,
+                         ControllerLink::Outcome outcome);
     void configurationSaved(const QString &path, bool saved);
     void configurationLoaded(const QString &path, bool loaded);
     void recordsStopped(const QString &reason);

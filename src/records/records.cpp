@@ -46,12 +46,11 @@ void Records::onParametersRead(ControllerLink::Outcome outcome, const datamap::P
 
 void Records::onRegisterWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome)
 {
-    m_events.registerWritten(reg, text, outcome);
-    m_service.registerWritten(reg, text, outcome);
-    if (outcome != ControllerLink::Outcome::Good)
-        return;
+    // The value the write sent, read from its text once for every record.
     const std::optional<quint16> value = datamap::registerValueFromText(text);
-    if (!value)
+    m_events.registerWritten(reg, text, value, outcome);
+    m_service.registerWritten(reg, value, outcome);
+    if (outcome != ControllerLink::Outcome::Good || !value)
         return;
     if (reg == datamap::kRegOverVoltage)
         m_voltages.setOverVoltage(*value);

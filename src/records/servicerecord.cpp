@@ -143,12 +143,11 @@ void ServiceRecord::correctionsRead(const datamap::CorrectionBlock &c)
         save(kAsFoundFile, m_asFound.values, &m_asFoundPath);
 }
 
-void ServiceRecord::registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome)
+void ServiceRecord::registerWritten(quint16 reg, std::optional<quint16> value, ControllerLink::Outcome outcome)
 {
     if (outcome != ControllerLink::Outcome::Good)
         return;
     const std::optional<int> field = fieldOfRegister(reg);
-    const std::optional<quint16> value = datamap::registerValueFromText(text);
     if (!field || !value)
         return;
     m_known.value[size_t(*field)] = fieldValue(reg, *value);

@@ -61,7 +61,8 @@ public:
 
     void parametersRead(ControllerLink::Outcome outcome, const datamap::ParameterBlock &parameters);
     void correctionsRead(const datamap::CorrectionBlock &corrections);
-    void registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome);
+    // A register write that sent `value` (empty: the text gave none).
+    void registerWritten(quint16 reg, std::optional<quint16> value, ControllerLink::Outcome outcome);
     // A write operation (parameters or corrections) ended: the as-left file
     // is brought up to date once, however many registers it wrote.
     void writeFinished();

@@ -9,6 +9,15 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+// clang-format off
+#include <qt_windows.h>
+#include <initguid.h>
+#include <devguid.h>
+#include <setupapi.h>
+// clang-format on
+#endif
+
 namespace {
 
 // The USB device of a tty, from sysfs: /sys/class/tty/ttyUSB0/device leads
@@ -25,6 +34,7 @@ struct UsbTty
     QString serialNumber;
     QString manufacturer;
     QString product;
+    QString driver;
 };
 
 QString readLine(const QString &path)
@@ -61,6 +71,11 @@ UsbTty usbTty(const QString &ttyName)
     u.serialNumber = readLine(usbDir + QStringLiteral("/serial"));
     u.manufacturer = readLine(usbDir + QStringLiteral("/manufacturer"));
     u.product = readLine(usbDir + QStringLiteral("/product"));
+    // The tty's device is bound to its driver: .../drivers/ftdi_sio.
+    const QString driver =
+        QFileInfo(QStringLiteral("/sys/class/tty/%1/device/driver").arg(ttyName)).canonicalFilePath();
+    if (!driver.isEmpty())
+        u.driver = QFileInfo(driver).fileName();
     return u;
 }
 
@@ -80,6 +95,40 @@ QStringList candidateTtys()
 }
 
 #ifdef Q_OS_WIN
+// The service (driver) of the device in the Ports class whose PortName is
+// `comName` (FTDIBUS, usbser, Silabser), from SetupAPI: the system's port
+// list does not tell it.
+QString windowsDriver(const QString &comName)
+{
+    const HDEVINFO set = ::SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (set == INVALID_HANDLE_VALUE)
+        return {};
+    QString driver;
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    for (DWORD i = 0; driver.isEmpty() && ::SetupDiEnumDeviceInfo(set, i, &device); ++i) {
+        const HKEY key = ::SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+        if (key == INVALID_HANDLE_VALUE)
+            continue;
+        wchar_t name[64] = {};
+        DWORD size = sizeof name - sizeof(wchar_t); // room for the terminating zero
+        DWORD type = 0;
+        const bool named = ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE *>(name), &size)
+                               == ERROR_SUCCESS
+                           && type == REG_SZ;
+        ::RegCloseKey(key);
+        if (!named || QString::fromWCharArray(name).compare(comName, Qt::CaseInsensitive) != 0)
+            continue;
+        wchar_t service[256] = {};
+        if (::SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_SERVICE, nullptr,
+                                                reinterpret_cast<BYTE *>(service), sizeof service - sizeof(wchar_t),
+                                                nullptr))
+            driver = QString::fromWCharArray(service);
+    }
+    ::SetupDiDestroyDeviceInfoList(set);
+    return driver;
+}
+
 // On Windows a port is a name (COM3), no file: the system's port list
 // (SetupAPI) knows what sits behind it.
 bool sameIds(const QSerialPortInfo &info, const AdapterIdentity &id)
@@ -130,6 +179,8 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
             continue;
         takeFromPortList(id, info);
     }
+    if (id.hasIds)
+        id.driver = windowsDriver(devicePath);
     return id;
 #endif
     const QString canonical = QFileInfo(devicePath).canonicalFilePath();
@@ -146,6 +197,7 @@ AdapterIdentity AdapterIdentity::of(const QString &devicePath)
         id.serialNumber = usb.serialNumber;
         id.manufacturer = usb.manufacturer;
         id.description = usb.product;
+        id.driver = usb.driver;
         return id;
     }
 #if !defined(Q_OS_LINUX) && !defined(Q_OS_WIN)
@@ -210,6 +262,8 @@ QString AdapterIdentity::toolTip() const
         lines << maker + u' ' + product;
         if (!serialNumber.isEmpty())
             lines << serialNumber;
+        if (!driver.isEmpty())
+            lines << driver;
     }
     return lines.join(u'\n');
 }

@@ -14,6 +14,7 @@ struct AdapterIdentity
     QString serialNumber; // USB serial number, when the adapter has one
     QString manufacturer;
     QString description;
+    QString driver; // the system's driver for it (ftdi_sio, cdc_acm; FTDIBUS, usbser), when known
     quint16 vendorId = 0;
     quint16 productId = 0;
     bool hasIds = false;
@@ -45,6 +46,6 @@ struct AdapterIdentity
     }
 
     // For a tool tip: the device path and, for a USB adapter, maker,
-    // product and serial number, one a line.
+    // product, serial number and driver, one a line.
     QString toolTip() const;
 };

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+class PortChoice;
 class SerialPort;
 
 // Takes the port back after it failed (adapter pulled, device gone, the
@@ -22,20 +23,20 @@ class LineRecovery : public QObject
 public:
     static constexpr int kWatchIntervalMs = 1000;
 
-    explicit LineRecovery(SerialPort &port, QObject *parent = nullptr);
+    // Watches over `port`, whose port in use `choice` holds.
+    LineRecovery(SerialPort &port, const PortChoice &choice, QObject *parent = nullptr);
 
-    // The port that is open now and is to be taken back should it fail; 0
-    // when none is open. A port that connects in the background and was
-    // chosen just now (`justChosen`) has not been reached yet: should its
-    // connection not come about, that is told as a port that cannot be
-    // opened (openFailed), and nothing is watched. Otherwise (a port opened
-    // at start) it counts as a lost line from the start.
-    void watchOver(int portNumber, bool justChosen = false);
+    // The port in use is open now and is to be taken back should it fail.
+    // A port that connects in the background and was chosen just now
+    // (`justChosen`) has not been reached yet: should its connection not
+    // come about, that is told as a port that cannot be opened (openFailed),
+    // and nothing is watched. Otherwise (a port opened at start) it counts as
+    // a lost line from the start.
+    void watchOver(bool justChosen = false);
     // The user chose a port: any watch ends, and the line is no longer lost.
     void userChose();
 
     bool lost() const { return m_lost; }
-    int portNumber() const { return m_portNumber; }
     // Whether the port last taken back was known by its device path alone.
     bool backByPathAlone() const { return m_backByPathAlone; }
     // The device the port last taken back had when it was lost (on Windows
@@ -56,10 +57,13 @@ private:
     void onConnected();
     void look();
     void back();
+    // The port watched over: the port in use while there is a watch, else 0.
+    int watched() const;
 
     SerialPort &m_port;
+    const PortChoice &m_choice;
     QTimer m_watch;
-    int m_portNumber = 0;
+    bool m_watching = false;
     bool m_lost = false;
     bool m_reached = true; // the watched port's connection was made (always, for a local port)
     bool m_backByPathAlone = false;

@@ -63,25 +63,4 @@ bool openWithLineSettings(SerialPort &port, int n)
     return true;
 }
 
-bool select(SerialPort &port, const QString &entry, quint8 &portNumber)
-{
-    if (port.IsOpen())
-        port.Close();
-    const int n = numberFromEntry(entry);
-    if (n == 0)
-        return false;
-    portNumber = quint8(n);
-    return openWithLineSettings(port, n);
-}
-
-bool selectNumber(SerialPort &port, int n, quint8 &portNumber)
-{
-    if (port.IsOpen())
-        port.Close();
-    if (n < 1 || n > 255)
-        return false;
-    portNumber = quint8(n);
-    return openWithLineSettings(port, n);
-}
-
 } // namespace portselection

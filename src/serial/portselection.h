@@ -36,12 +36,4 @@ bool reopenWithLineSettings(SerialPort &port, int n);
 // text (a network port: "TCP 10.0.0.5:4001").
 constexpr int kPortNumberRole = Qt::UserRole + 1;
 
-// The selection of a list entry that carries its port number: as select.
-bool selectNumber(SerialPort &port, int n, quint8 &portNumber);
-
-// The selection of a list entry: closes the open port, stores the entry's
-// number in portNumber, opens it with the line settings. False when the entry
-// names no port or the port cannot be opened.
-bool select(SerialPort &port, const QString &entry, quint8 &portNumber);
-
 } // namespace portselection

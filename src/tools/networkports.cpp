@@ -3,7 +3,7 @@
 
 #include "networkportdialog.h"
 #include "networkserialport.h"
-#include "portselection.h"
+#include "portchoice.h"
 #include "routedport.h"
 #include "toolplacement.h"
 #include "twips.h"
@@ -26,10 +26,11 @@ QSettings settingsFile()
 }
 } // namespace
 
-NetworkPorts::NetworkPorts(RoutedPort &port, QComboBox &comCombo, QWidget *window,
+NetworkPorts::NetworkPorts(RoutedPort &port, PortChoice &choice, QComboBox &comCombo, QWidget *window,
                            std::function<void(int index)> choose, QObject *parent)
     : QObject(parent)
     , m_port(port)
+    , m_choice(choice)
     , m_combo(comCombo)
     , m_window(window)
     , m_choose(std::move(choose))
@@ -108,7 +109,7 @@ int NetworkPorts::indexOf(const NetworkPortAddress &address) const
 {
     for (const auto &entry : m_entries) {
         if (entry.first == address)
-            return m_combo.findData(entry.second, portselection::kPortNumberRole);
+            return m_choice.rowOfNumber(entry.second);
     }
     return -1;
 }
@@ -124,10 +125,7 @@ int NetworkPorts::addEntry(const NetworkPortAddress &address)
     if (number == 0)
         return -1;
     m_entries << qMakePair(address, number);
-    m_combo.addItem(entryText(address), number);
-    const int index = m_combo.count() - 1;
-    m_combo.setItemData(index, number, portselection::kPortNumberRole);
-    m_combo.setItemData(index, toolTip(address), Qt::ToolTipRole);
+    const int index = m_choice.add(entryText(address), toolTip(address), number);
     // The list keeps its size; its drop-down is as wide as the longest entry.
     m_combo.view()->setMinimumWidth(m_combo.view()->sizeHintForColumn(0) + 8);
     return index;
@@ -191,9 +189,7 @@ NetworkPortDialog *NetworkPorts::showDialog()
 void NetworkPorts::retranslate()
 {
     for (const auto &entry : std::as_const(m_entries)) {
-        const int index = m_combo.findData(entry.second, portselection::kPortNumberRole);
-        if (index >= 0)
-            m_combo.setItemData(index, toolTip(entry.first), Qt::ToolTipRole);
+        m_choice.setToolTip(m_choice.rowOfNumber(entry.second), toolTip(entry.first));
     }
     if (m_dialog)
         m_dialog->retranslate();

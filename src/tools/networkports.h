@@ -11,6 +11,7 @@
 #include <optional>
 
 class NetworkPortDialog;
+class PortChoice;
 class QComboBox;
 class QWidget;
 class RoutedPort;
@@ -27,9 +28,10 @@ class NetworkPorts : public QObject
 public:
     static constexpr int kMaxRemembered = 16;
 
-    // `choose` runs the port selection of a list entry as the user's choice does.
-    NetworkPorts(RoutedPort &port, QComboBox &comCombo, QWidget *window, std::function<void(int index)> choose,
-                 QObject *parent = nullptr);
+    // Entries join `choice`, which `comCombo` shows; `choose` runs the port
+    // selection of a list entry as the user's choice does.
+    NetworkPorts(RoutedPort &port, PortChoice &choice, QComboBox &comCombo, QWidget *window,
+                 std::function<void(int index)> choose, QObject *parent = nullptr);
     ~NetworkPorts() override;
 
     // The remembered addresses, each checked; broken or repeated entries are
@@ -64,6 +66,7 @@ private:
     void onAccepted(const NetworkPortAddress &address);
 
     RoutedPort &m_port;
+    PortChoice &m_choice;
     QComboBox &m_combo;
     QPointer<QWidget> m_window;
     std::function<void(int)> m_choose;

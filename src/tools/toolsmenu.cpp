@@ -38,7 +38,7 @@ ToolsMenu::ToolsMenu(QMenu *menu, const Parts &parts, QWidget *window, QObject *
     m_networkPort = m_menu->addAction(QString());
     m_networkPort->setObjectName(QStringLiteral("Menu_Network_Port"));
     if (auto *routed = qobject_cast<RoutedPort *>(&port)) {
-        m_networkPorts = new NetworkPorts(*routed, comCombo, window, std::move(choose), this);
+        m_networkPorts = new NetworkPorts(*routed, parts.portChoice, comCombo, window, std::move(choose), this);
         connect(m_networkPort, &QAction::triggered, m_networkPorts, [this] { m_networkPorts->showDialog(); });
     } else {
         m_networkPort->setEnabled(false);

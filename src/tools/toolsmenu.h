@@ -12,6 +12,7 @@ class DiagnoseWindow;
 class EventsWindow;
 class ParameterScreen;
 class PollCycle;
+class PortChoice;
 class ServiceReportWindow;
 class SessionFolderWindow;
 class UserGuideWindow;
@@ -35,16 +36,17 @@ class ToolsMenu : public QObject
 public:
     // What the tools work on: the session's port (network ports need it to
     // be a RoutedPort and are not offered otherwise), link, poll and
-    // records; the port list, whose entry `choose` selects as the user's
-    // choice does; the parameter screen Compare reads; the screen while which
-    // the poll runs; the port in use as the report shows it (`portText`) and
-    // whether an exchange with the controller is under way (`lineBusy`).
+    // records; the ports to choose from and the port list that shows them,
+    // whose entry `choose` selects as the user's choice does; the parameter screen Compare reads; the screen while
+    // which the poll runs; the port in use as the report shows it (`portText`) and whether an exchange with the
+    // controller is under way (`lineBusy`).
     struct Parts
     {
         SerialPort &port;
         ControllerLink &link;
         PollCycle &poll;
         Records &records;
+        PortChoice &portChoice;
         QComboBox &comCombo;
         std::function<void(int index)> choose;
         ParameterScreen &parameterScreen;

@@ -5,6 +5,7 @@
 #include "language.h"
 #include "messages.h"
 #include "parameterscreen.h"
+#include "windowparts.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -138,7 +139,7 @@ void TestLocale::fileDialogSpeaksTheDesktopLanguage()
         dialog->reject();
     });
     look.start();
-    rig.form().ShowParameterScreen();
+    menuEntry(rig.form(), "Menu_Set_Para")->trigger();
     rig.form().parameterScreen().saveProtectCommand()->click();
     texts.sort();
     const QStringList expected = chinese ? QStringList{"保存", "取消"} : QStringList{"Cancel", "Save"};

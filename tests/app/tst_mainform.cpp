@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "lineframes.h"
 #include "modalanswerer.h"
+#include "portchoice.h"
+#include "servicesession.h"
 #include "toolrig.h"
 
 #include "language.h"
 #include "pollcycle.h"
+#include "toolsmenu.h"
+#include "windowparts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -131,11 +135,11 @@ void TestMainForm::loadSequence()
     QVERIFY(rig.answerer().seen().isEmpty());
     QVERIFY(rig.find("Graph_Test1_Frame")->isVisible());
     QVERIFY(!rig.find("Set_Para_Frame")->isVisible());
-    QVERIFY(form.pollCycle().Graph_Sample_Timer().isActive());
-    QCOMPARE(form.pollCycle().Graph_Sample_Timer().interval(), 1000);
-    QVERIFY(form.Timer1().isActive());
+    QVERIFY(form.service().poll().Graph_Sample_Timer().isActive());
+    QCOMPARE(form.service().poll().Graph_Sample_Timer().interval(), 1000);
+    QVERIFY(onlyChild<QTimer>(&form, QStringLiteral("Timer1"))->isActive());
     QCOMPARE(rig.port().openPort(), openPort);
-    QCOMPARE(int(form.PortNumber()), openPort);
+    QCOMPARE(int(form.service().portChoice().current()), openPort);
     QCOMPARE(rig.port().settings(), QStringLiteral("9600,n,8,2"));
     auto *combo = rig.find<QComboBox>("Com_Combo");
     QVERIFY(combo);
@@ -208,13 +212,14 @@ void TestMainForm::captions()
     MainForm &form = rig.form();
     QCOMPARE(form.windowTitle(), title);
     QStringList shown;
-    for (QAction *menu : {form.Menu_Graph_Test1, form.Menu_Set_Para, form.Menu_Exit}) {
+    for (QAction *menu :
+         {menuEntry(form, "Menu_Graph_Test1"), menuEntry(form, "Menu_Set_Para"), menuEntry(form, "Menu_Exit")}) {
         QVERIFY(menu->isVisible());
         shown << menu->text();
     }
     QCOMPARE(shown, menus);
-    QVERIFY(!form.Menu_Adjust->isVisible());
-    QVERIFY(!form.Menu_Password->isVisible());
+    QVERIFY(!menuEntry(form, "Menu_Adjust")->isVisible());
+    QVERIFY(!menuEntry(form, "Menu_Password")->isVisible());
     QCOMPARE(comboEntries(rig.find<QComboBox>("AC_Combo")), acSystems);
     QCOMPARE(rig.find<QComboBox>("AC_Combo")->currentIndex(), 1);
     QCOMPARE(rig.find<QLabel>("Status_Label_0")->text(), switchStates[0]);
@@ -266,7 +271,7 @@ void TestMainForm::noPort()
     QCOMPARE(rig.port().openPort(), 0);
     QVERIFY(rig.find("Graph_Test1_Frame")->isVisible());
     QVERIFY(!rig.find("Set_Para_Frame")->isVisible());
-    QVERIFY(form.pollCycle().Graph_Sample_Timer().isActive());
+    QVERIFY(form.service().poll().Graph_Sample_Timer().isActive());
 
     // The clock runs: the first tick puts today's date in place.
     auto *date = rig.find<QLabel>("Hint_Label_3");
@@ -274,7 +279,7 @@ void TestMainForm::noPort()
     QCOMPARE(date->text(), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
 
     // The poll goes on without a port and without a second message.
-    QSignalSpy ticks(&form.pollCycle(), &PollCycle::tickFinished);
+    QSignalSpy ticks(&form.service().poll(), &PollCycle::tickFinished);
     QVERIFY(ticks.wait(2500));
     QCOMPARE(rig.answerer().ids(), QStringList{"MsgNoPort"});
 }
@@ -283,7 +288,7 @@ void TestMainForm::screensAndPolling()
 {
     ToolRig rig;
     MainForm &form = rig.form();
-    QTimer &poll = form.pollCycle().Graph_Sample_Timer();
+    QTimer &poll = form.service().poll().Graph_Sample_Timer();
     QWidget *testScreen = rig.find("Graph_Test1_Frame");
     QWidget *parameterScreen = rig.find("Set_Para_Frame");
     QWidget *frame4 = rig.find("Frame4");
@@ -292,7 +297,7 @@ void TestMainForm::screensAndPolling()
     QSignalSpy requests(&rig.port(), &SimulatedPort::requestReceived);
 
     // Parameter screen, before the first tick: nothing is polled.
-    form.Menu_Set_Para->trigger();
+    menuEntry(form, "Menu_Set_Para")->trigger();
     QVERIFY(parameterScreen->isVisible());
     QVERIFY(!testScreen->isVisible());
     QVERIFY(!frame4->isVisible());
@@ -303,10 +308,10 @@ void TestMainForm::screensAndPolling()
     const qint64 back = rig.port().clockMs();
     bool leftDuringTick = false;
     auto leave = connect(&rig.port(), &SimulatedPort::requestReceived, &form, [&] {
-        form.Menu_Set_Para->trigger();
-        leftDuringTick = form.pollCycle().tickRunning() && !poll.isActive();
+        menuEntry(form, "Menu_Set_Para")->trigger();
+        leftDuringTick = form.service().poll().tickRunning() && !poll.isActive();
     });
-    form.Menu_Graph_Test1->trigger();
+    menuEntry(form, "Menu_Graph_Test1")->trigger();
     QVERIFY(testScreen->isVisible());
     QVERIFY(!parameterScreen->isVisible());
     QVERIFY(poll.isActive());
@@ -327,11 +332,11 @@ void TestMainForm::screensAndPolling()
     QVERIFY(!requests.wait(1500));
 
     // Choosing a screen again that is already shown changes nothing else.
-    form.Menu_Set_Para->trigger();
+    menuEntry(form, "Menu_Set_Para")->trigger();
     QVERIFY(parameterScreen->isVisible());
     QVERIFY(!poll.isActive());
-    form.Menu_Graph_Test1->trigger();
-    form.Menu_Graph_Test1->trigger();
+    menuEntry(form, "Menu_Graph_Test1")->trigger();
+    menuEntry(form, "Menu_Graph_Test1")->trigger();
     QVERIFY(testScreen->isVisible());
     QVERIFY(poll.isActive());
     QCOMPARE(frame4Shows.shows, 0);
@@ -353,7 +358,7 @@ void TestMainForm::exitFromMenu()
     MainForm &form = rig.form();
     rig.answerer().answer(QStringLiteral("MsgConfirmExit"), ok ? QMessageBox::Ok : QMessageBox::Cancel);
 
-    form.Menu_Exit->trigger();
+    menuEntry(form, "Menu_Exit")->trigger();
     QCOMPARE(rig.answerer().ids(), QStringList{"MsgConfirmExit"});
     QCOMPARE(rig.answerer().seen().first().text, QStringLiteral("确实要退出测试软件吗？"));
     QCOMPARE(rig.answerer().seen().first().title, QStringLiteral("退出"));
@@ -361,8 +366,8 @@ void TestMainForm::exitFromMenu()
         QCOMPARE(rig.endRequests(), 0);
         QVERIFY(form.isVisible());
         QVERIFY(rig.find("Graph_Test1_Frame")->isVisible());
-        QVERIFY(form.Timer1().isActive());
-        QVERIFY(form.pollCycle().Graph_Sample_Timer().isActive());
+        QVERIFY(onlyChild<QTimer>(&form, QStringLiteral("Timer1"))->isActive());
+        QVERIFY(form.service().poll().Graph_Sample_Timer().isActive());
         QCOMPARE(rig.port().openPort(), 1);
         return;
     }
@@ -384,12 +389,12 @@ void TestMainForm::exitDuringExchangeEndsEventLoop()
     MainForm &form = rig.form();
     rig.model().addFault(ControllerModel::Fault::Silent, ControllerModel::RequestKind::Coil);
     rig.answerer().answer(QStringLiteral("MsgConfirmExit"), QMessageBox::Ok);
-    QTimer::singleShot(0, &form, [&] { form.pollCycle().tick(); });
+    QTimer::singleShot(0, &form, [&] { form.service().poll().tick(); });
     QTimer::singleShot(100, &form, [&] { rig.find<QPushButton>(QStringLiteral("auto_manu_0"))->click(); });
     int requestsAtExit = -1;
     QTimer::singleShot(1700, &form, [&] {
         requestsAtExit = int(rig.port().requests().size());
-        form.Menu_Exit->trigger();
+        menuEntry(form, "Menu_Exit")->trigger();
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -414,7 +419,7 @@ void TestMainForm::testMenuKeepsPolling()
     MainForm &form = rig.form();
     const int from = int(rig.port().requests().size());
     QTimer clicks;
-    connect(&clicks, &QTimer::timeout, &form, [&] { form.Menu_Graph_Test1->trigger(); });
+    connect(&clicks, &QTimer::timeout, &form, [&] { menuEntry(form, "Menu_Graph_Test1")->trigger(); });
     clicks.start(400);
     QTest::qWait(4500);
     clicks.stop();
@@ -431,7 +436,7 @@ void TestMainForm::writeOfAllSixKeepsLastProgress()
     options.serviceMode = true;
     ToolRig rig(options);
     MainForm &form = rig.form();
-    form.pollCycle().stop();
+    form.service().poll().stop();
     auto *bar = rig.find<QProgressBar>(QStringLiteral("ProgressBar2"));
     bar->setValue(48);
     rig.model().addFault(ControllerModel::Fault::Silent, ControllerModel::RequestKind::Register);
@@ -471,8 +476,8 @@ void TestMainForm::closeRequest()
     if (!ok) {
         QVERIFY(form.isVisible());
         QVERIFY(rig.find("Graph_Test1_Frame")->isVisible());
-        QVERIFY(form.Timer1().isActive());
-        QVERIFY(form.pollCycle().Graph_Sample_Timer().isActive());
+        QVERIFY(onlyChild<QTimer>(&form, QStringLiteral("Timer1"))->isActive());
+        QVERIFY(form.service().poll().Graph_Sample_Timer().isActive());
         QCOMPARE(rig.port().openPort(), 1);
     }
 }
@@ -489,14 +494,17 @@ void TestMainForm::menuBarInsideWindow()
     QCOMPARE(bar->parentWidget(), &form);
     QVERIFY(form.rect().contains(bar->geometry()));
     // The five entries, then the Tools menu.
-    QCOMPARE(bar->actions(), (QList<QAction *>{form.Menu_Graph_Test1, form.Menu_Set_Para, form.Menu_Adjust,
-                                               form.Menu_Password, form.Menu_Exit, form.Menu_Tools->menuAction()}));
-    for (QAction *entry : {form.Menu_Graph_Test1, form.Menu_Set_Para, form.Menu_Exit}) {
+    QCOMPARE(bar->actions(), (QList<QAction *>{menuEntry(form, "Menu_Graph_Test1"), menuEntry(form, "Menu_Set_Para"),
+                                               menuEntry(form, "Menu_Adjust"), menuEntry(form, "Menu_Password"),
+                                               menuEntry(form, "Menu_Exit"), form.tools().menu()->menuAction()}));
+    for (QAction *entry :
+         {menuEntry(form, "Menu_Graph_Test1"), menuEntry(form, "Menu_Set_Para"), menuEntry(form, "Menu_Exit")}) {
         QVERIFY(!entry->menu());
         QVERIFY2(!bar->actionGeometry(entry).isEmpty(), qPrintable(entry->objectName()));
     }
     // A click on the bar runs the entry at once.
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(form.Menu_Set_Para).center());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->actionGeometry(menuEntry(form, "Menu_Set_Para")).center());
     QVERIFY(rig.find("Set_Para_Frame")->isVisible());
 }
 

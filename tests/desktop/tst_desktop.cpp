@@ -14,6 +14,7 @@
 #include "startup.h"
 #include "toolsmenu.h"
 #include "twips.h"
+#include "windowparts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -148,13 +149,15 @@ void TestDesktop::startFormAndMainWindow()
     QVERIFY(window->rect().contains(bar->geometry()));
     const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
     QVERIFY2(outer.contains(barOnScreen), qPrintable(describe(barOnScreen)));
-    for (QAction *entry : {window->Menu_Graph_Test1, window->Menu_Set_Para, window->Menu_Exit}) {
+    for (QAction *entry : {menuEntry(window, "Menu_Graph_Test1"), menuEntry(window, "Menu_Set_Para"),
+                           menuEntry(window, "Menu_Exit")}) {
         const QRect r = bar->actionGeometry(entry);
         QVERIFY2(!r.isEmpty() && bar->rect().contains(r), qPrintable(entry->objectName()));
     }
 
     // A real click on the Controller-config entry: 9000 x 6000 outside, same place.
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(window->Menu_Set_Para).center());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->actionGeometry(menuEntry(window, "Menu_Set_Para")).center());
     QTRY_VERIFY(window->parameterScreen().isVisible());
     QVERIFY(settle(window));
     outer = window->frameGeometry();
@@ -163,7 +166,8 @@ void TestDesktop::startFormAndMainWindow()
     QVERIFY2(near(outer.left(), topLeft.x()) && near(outer.top(), topLeft.y()), qPrintable(describe(outer)));
 
     // And back to the test screen.
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(window->Menu_Graph_Test1).center());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->actionGeometry(menuEntry(window, "Menu_Graph_Test1")).center());
     QTRY_VERIFY(window->liveScreen().isVisible());
     QVERIFY(settle(window));
     outer = window->frameGeometry();
@@ -214,7 +218,8 @@ void TestDesktop::startFormAndMainWindow()
 
     // Exit from the menu bar, answered Cancel: the window stays.
     answerer.answer(QStringLiteral("MsgConfirmExit"), QMessageBox::Cancel);
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(window->Menu_Exit).center());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->actionGeometry(menuEntry(window, "Menu_Exit")).center());
     QTRY_COMPARE(answerer.ids(), QStringList{"MsgConfirmExit"});
     QVERIFY(window->isVisible());
     delete window.data();

@@ -15,6 +15,7 @@
 #include "pollreading.h"
 #include "records.h"
 #include "routedport.h"
+#include "servicesession.h"
 #include "sessionrecords.h"
 
 #include <QDir>
@@ -170,16 +171,16 @@ void TestHostileServer::floodsAndStorms()
     routed->setRoute(1, std::make_unique<NetworkSerialPort>(*NetworkPortAddress::parse(server.url())));
     m_form = std::make_unique<MainForm>(
         std::move(routed), Session{language::kEnglish, false, [] { QFAIL("the program asked to end"); }});
-    SessionRecords &session = m_form->records().session();
+    SessionRecords &session = m_form->service().records().session();
     session.setEnabled(true);
     session.setBaseFolder(dir.path());
     int goodTicks = 0;
-    connect(&m_form->pollCycle(), &PollCycle::readingTaken, this,
+    connect(&m_form->service().poll(), &PollCycle::readingTaken, this,
             [&goodTicks](const PollReading &r) { goodTicks += r.complete() ? 1 : 0; });
     int lostTold = 0;
     int backTold = 0;
-    connect(&m_form->lineRecovery(), &LineRecovery::lineLost, this, [&lostTold] { ++lostTold; });
-    connect(&m_form->lineRecovery(), &LineRecovery::lineBack, this, [&backTold] { ++backTold; });
+    connect(&m_form->service().lineRecovery(), &LineRecovery::lineLost, this, [&lostTold] { ++lostTold; });
+    connect(&m_form->service().lineRecovery(), &LineRecovery::lineBack, this, [&backTold] { ++backTold; });
     m_form->show();
     Watch watch;
 
@@ -212,7 +213,7 @@ void TestHostileServer::floodsAndStorms()
         QVERIFY(lostTold >= 1);
         QVERIFY2(lostTold <= 2, qPrintable(QString::number(lostTold)));
         QCOMPARE(backTold, lostTold);
-        QVERIFY(!m_form->lineRecovery().lost());
+        QVERIFY(!m_form->service().lineRecovery().lost());
         // Retried at most once a second (the first connection, then one per
         // retry).
         QVERIFY2(server.connections() <= 2 + kMisbehaveMs / 1000, qPrintable(QString::number(server.connections())));

@@ -16,11 +16,14 @@
 #include "networkserialport.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "portchoice.h"
 #include "records.h"
 #include "routedport.h"
+#include "servicesession.h"
 #include "simulatedport.h"
 #include "stalemarks.h"
 #include "toolsmenu.h"
+#include "windowparts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -77,7 +80,7 @@ private:
     void makeForm(const QString &url, quint8 language = language::kChinese, bool serviceMode = false);
     NetworkSerialPort *networkPort()
     {
-        return static_cast<NetworkSerialPort *>(static_cast<RoutedPort &>(m_form->port()).backend(1));
+        return static_cast<NetworkSerialPort *>(static_cast<RoutedPort &>(m_form->service().port()).backend(1));
     }
     template <typename T = QWidget> T *find(const QString &name)
     {
@@ -167,10 +170,10 @@ void TestNetworkLine::makeForm(const QString &url, quint8 language, bool service
     m_form = std::make_unique<MainForm>(std::move(routed),
                                         Session{language, serviceMode, [] { QFAIL("the program asked to end"); }});
     m_form->show();
-    connect(&m_form->link(), &ControllerLink::requestWritten, this,
+    connect(&m_form->service().link(), &ControllerLink::requestWritten, this,
             [this](const QByteArray &bytes) { m_requests << bytes; });
-    QVERIFY(m_form->port().IsOpen()); // at once: the connection is made in the background
-    QCOMPARE(m_form->PortNumber(), 1);
+    QVERIFY(m_form->service().port().IsOpen()); // at once: the connection is made in the background
+    QCOMPARE(m_form->service().portChoice().current(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(networkPort()->isReady(), 3000);
 }
 
@@ -206,8 +209,8 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     makeForm(url, language::kEnglish, true);
-    PollCycle &poll = m_form->pollCycle();
-    ControllerLink &link = m_form->link();
+    PollCycle &poll = m_form->service().poll();
+    ControllerLink &link = m_form->service().link();
     // The echoes of the writes since the last look, as the link reports them.
     QList<LineEvent> echoes;
     connect(&link, &ControllerLink::lineEvent, this, [&echoes](const LineEvent &e) {
@@ -251,7 +254,7 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     QCOMPARE(m_requests.size(), from + 6); // each confirmed at the first attempt
 
     // The parameters: read, then written back.
-    m_form->Menu_Set_Para->trigger();
+    menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
     from = m_requests.size();
     m_form->liveScreen().RXD_Lamp()->setColor(Qt::white);
     find<QPushButton>(QStringLiteral("Read_Command"))->click();
@@ -286,14 +289,14 @@ void TestNetworkLine::connectionDroppedMidWrite()
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     makeForm(url);
-    m_form->Menu_Set_Para->trigger();
+    menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
     const int from = m_requests.size();
     find<QPushButton>(QStringLiteral("Write_Command"))->click();
     // The connection went while the first register write waited: the write
     // ends as on a failing serial port, nothing more is sent.
     QCOMPARE(m_requests.size(), from + 1);
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgNoPort"}));
-    QVERIFY(!m_form->port().IsOpen());
+    QVERIFY(!m_form->service().port().IsOpen());
     QCOMPARE(networkPort()->failure(), NetworkSerialPort::Failure::Dropped);
     QTRY_VERIFY_WITH_TIMEOUT(!m_sim.running(), 5000);
 
@@ -306,7 +309,7 @@ void TestNetworkLine::connectionDroppedMidWrite()
     QVERIFY(answerer.ids().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(networkPort()->isReady(), 3000);
     QList<LineEvent> echoes;
-    connect(&m_form->link(), &ControllerLink::lineEvent, this, [&echoes](const LineEvent &e) {
+    connect(&m_form->service().link(), &ControllerLink::lineEvent, this, [&echoes](const LineEvent &e) {
         if (e.type == LineEvent::Type::Echo)
             echoes << e;
     });
@@ -328,7 +331,7 @@ void TestNetworkLine::serverThatNeverAnswers()
     });
     ModalAnswerer answerer;
     makeForm(QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()));
-    PollCycle &poll = m_form->pollCycle();
+    PollCycle &poll = m_form->service().poll();
     poll.stop();
     const QString version = find<QLabel>(QStringLiteral("Label68"))->text();
     poll.tick();
@@ -336,7 +339,7 @@ void TestNetworkLine::serverThatNeverAnswers()
     QVERIFY(answerer.ids().isEmpty()); // the poll fails quietly
     find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
     QCOMPARE(answerer.ids(), QStringList{"MsgNoReply"});
-    QVERIFY(m_form->port().IsOpen());
+    QVERIFY(m_form->service().port().IsOpen());
     // Every request did reach the server.
     QByteArray sent;
     for (const QByteArray &r : std::as_const(m_requests))
@@ -355,11 +358,11 @@ void TestNetworkLine::replyTimesAsTraced()
     ModalAnswerer answerer;
     makeForm(url);
     QList<LineEvent> answers;
-    connect(&m_form->link(), &ControllerLink::lineEvent, this, [&answers](const LineEvent &e) {
+    connect(&m_form->service().link(), &ControllerLink::lineEvent, this, [&answers](const LineEvent &e) {
         if (e.type == LineEvent::Type::Reply || e.type == LineEvent::Type::Echo)
             answers << e;
     });
-    PollCycle &poll = m_form->pollCycle();
+    PollCycle &poll = m_form->service().poll();
     poll.stop();
     const int from = m_requests.size();
     poll.tick();
@@ -425,14 +428,15 @@ void TestNetworkLine::lostNetworkPortIsALostLine()
         dialog->hostEdit()->setText(QStringLiteral("127.0.0.1"));
         dialog->portSpin()->setValue(port);
         QTest::mouseClick(dialog->connectButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(int(m_form->PortNumber()), int(RoutedPort::kFirstAddedNumber), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_form->service().portChoice().current()), int(RoutedPort::kFirstAddedNumber),
+                                  3000);
         dialog->close();
     } else {
         makeForm(url);
     }
-    auto *routed = static_cast<RoutedPort *>(&m_form->port());
+    auto *routed = static_cast<RoutedPort *>(&m_form->service().port());
     QTRY_VERIFY_WITH_TIMEOUT(routed->active() && !routed->connecting(), 3000);
-    const EventLog &events = m_form->records().events();
+    const EventLog &events = m_form->service().records().events();
     const auto count = [&events](const char *key) {
         int n = 0;
         for (int i = 0; i < events.count(); ++i)
@@ -445,7 +449,8 @@ void TestNetworkLine::lostNetworkPortIsALostLine()
 
     m_sim.stop();
     QTRY_COMPARE_WITH_TIMEOUT(strip->text(), QStringLiteral("通信中断"), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->staleMarks().stale(StaleMarks::Status), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        onlyChild<StaleMarks>(m_form.get(), QStringLiteral("StaleMarks"))->stale(StaleMarks::Status), 8000);
     QElapsedTimer away;
     away.start();
     while (away.elapsed() < awayMs - 3000 && answerer.ids().isEmpty())
@@ -456,7 +461,8 @@ void TestNetworkLine::lostNetworkPortIsALostLine()
 
     QCOMPARE(serve(Kind::RawTcp, {}, port), url);
     QTRY_COMPARE_WITH_TIMEOUT(count("line_back"), 1, 6000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->staleMarks().stale(StaleMarks::Status), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !onlyChild<StaleMarks>(m_form.get(), QStringLiteral("StaleMarks"))->stale(StaleMarks::Status), 5000);
     QCOMPARE(strip->text(), settingsText);
     QCOMPARE(count("line_lost"), 1);
     QVERIFY2(answerer.ids().isEmpty(), qPrintable(answerer.ids().join(u',')));

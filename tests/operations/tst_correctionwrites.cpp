@@ -8,6 +8,7 @@
 #include "livescreen.h"
 #include "pollcycle.h"
 #include "requestframe.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -71,7 +72,7 @@ private:
     void waitForCorrectionsLoaded();
     QLineEdit *box(int row) const { return m_rig->find<QLineEdit>(kBoxes[row]); }
     QPushButton *button(const QString &name) const { return m_rig->find<QPushButton>(name); }
-    PollCycle &poll() const { return m_rig->form().pollCycle(); }
+    PollCycle &poll() const { return m_rig->form().service().poll(); }
     bool polling() const { return poll().Graph_Sample_Timer().isActive(); }
 
     std::unique_ptr<ToolRig> m_rig;
@@ -284,7 +285,7 @@ void TestCorrectionWrites::writeAllGivenUpAtCorr2A()
     QCOMPARE(m_rig->port().requests().size(), sent);
 
     // ... until the test screen is chosen again from the menu.
-    m_rig->form().Menu_Graph_Test1->trigger();
+    menuEntry(m_rig->form(), "Menu_Graph_Test1")->trigger();
     QVERIFY(polling());
     QTRY_VERIFY_WITH_TIMEOUT(m_rig->port().requests().size() > sent, 3000);
     QCOMPARE(m_rig->port().requests().at(sent).bytes, RequestFrame::blockRead(0).encode());

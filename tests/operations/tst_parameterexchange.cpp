@@ -10,6 +10,7 @@
 #include "livescreen.h"
 #include "parameterscreen.h"
 #include "requestframe.h"
+#include "windowparts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -110,7 +111,7 @@ void TestParameterExchange::makeRig(quint8 language)
     ToolRig::Options options;
     options.language = language;
     m_rig = std::make_unique<ToolRig>(options);
-    m_rig->form().Menu_Set_Para->trigger();
+    menuEntry(m_rig->form(), "Menu_Set_Para")->trigger();
     m_screen = &m_rig->form().parameterScreen();
     QVERIFY(m_screen->isVisible());
     m_progress = m_rig->find<QProgressBar>(QStringLiteral("ProgressBar1"));

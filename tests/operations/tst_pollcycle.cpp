@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "lineframes.h"
+#include "servicesession.h"
 #include "toolrig.h"
 
 #include "controllerlink.h"
@@ -40,7 +41,7 @@ public:
         auto *l = qobject_cast<Lamp *>(rig.find(lamp));
         Q_ASSERT(l);
         QObject::connect(l, &Lamp::colorChanged, l, [this, &rig](const QColor &c) {
-            changes.append({c, rig.form().link().lastRequest()});
+            changes.append({c, rig.form().service().link().lastRequest()});
         });
     }
     int count(const QColor &color) const
@@ -119,7 +120,7 @@ void TestPollCycle::ticksOnTheLine()
 {
     ToolRig rig;
     MainForm &form = rig.form();
-    PollCycle &poll = form.pollCycle();
+    PollCycle &poll = form.service().poll();
 
     QList<qint64> finished;
     connect(&poll, &PollCycle::tickFinished, this, [&] { finished << rig.port().clockMs(); });
@@ -211,7 +212,7 @@ void TestPollCycle::silentControllerChangesNothing()
     rig.tickNow();
     // Nothing came, so the correction values are asked for again next time.
     QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3, 1}));
-    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded(), quint8(0));
+    QCOMPARE(rig.form().service().poll().CorrectionsLoaded(), quint8(0));
     QCOMPARE(txd.count(kLampGreen), 4);
     QCOMPARE(rxd.count(kLampGreen), 0);
     QCOMPARE(rig.color("RXD_Lamp"), kLampWhite);
@@ -274,7 +275,7 @@ void TestPollCycle::overflowingVoltageEndsTick()
     QCOMPARE(rig.color("TXD_Lamp"), kLampWhite);
     QCOMPARE(rig.texts(kDelayBoxes), kStartDelays);
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.0"));
-    QVERIFY(!rig.form().pollCycle().tickRunning());
+    QVERIFY(!rig.form().service().poll().tickRunning());
 
     // The next tick runs normally.
     rig.model().setVoltage(M::Ub1, 234);
@@ -298,7 +299,7 @@ void TestPollCycle::overflowingCorrectionEndsTick()
     QCOMPARE(rig.find<QLabel>("Label68")->text(), QStringLiteral("1.0"));
     // Marked loaded all the same: the boxes after the bad value keep their
     // texts until a correction write asks for the values again.
-    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded(), quint8(1));
+    QCOMPARE(rig.form().service().poll().CorrectionsLoaded(), quint8(1));
 
     rig.tickNow();
     QCOMPARE(blocksOnLine(rig.port(), 3), (QList<int>{0, 2, 1}));
@@ -328,7 +329,7 @@ void TestPollCycle::typedCorrectionSurvivesTicks()
 
     // Once the values are asked for again (after a correction write), the
     // controller's value replaces the typed one.
-    rig.form().pollCycle().setCorrectionsLoaded(0);
+    rig.form().service().poll().setCorrectionsLoaded(0);
     rig.tickNow();
     QCOMPARE(blocksOnLine(rig.port(), 7), (QList<int>{0, 2, 3, 1}));
     QCOMPARE(box->text(), QStringLiteral("199"));
@@ -341,12 +342,12 @@ void TestPollCycle::noPortTicksQuietly()
     ToolRig rig(options);
     QCOMPARE(rig.answerer().ids(), QStringList{"MsgNoPort"});
     MainForm &form = rig.form();
-    QSignalSpy written(&form.link(), &ControllerLink::requestWritten);
+    QSignalSpy written(&form.service().link(), &ControllerLink::requestWritten);
     rig.find("TXD_Lamp")->setProperty("color", kLampGreen);
     rig.find("RXD_Lamp")->setProperty("color", kLampGreen);
 
     QList<qint64> finished;
-    connect(&form.pollCycle(), &PollCycle::tickFinished, this, [&] { finished << rig.port().clockMs(); });
+    connect(&form.service().poll(), &PollCycle::tickFinished, this, [&] { finished << rig.port().clockMs(); });
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
     QCOMPARE(rig.color("TXD_Lamp"), kLampWhite);
     QCOMPARE(rig.color("RXD_Lamp"), kLampWhite);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lineframes.h"
 #include "modalanswerer.h"
+#include "servicesession.h"
 #include "toolrig.h"
 
 #include "language.h"
@@ -98,7 +99,7 @@ void TestSwitchCommands::commandSent()
     QFETCH(QColor, shape8);
     ToolRig rig;
     MainForm &form = rig.form();
-    QTimer &poll = form.pollCycle().Graph_Sample_Timer();
+    QTimer &poll = form.service().poll().Graph_Sample_Timer();
     rig.find("Shape7")->setProperty("color", kUntouched);
     rig.find("Shape8")->setProperty("color", kUntouched);
 
@@ -159,7 +160,7 @@ void TestSwitchCommands::commandDuringTick()
             });
         }
     });
-    QSignalSpy ticks(&rig.form().pollCycle(), &PollCycle::tickFinished);
+    QSignalSpy ticks(&rig.form().service().poll(), &PollCycle::tickFinished);
     QTRY_VERIFY_WITH_TIMEOUT(done && ticks.count() >= 1, 8000);
 
     // Nothing of the poll went out between the click and the command, and the
@@ -174,14 +175,14 @@ void TestSwitchCommands::commandDuringTick()
     // The interrupted tick then went on with its next exchanges; its first
     // reply was lost, so nothing more than that.
     QCOMPARE(blocksOnLine(rig.port(), 2).mid(0, 3), (QList<int>{2, 3, 1}));
-    QVERIFY(rig.form().pollCycle().Graph_Sample_Timer().isActive());
+    QVERIFY(rig.form().service().poll().Graph_Sample_Timer().isActive());
     QCOMPARE(buttonsEnabled(rig), kAllEnabled);
 }
 
 void TestSwitchCommands::secondClickIgnored()
 {
     ToolRig rig;
-    QTimer &poll = rig.form().pollCycle().Graph_Sample_Timer();
+    QTimer &poll = rig.form().service().poll().Graph_Sample_Timer();
     QList<bool> enabledDuring;
     bool pollStoppedDuring = false;
     // Clicks on every button while the first command is in its pre-wait.
@@ -241,7 +242,7 @@ void TestSwitchCommands::commandFails()
     ToolRig::Options options;
     options.language = language;
     ToolRig rig(options);
-    QTimer &poll = rig.form().pollCycle().Graph_Sample_Timer();
+    QTimer &poll = rig.form().service().poll().Graph_Sample_Timer();
     rig.model().addFault(fault, Kind::Coil);
     rig.find("Shape7")->setProperty("color", kUntouched);
     rig.find("Shape8")->setProperty("color", kUntouched);
@@ -292,9 +293,9 @@ void TestSwitchCommands::commandFails()
 void TestSwitchCommands::restartsStoppedPoll()
 {
     ToolRig rig;
-    QTimer &poll = rig.form().pollCycle().Graph_Sample_Timer();
+    QTimer &poll = rig.form().service().poll().Graph_Sample_Timer();
     // As a failed correction write leaves it.
-    rig.form().pollCycle().stop();
+    rig.form().service().poll().stop();
     poll.setInterval(5000);
 
     click(rig, QStringLiteral("Shut_Button_0"));
@@ -309,7 +310,7 @@ void TestSwitchCommands::noPort()
     options.presentPorts = {};
     ToolRig rig(options);
     QCOMPARE(rig.answerer().ids(), QStringList{"MsgNoPort"});
-    QTimer &poll = rig.form().pollCycle().Graph_Sample_Timer();
+    QTimer &poll = rig.form().service().poll().Graph_Sample_Timer();
 
     QList<bool> enabledWithBox;
     rig.answerer().onShown = [&](QMessageBox *) { enabledWithBox = buttonsEnabled(rig); };

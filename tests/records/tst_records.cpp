@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "modalanswerer.h"
+#include "servicesession.h"
 #include "toolrig.h"
 
 #include "controllermodel.h"
@@ -8,11 +9,13 @@
 #include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "portchoice.h"
 #include "records.h"
 #include "requestframe.h"
 #include "servicerecord.h"
 #include "servicereport.h"
 #include "toolsmenu.h"
+#include "windowparts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -77,10 +80,10 @@ void TestRecords::init()
     options.serviceMode = true;
     options.fastLine = true; // nothing here is timed
     m_rig = std::make_unique<ToolRig>(options);
-    m_rig->form().records().session().setEnabled(true);
-    m_rig->form().records().session().setBaseFolder(m_dir->path());
+    m_rig->form().service().records().session().setEnabled(true);
+    m_rig->form().service().records().session().setBaseFolder(m_dir->path());
     m_ticks = 0;
-    connect(&m_rig->form().pollCycle(), &PollCycle::readingTaken, this, [this] { ++m_ticks; });
+    connect(&m_rig->form().service().poll(), &PollCycle::readingTaken, this, [this] { ++m_ticks; });
 }
 
 void TestRecords::cleanup()
@@ -96,7 +99,7 @@ void TestRecords::cleanup()
 QList<EventEntry> TestRecords::eventsSince(int first) const
 {
     QList<EventEntry> out;
-    const EventLog &log = m_rig->form().records().events();
+    const EventLog &log = m_rig->form().service().records().events();
     for (int i = first; i < log.count(); ++i)
         out << log.entry(i);
     return out;
@@ -129,7 +132,7 @@ void TestRecords::sessionRowsEqualServedValues()
             [&](const QByteArray &bytes, qint64) { served[int(bytes.size())] = bytes; });
     QStringList expected;
     int step = 0;
-    connect(&m_rig->form().pollCycle(), &PollCycle::readingTaken, this, [&](const PollReading &) {
+    connect(&m_rig->form().service().poll(), &PollCycle::readingTaken, this, [&](const PollReading &) {
         PollReading r;
         r.measurementGood = r.delayGood = r.statusGood = true;
         r.measurement = datamap::decodeMeasurement(served.value(datamap::kMeasurementBlock.replyLength));
@@ -147,7 +150,7 @@ void TestRecords::sessionRowsEqualServedValues()
     });
     QVERIFY(waitForTicks(4));
 
-    const QString folder = m_rig->form().records().session().currentSessionFolder();
+    const QString folder = m_rig->form().service().records().session().currentSessionFolder();
     QVERIFY(QFileInfo(folder).fileName().contains(
         QRegularExpression(QStringLiteral("^session-\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d"))));
     const QStringList lines = readLines(QDir(folder).filePath(QStringLiteral("session.csv")));
@@ -201,7 +204,7 @@ void TestRecords::stateChangeEvents()
     m.setRegister(datamap::kRegPriority, 3);
     m.setGeneratorStart(0);
     QVERIFY(waitForTicks(2));
-    const int before = m_rig->form().records().events().count();
+    const int before = m_rig->form().service().records().events().count();
     switch (change) {
     case 0:
         m.setSourceState(1, 2);
@@ -236,8 +239,8 @@ void TestRecords::stateChangeEvents()
     QCOMPARE(seen[0].text, text);
 
     // The same line in events.csv.
-    const QStringList lines = readLines(
-        QDir(m_rig->form().records().session().currentSessionFolder()).filePath(QStringLiteral("events.csv")));
+    const QStringList lines = readLines(QDir(m_rig->form().service().records().session().currentSessionFolder())
+                                            .filePath(QStringLiteral("events.csv")));
     QCOMPARE(lines.value(0), SessionRecords::eventHeader());
     QVERIFY(lines.last().contains(QStringLiteral(",%1,,%2,,%3").arg(key, value, text)));
 }
@@ -246,8 +249,8 @@ void TestRecords::userActionEvents()
 {
     QVERIFY(waitForTicks(1));
     MainForm &form = m_rig->form();
-    const auto last = [&] { return eventsSince(form.records().events().count() - 1).value(0); };
-    int before = form.records().events().count();
+    const auto last = [&] { return eventsSince(form.service().records().events().count() - 1).value(0); };
+    int before = form.service().records().events().count();
 
     // Switch commands: confirmed, and one the controller does not echo.
     m_rig->find<QPushButton>(QStringLiteral("Shut_Button_1"))->click();
@@ -283,14 +286,14 @@ void TestRecords::userActionEvents()
     QCOMPARE(last().outcome, QStringLiteral("ok"));
 
     // Parameter read and write on the parameter screen.
-    form.Menu_Set_Para->trigger();
+    menuEntry(form, "Menu_Set_Para")->trigger();
     m_rig->model().setRegister(datamap::kRegOverVoltage, 265);
     m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
     QCOMPARE(last().key, QStringLiteral("parameter_read"));
     QCOMPARE(last().outcome, QStringLiteral("ok"));
     QVERIFY(last().value.contains(QStringLiteral("over_voltage=265")));
-    QCOMPARE(form.records().voltages().overVoltage(), std::optional<int>(265));
-    before = form.records().events().count();
+    QCOMPARE(form.service().records().voltages().overVoltage(), std::optional<int>(265));
+    before = form.service().records().events().count();
     {
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
@@ -332,15 +335,15 @@ void TestRecords::userActionEvents()
     QCOMPARE(last().outcome, QStringLiteral("ok"));
 
     // Every event is in events.csv, one row each.
-    const QStringList lines =
-        readLines(QDir(form.records().session().currentSessionFolder()).filePath(QStringLiteral("events.csv")));
-    QCOMPARE(lines.size() - 1, form.records().events().count());
+    const QStringList lines = readLines(
+        QDir(form.service().records().session().currentSessionFolder()).filePath(QStringLiteral("events.csv")));
+    QCOMPARE(lines.size() - 1, form.service().records().events().count());
 }
 
 void TestRecords::lineLostAndBack()
 {
     QVERIFY(waitForTicks(1));
-    const int before = m_rig->form().records().events().count();
+    const int before = m_rig->form().service().records().events().count();
     m_rig->model().addFault(Fault::Silent, Kind::Any);
     QTRY_VERIFY_WITH_TIMEOUT(!eventsSince(before).isEmpty(), 15000);
     QCOMPARE(eventsSince(before).first().key, QStringLiteral("line_lost"));
@@ -358,7 +361,7 @@ void TestRecords::lineLostAndBack()
 
     // Plugged in again under another name: the "back" event names the
     // device it has now and the one it had.
-    const int n = m_rig->form().lineRecovery().portNumber();
+    const int n = m_rig->form().service().portChoice().current();
     const QString was = m_rig->port().deviceName(n);
     m_rig->port().renameDevices(QStringLiteral("simulated:USB"));
     m_rig->port().replug();
@@ -401,7 +404,7 @@ void TestRecords::switchCommandAndWhatThePollsSaw()
     QFETCH(QString, text);
     m_rig->model().setManualMode(manualMode);
     QVERIFY(waitForTicks(1));
-    const int before = m_rig->form().records().events().count();
+    const int before = m_rig->form().service().records().events().count();
     m_rig->find<QPushButton>(button)->click();
     const auto found = [&](const char *key) {
         for (const EventEntry &e : eventsSince(before)) {
@@ -421,7 +424,8 @@ void TestRecords::switchCommandAndWhatThePollsSaw()
     QCOMPARE(seen.value, result);
     QCOMPARE(seen.text, text);
     // And the report's event list says the same.
-    const QString html = ServiceReport::html(ServiceReport::collect(m_rig->form().records(), QStringLiteral("COM1")));
+    const QString html =
+        ServiceReport::html(ServiceReport::collect(m_rig->form().service().records(), QStringLiteral("COM1")));
     QVERIFY(html.contains(command.text));
     QVERIFY(html.contains(text));
 }
@@ -432,8 +436,8 @@ void TestRecords::settingsInCompareWords()
     // write say it as Compare and the report's tables do.
     MainForm &form = m_rig->form();
     m_rig->model().setRegister(datamap::kRegPriority, 3);
-    form.Menu_Set_Para->trigger();
-    const int before = form.records().events().count();
+    menuEntry(form, "Menu_Set_Para")->trigger();
+    const int before = form.service().records().events().count();
     m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
     const QList<EventEntry> read = eventsSince(before);
     QCOMPARE(read.size(), 1);
@@ -450,7 +454,8 @@ void TestRecords::settingsInCompareWords()
     QVERIFY(!written.isEmpty());
     QCOMPARE(written[0].item, QStringLiteral("priority"));
     QCOMPARE(written[0].text, QStringLiteral("写入主电源优先 = %1：成功").arg(priority));
-    const QString html = ServiceReport::html(ServiceReport::collect(form.records(), QStringLiteral("COM1")));
+    const QString html =
+        ServiceReport::html(ServiceReport::collect(form.service().records(), QStringLiteral("COM1")));
     QVERIFY(html.contains(read[0].text.toHtmlEscaped()));
     QVERIFY(!html.contains(QStringLiteral("主电源优先 3")));
 }
@@ -467,7 +472,7 @@ void TestRecords::badFiles()
 {
     QFETCH(QString, situation);
     MainForm &form = m_rig->form();
-    SessionRecords &session = form.records().session();
+    SessionRecords &session = form.service().records().session();
     QSignalSpy stopped(&session, &SessionRecords::stopped);
     QString sessionCsv;
     if (situation == QLatin1String("folder")) {
@@ -504,8 +509,10 @@ void TestRecords::badFiles()
     QVERIFY(waitForTicks(3));
     QCOMPARE(m_rig->find<QLabel>(QStringLiteral("Us1_Label_0"))->text(), QStringLiteral("199"));
     QCOMPARE(stopped.size(), 1);
-    QCOMPARE(form.records().voltages().at(form.records().voltages().size() - 1).volts[2], qint16(199));
-    QCOMPARE(form.records().events().entry(form.records().events().count() - 1).key.isEmpty(), false);
+    QCOMPARE(form.service().records().voltages().at(form.service().records().voltages().size() - 1).volts[2],
+             qint16(199));
+    QCOMPARE(form.service().records().events().entry(form.service().records().events().count() - 1).key.isEmpty(),
+             false);
     bool stoppedEvent = false;
     for (const EventEntry &e : eventsSince(0))
         stoppedEvent = stoppedEvent || e.key == QLatin1String("records_stopped");

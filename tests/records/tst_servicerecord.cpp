@@ -14,6 +14,7 @@
 #include "servicerecord.h"
 #include "toolsmenu.h"
 #include "transfertimeline.h"
+#include "windowparts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -57,7 +58,7 @@ private slots:
     void transferTimelineOfScriptedOutage();
 
 private:
-    ServiceRecord &record() { return m_rig->form().records().service(); }
+    ServiceRecord &record() { return m_rig->form().service().records().service(); }
     ParameterScreen &screen() { return m_rig->form().parameterScreen(); }
     QLineEdit *correctionBox(int i) { return m_rig->form().liveScreen().correctionBox(i); }
     void setControllerValues();
@@ -84,8 +85,8 @@ void TestServiceRecord::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_rig = std::make_unique<ToolRig>(ToolRig::inServiceMode(language::kChinese));
-    m_rig->form().records().session().setEnabled(true);
-    m_rig->form().records().session().setBaseFolder(m_dir->filePath(QStringLiteral("sessions")));
+    m_rig->form().service().records().session().setEnabled(true);
+    m_rig->form().service().records().session().setBaseFolder(m_dir->filePath(QStringLiteral("sessions")));
 }
 
 void TestServiceRecord::cleanup()
@@ -112,7 +113,7 @@ void TestServiceRecord::setControllerValues()
 // second later.
 void TestServiceRecord::loadCorrections()
 {
-    PollCycle &poll = m_rig->form().pollCycle();
+    PollCycle &poll = m_rig->form().service().poll();
     if (poll.CorrectionsLoaded() == 0 && !poll.tickRunning())
         poll.tick();
     QTRY_COMPARE_WITH_TIMEOUT(poll.CorrectionsLoaded(), quint8(1), 5000);
@@ -120,7 +121,7 @@ void TestServiceRecord::loadCorrections()
 
 void TestServiceRecord::readParameters()
 {
-    m_rig->form().Menu_Set_Para->trigger();
+    menuEntry(m_rig->form(), "Menu_Set_Para")->trigger();
     ModalAnswerer answerer;
     m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
     QCOMPARE(answerer.ids(), QStringList());
@@ -128,7 +129,7 @@ void TestServiceRecord::readParameters()
 
 void TestServiceRecord::writeParameters()
 {
-    m_rig->form().Menu_Set_Para->trigger();
+    menuEntry(m_rig->form(), "Menu_Set_Para")->trigger();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     m_rig->find<QPushButton>(QStringLiteral("Write_Command"))->click();
@@ -154,7 +155,7 @@ void TestServiceRecord::asFoundAndAsLeftKeptAndSaved()
     readParameters();
     // Nothing but the read itself went over the line.
     QCOMPARE(m_rig->port().requests().size(), requestsBefore + 1);
-    const QString folder = m_rig->form().records().session().currentSessionFolder();
+    const QString folder = m_rig->form().service().records().session().currentSessionFolder();
     const QString asFoundPath = QDir(folder).filePath(QStringLiteral("as-found.Qcf"));
     QCOMPARE(record().asFoundPath(), asFoundPath);
     QCOMPARE(fileBytes(asFoundPath), kControllerLine);
@@ -181,7 +182,7 @@ void TestServiceRecord::asFoundAndAsLeftKeptAndSaved()
     QCOMPARE(fileBytes(asFoundPath), kControllerLine);
 
     // A correction write too; the poll reads the corrections back.
-    m_rig->form().Menu_Graph_Test1->trigger();
+    menuEntry(m_rig->form(), "Menu_Graph_Test1")->trigger();
     correctionBox(0)->setText(QStringLiteral("230"));
     {
         ModalAnswerer answerer;
@@ -319,7 +320,7 @@ void TestServiceRecord::plantedLinkLeftAlone()
     loadCorrections();
     // The session folder is there (the first tick wrote its row) and only
     // its user may enter it.
-    const QString folder = m_rig->form().records().session().currentSessionFolder();
+    const QString folder = m_rig->form().service().records().session().currentSessionFolder();
     QVERIFY(!folder.isEmpty());
     QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
     for (const char *csv : {"session.csv", "events.csv"}) {
@@ -415,7 +416,7 @@ void TestServiceRecord::transferTimelineOfScriptedOutage()
     m.setSourceLevel(2, 0);
     m.setFrozen(false);
     readParameters(); // the delays the timeline is held against
-    m_rig->form().Menu_Graph_Test1->trigger();
+    menuEntry(m_rig->form(), "Menu_Graph_Test1")->trigger();
 
     // What the controller did, looked at every 100 ms.
     std::array<std::optional<qint64>, transfertimeline::StepCount> truth{};
@@ -449,7 +450,7 @@ void TestServiceRecord::transferTimelineOfScriptedOutage()
     QTest::qWait(3000); // the poll sees it too
     watch.stop();
 
-    const QList<transfertimeline::Test> tests = transfertimeline::fromLog(m_rig->form().records().events());
+    const QList<transfertimeline::Test> tests = transfertimeline::fromLog(m_rig->form().service().records().events());
     QCOMPARE(tests.size(), 1);
     const transfertimeline::Test &t = tests.first();
     qint64 previous = 0;

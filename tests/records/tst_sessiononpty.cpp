@@ -7,6 +7,7 @@
 #include "pollcycle.h"
 #include "pollreading.h"
 #include "records.h"
+#include "servicesession.h"
 #include "systemserialport.h"
 
 #include <QDir>
@@ -54,18 +55,18 @@ void TestSessionOnPty::rowsHoldWhatTheSimulatorSent()
     QVERIFY(dir.isValid());
     m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(QStringList{pty}),
                                         Session{language::kChinese, false, [this] { ++m_endRequests; }});
-    SessionRecords &session = m_form->records().session();
+    SessionRecords &session = m_form->service().records().session();
     session.setEnabled(true);
     session.setBaseFolder(dir.path());
     int ticks = 0;
-    connect(&m_form->pollCycle(), &PollCycle::readingTaken, this,
+    connect(&m_form->service().poll(), &PollCycle::readingTaken, this,
             [&ticks](const PollReading &r) { ticks += r.complete() ? 1 : 0; });
     m_form->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticks >= 4, 20000);
     // The line monitor keeps each frame's bytes and no more: its ring holds
     // 20,000 frames, and a frame that held on to the port's read chunk
     // (kilobytes) would take hundreds of megabytes in a long visit.
-    const LineRecordModel &frames = m_form->records().lineRecords();
+    const LineRecordModel &frames = m_form->service().records().lineRecords();
     QVERIFY(frames.rowCount() > 0);
     for (int row = 0; row < frames.rowCount(); ++row) {
         const QByteArray &bytes = frames.record(row).bytes;

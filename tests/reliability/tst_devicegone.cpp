@@ -2,6 +2,7 @@
 #include "childprogram.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
+#include "servicesession.h"
 #include "toolrig.h"
 
 #include "controllerlink.h"
@@ -12,6 +13,7 @@
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "systemserialport.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -161,9 +163,9 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(QStringList{m_link}),
                                         Session{language::kChinese, false, [this] { ++m_endRequests; }});
     m_form->show();
-    QVERIFY(m_form->port().IsOpen());
-    ControllerLink &link = m_form->link();
-    PollCycle &poll = m_form->pollCycle();
+    QVERIFY(m_form->service().port().IsOpen());
+    ControllerLink &link = m_form->service().link();
+    PollCycle &poll = m_form->service().poll();
     ParameterScreen &parameters = m_form->parameterScreen();
 
     int written = 0;
@@ -195,7 +197,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
         QVERIFY(poll.Graph_Sample_Timer().isActive());
         break;
     case Path::ParameterRead: {
-        m_form->Menu_Set_Para->trigger();
+        menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
         const QString over = parameters.overVolt()->text();
         find<QPushButton>(QStringLiteral("Read_Command"))->click();
         writtenAtFailure = written;
@@ -205,7 +207,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
         break;
     }
     case Path::WriteSeries:
-        m_form->Menu_Set_Para->trigger();
+        menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
         find<QPushButton>(QStringLiteral("Write_Command"))->click();
         writtenAtFailure = written;
         QCOMPARE(written, 1); // ends like Cancel: nothing more is sent
@@ -215,14 +217,14 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     }
     QCOMPARE(answerer.ids(), boxes);
     QTRY_VERIFY_WITH_TIMEOUT(!m_sim.running(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->port().IsOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->service().port().IsOpen(), 2000);
     // The device node goes with the device (a pty number is soon used again
     // by someone else).
     QVERIFY(QFile::remove(m_link));
 
     // Back on the test screen the poll runs on the missing port: quiet, no
     // message per tick, and no loop that spins.
-    m_form->Menu_Graph_Test1->trigger();
+    menuEntry(m_form.get(), "Menu_Graph_Test1")->trigger();
     QVERIFY(poll.Graph_Sample_Timer().isActive());
     const qint64 cpuBefore = processCpuMs();
     QTest::qWait(3000);
@@ -236,7 +238,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     // Choosing the port while the device is still away: the no-port message.
     reselectPort();
     QCOMPARE(answerer.ids(), boxes + QStringList{"MsgNoPort"});
-    QVERIFY(!m_form->port().IsOpen());
+    QVERIFY(!m_form->service().port().IsOpen());
 
     // The simulator comes back at the same path; choosing the port recovers.
     const QString again = startSimulator({});
@@ -245,7 +247,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     answerer.clearSeen();
     reselectPort();
     QVERIFY(answerer.ids().isEmpty());
-    QVERIFY(m_form->port().IsOpen());
+    QVERIFY(m_form->service().port().IsOpen());
 
     switch (path) {
     case Path::PollTick:
@@ -259,14 +261,14 @@ void TestDeviceGone::deviceGoneWhileWaiting()
         QVERIFY(answerer.ids().isEmpty());
         break;
     case Path::ParameterRead:
-        m_form->Menu_Set_Para->trigger();
+        menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
         m_form->liveScreen().RXD_Lamp()->setColor(Qt::white);
         find<QPushButton>(QStringLiteral("Read_Command"))->click();
         QVERIFY(answerer.ids().isEmpty());
         QCOMPARE(m_form->liveScreen().RXD_Lamp()->color(), QColor(0, 255, 0));
         break;
     case Path::WriteSeries:
-        m_form->Menu_Set_Para->trigger();
+        menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
         find<QPushButton>(QStringLiteral("Write_Command"))->click();
         QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
         break;

@@ -10,6 +10,7 @@
 #include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "windowparts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -91,7 +92,7 @@ class ReceiveLampWatch : public QObject
 public:
     explicit ReceiveLampWatch(ToolRig &rig)
     {
-        ControllerLink *link = &rig.form().link();
+        ControllerLink *link = &rig.form().service().link();
         connect(rig.form().liveScreen().RXD_Lamp(), &Lamp::colorChanged, this, [this, link](const QColor &c) {
             if (c == QColor(0, 255, 0))
                 greenFor << frameKind(link->lastRequest());
@@ -344,7 +345,7 @@ void TestFaultMatrix::pollStatus(Fault fault, bool rxdGreen, bool tickGoesOn)
 void TestFaultMatrix::parameterRead(Fault fault, const QStringList &boxes, bool rxdGreen)
 {
     ToolRig rig;
-    rig.form().Menu_Set_Para->trigger();
+    menuEntry(rig.form(), "Menu_Set_Para")->trigger();
     ParameterScreen &screen = rig.form().parameterScreen();
     ControllerModel &model = rig.model();
     model.setRegister(datamap::kRegPriority, 2);
@@ -385,7 +386,9 @@ void TestFaultMatrix::coilCommand(Fault fault, const QStringList &boxes)
     LiveScreen &screen = rig.form().liveScreen();
     ModalAnswerer answerer;
     bool pollingAtBox = true;
-    answerer.onShown = [&](QMessageBox *) { pollingAtBox = rig.form().pollCycle().Graph_Sample_Timer().isActive(); };
+    answerer.onShown = [&](QMessageBox *) {
+        pollingAtBox = rig.form().service().poll().Graph_Sample_Timer().isActive();
+    };
     rig.model().addFault(fault, Kind::Coil, 1);
     const int from = int(rig.port().requests().size());
 
@@ -401,8 +404,8 @@ void TestFaultMatrix::coilCommand(Fault fault, const QStringList &boxes)
     // The poll comes back only once the message is closed.
     if (!longTaken)
         QVERIFY(!pollingAtBox);
-    QVERIFY(rig.form().pollCycle().Graph_Sample_Timer().isActive());
-    QCOMPARE(rig.form().pollCycle().Graph_Sample_Timer().interval(), 1000);
+    QVERIFY(rig.form().service().poll().Graph_Sample_Timer().isActive());
+    QCOMPARE(rig.form().service().poll().Graph_Sample_Timer().interval(), 1000);
     if (fault == Fault::Gone)
         replugAndReselect(rig, answerer);
 
@@ -420,7 +423,7 @@ void TestFaultMatrix::registerWrite(Fault fault, const QStringList &boxes, int a
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    PollCycle &poll = rig.form().pollCycle();
+    PollCycle &poll = rig.form().service().poll();
     // As after the first tick: the boxes hold the controller's values (220)
     // and the poll no longer rewrites them.
     poll.setCorrectionsLoaded(1);
@@ -477,7 +480,7 @@ void TestFaultMatrix::registerWrite(Fault fault, const QStringList &boxes, int a
 void TestFaultMatrix::writeSeries(Fault fault, const QStringList &boxes, int attempts, bool confirmed)
 {
     ToolRig rig;
-    rig.form().Menu_Set_Para->trigger();
+    menuEntry(rig.form(), "Menu_Set_Para")->trigger();
     ParameterScreen &screen = rig.form().parameterScreen();
     screen.option2()->setChecked(true);
     screen.hScroll4()->setValue(8);
@@ -545,7 +548,7 @@ void TestFaultMatrix::writeSeries(Fault fault, const QStringList &boxes, int att
 void TestFaultMatrix::surplusEchoByteInSeries()
 {
     ToolRig rig;
-    rig.form().Menu_Set_Para->trigger();
+    menuEntry(rig.form(), "Menu_Set_Para")->trigger();
     ParameterScreen &screen = rig.form().parameterScreen();
     screen.hScroll4()->setValue(8);
     ModalAnswerer answerer;

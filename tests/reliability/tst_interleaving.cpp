@@ -8,6 +8,7 @@
 #include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -32,7 +33,7 @@ void later(int ms, std::function<void()> action)
 
 bool polling(ToolRig &rig)
 {
-    return rig.form().pollCycle().Graph_Sample_Timer().isActive();
+    return rig.form().service().poll().Graph_Sample_Timer().isActive();
 }
 
 } // namespace
@@ -83,7 +84,7 @@ void TestInterleaving::parameterScreenChosenDuringCommand()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    rig.form().pollCycle().setCorrectionsLoaded(1);
+    rig.form().service().poll().setCorrectionsLoaded(1);
     if (silent)
         rig.model().addFault(Fault::Silent);
     if (slowFirst)
@@ -91,11 +92,11 @@ void TestInterleaving::parameterScreenChosenDuringCommand()
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
-    later(switchAtMs, [&] { rig.form().Menu_Set_Para->trigger(); });
+    later(switchAtMs, [&] { menuEntry(rig.form(), "Menu_Set_Para")->trigger(); });
 
     rig.find<QPushButton>(button)->click();
     QVERIFY(rig.form().parameterScreen().isVisible());
-    QVERIFY(!rig.form().pollCycle().tickRunning());
+    QVERIFY(!rig.form().service().poll().tickRunning());
     rig.model().clearFaults();
     const int from = int(rig.port().requests().size());
     QTest::qWait(2500);
@@ -122,7 +123,7 @@ void TestInterleaving::testScreenChosenDuringParameterExchange()
     QFETCH(QString, button);
     QFETCH(bool, silent);
     ToolRig rig;
-    rig.form().Menu_Set_Para->trigger();
+    menuEntry(rig.form(), "Menu_Set_Para")->trigger();
     if (silent)
         rig.model().addFault(Fault::Silent, Kind::Register);
     ModalAnswerer answerer;
@@ -134,7 +135,7 @@ void TestInterleaving::testScreenChosenDuringParameterExchange()
             return QMessageBox::Ok;
         return ++prompts == 1 ? QMessageBox::Retry : QMessageBox::Cancel;
     });
-    later(50, [&] { rig.form().Menu_Graph_Test1->trigger(); });
+    later(50, [&] { menuEntry(rig.form(), "Menu_Graph_Test1")->trigger(); });
 
     rig.find<QPushButton>(button)->click();
     QVERIFY(rig.form().liveScreen().isVisible());
@@ -161,7 +162,7 @@ void TestInterleaving::switchCommandDuringPollTick()
     ModalAnswerer answerer;
     const QList<QByteArray> coil{QByteArray::fromHex("010507D2000147AD")};
     QPushButton *automatic = rig.find<QPushButton>(QStringLiteral("auto_manu_0"));
-    connect(&rig.form().link(), &ControllerLink::requestWritten, this, [&](const QByteArray &bytes) {
+    connect(&rig.form().service().link(), &ControllerLink::requestWritten, this, [&](const QByteArray &bytes) {
         if (frameKind(bytes) == QStringLiteral("block2"))
             later(100, [&] { automatic->click(); });
     });
@@ -186,7 +187,7 @@ void TestInterleaving::singleWriteInsideWriteOfAllSix()
     ToolRig rig(options);
     LiveScreen &screen = rig.form().liveScreen();
     ControllerModel &model = rig.model();
-    rig.form().pollCycle().setCorrectionsLoaded(1);
+    rig.form().service().poll().setCorrectionsLoaded(1);
     for (int i = 0; i < 6; ++i)
         screen.correctionBox(i)->setText(QString::number(201 + i));
     ModalAnswerer answerer;
@@ -213,7 +214,7 @@ void TestInterleaving::singleWriteInsideWriteOfAllSix()
     QCOMPARE(sent, (QList<quint16>{1000, 1001, 1002, 1002, 1003, 1004, 1005}));
     QVERIFY(screen.ProgressBar2()->isHidden());
     QVERIFY(screen.write_correct()->isEnabled());
-    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded(), quint8(0));
+    QCOMPARE(rig.form().service().poll().CorrectionsLoaded(), quint8(0));
     QVERIFY(polling(rig));
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
@@ -230,7 +231,7 @@ void TestInterleaving::switchCommandInsideCorrectionWrite()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    rig.form().pollCycle().setCorrectionsLoaded(1);
+    rig.form().service().poll().setCorrectionsLoaded(1);
     rig.model().addFault(Fault::Silent, Kind::Register);
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
@@ -268,13 +269,13 @@ void TestInterleaving::requestCutShort()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    rig.form().pollCycle().setCorrectionsLoaded(1);
-    rig.form().pollCycle().stop();
+    rig.form().service().poll().setCorrectionsLoaded(1);
+    rig.form().service().poll().stop();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     bool armed = true;
-    connect(&rig.form().link(), &ControllerLink::requestWritten, this, [&](const QByteArray &bytes) {
+    connect(&rig.form().service().link(), &ControllerLink::requestWritten, this, [&](const QByteArray &bytes) {
         if (!armed || frameKind(bytes) != QStringLiteral("register"))
             return;
         armed = false;
@@ -305,8 +306,8 @@ void TestInterleaving::requestCutShort()
 void TestInterleaving::clickHandledInSendPass()
 {
     ToolRig rig;
-    rig.form().pollCycle().stop();
-    ControllerLink &link = rig.form().link();
+    rig.form().service().poll().stop();
+    ControllerLink &link = rig.form().service().link();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     bool inPass = false;
@@ -351,7 +352,7 @@ void TestInterleaving::writeWhileLineBusy()
     ToolRig::Options options;
     options.serviceMode = true;
     ToolRig rig(options);
-    rig.form().pollCycle().setCorrectionsLoaded(1);
+    rig.form().service().poll().setCorrectionsLoaded(1);
     LiveScreen &screen = rig.form().liveScreen();
     screen.correctionBox(0)->setText(QStringLiteral("221"));
     ModalAnswerer answerer;
@@ -360,7 +361,7 @@ void TestInterleaving::writeWhileLineBusy()
     bool armed = true;
     bool done = false;
     int from = 0;
-    connect(&rig.form().link(), &ControllerLink::requestWritten, this, [&](const QByteArray &bytes) {
+    connect(&rig.form().service().link(), &ControllerLink::requestWritten, this, [&](const QByteArray &bytes) {
         if (!armed || frameKind(bytes) != after)
             return;
         armed = false;

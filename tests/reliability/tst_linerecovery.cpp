@@ -14,8 +14,10 @@
 #include "pollcycle.h"
 #include "portguard.h"
 #include "records.h"
+#include "servicesession.h"
 #include "stalemarks.h"
 #include "systemserialport.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -146,10 +148,10 @@ void TestLineRecovery::lostLineTakenBack()
     QFETCH(QString, lastGood);
     QVERIFY2(!startSimulator().isEmpty(), "the simulator did not start");
     makeForm(false, language);
-    QVERIFY(m_form->port().IsOpen());
+    QVERIFY(m_form->service().port().IsOpen());
     ModalAnswerer answerer;
     LiveScreen &screen = m_form->liveScreen();
-    StaleMarks &marks = m_form->staleMarks();
+    StaleMarks &marks = *onlyChild<StaleMarks>(m_form.get(), QStringLiteral("StaleMarks"));
     QLabel *voltage = screen.voltageLabel(0);
     Lamp *lamp = screen.statusLamps().first();
     const QString settingsText = strip()->text();
@@ -172,8 +174,8 @@ void TestLineRecovery::lostLineTakenBack()
     QVERIFY(lineControl(SIGUSR1, "DROPPED"));
     QTRY_COMPARE_WITH_TIMEOUT(strip()->text(), lostText, 5000);
     QCOMPARE(strip()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    QVERIFY(m_form->lineRecovery().lost());
-    QVERIFY(!m_form->port().IsOpen());
+    QVERIFY(m_form->service().lineRecovery().lost());
+    QVERIFY(!m_form->service().port().IsOpen());
 
     // About four seconds on, what is shown is old: muted, with the time of
     // its last good reply.
@@ -197,9 +199,9 @@ void TestLineRecovery::lostLineTakenBack()
     // The adapter comes back at the same path: taken back and polled with
     // no user action; the strip and the values get their own look back.
     int requests = 0;
-    connect(&m_form->link(), &ControllerLink::requestWritten, this, [&requests] { ++requests; });
+    connect(&m_form->service().link(), &ControllerLink::requestWritten, this, [&requests] { ++requests; });
     QVERIFY(lineControl(SIGUSR2, "RESTORED"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->port().IsOpen(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->service().port().IsOpen(), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(requests > 0, 2000);
     QCOMPARE(strip()->text(), settingsText);
     QCOMPARE(strip()->palette().color(QPalette::WindowText), settingsColour);
@@ -252,19 +254,19 @@ void TestLineRecovery::operationsOnMissingPort()
     if (afterLoss) {
         QVERIFY2(!startSimulator().isEmpty(), "the simulator did not start");
         makeForm(true);
-        QVERIFY(m_form->port().IsOpen());
+        QVERIFY(m_form->service().port().IsOpen());
         QVERIFY(lineControl(SIGUSR1, "DROPPED"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->lineRecovery().lost(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->service().lineRecovery().lost(), 5000);
     } else {
         makeForm(true); // no device at the path: the start-up tells it once
         QCOMPARE(answerer.ids(), QStringList{"MsgNoPort"});
     }
     answerer.clearSeen();
-    QVERIFY(!m_form->port().IsOpen());
+    QVERIFY(!m_form->service().port().IsOpen());
 
     switch (operation) {
     case Operation::ParameterRead:
-        m_form->Menu_Set_Para->trigger();
+        menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
         find<QPushButton>(QStringLiteral("Read_Command"))->click();
         QVERIFY(find<QPushButton>(QStringLiteral("Read_Command"))->isEnabled());
         break;
@@ -273,7 +275,7 @@ void TestLineRecovery::operationsOnMissingPort()
         QVERIFY(find<QPushButton>(QStringLiteral("Shut_Button_0"))->isEnabled());
         break;
     case Operation::ParameterWrite:
-        m_form->Menu_Set_Para->trigger();
+        menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
         find<QPushButton>(QStringLiteral("Write_Command"))->click();
         break;
     case Operation::CorrectionWrite:
@@ -292,20 +294,20 @@ void TestLineRecovery::userChoiceWins()
     makeForm();
     ModalAnswerer answerer;
     QVERIFY(lineControl(SIGUSR1, "DROPPED"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->lineRecovery().lost(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->service().lineRecovery().lost(), 5000);
     QComboBox *combo = m_form->parameterScreen().comCombo();
     emit combo->activated(0);
     QCOMPARE(answerer.ids(), QStringList{"MsgNoPort"});
-    QVERIFY(!m_form->lineRecovery().lost());
+    QVERIFY(!m_form->service().lineRecovery().lost());
     QCOMPARE(strip()->text(), QStringLiteral("通信参数:9600,8,N,2"));
     QVERIFY(lineControl(SIGUSR2, "RESTORED"));
     QTest::qWait(2500);
-    QVERIFY(!m_form->port().IsOpen());
+    QVERIFY(!m_form->service().port().IsOpen());
     // Choosing it again opens it.
     answerer.clearSeen();
     emit combo->activated(0);
     QVERIFY(answerer.ids().isEmpty());
-    QVERIFY(m_form->port().IsOpen());
+    QVERIFY(m_form->service().port().IsOpen());
 }
 
 void TestLineRecovery::otherControllerAtTheSamePath()
@@ -319,7 +321,7 @@ void TestLineRecovery::otherControllerAtTheSamePath()
     ModalAnswerer answerer;
     LiveScreen &screen = m_form->liveScreen();
     QTRY_COMPARE_WITH_TIMEOUT(screen.Label68()->text(), QStringLiteral("1.2"), 5000);
-    const EventLog &events = m_form->records().events();
+    const EventLog &events = m_form->service().records().events();
     const int before = events.count();
     QVERIFY(lineControl(SIGUSR1, "DROPPED"));
     QTRY_COMPARE_WITH_TIMEOUT(strip()->text(), QStringLiteral("通信中断"), 5000);
@@ -402,7 +404,7 @@ void TestLineRecovery::portHeldByAnother()
     ModalAnswerer answerer;
     makeForm();
     QComboBox *combo = m_form->parameterScreen().comCombo();
-    QCOMPARE(m_form->port().IsOpen(), usable);
+    QCOMPARE(m_form->service().port().IsOpen(), usable);
     if (usable) {
         QCOMPARE(answerer.ids(), QStringList());
         QCOMPARE(combo->count(), 1);
@@ -414,8 +416,8 @@ void TestLineRecovery::portHeldByAnother()
         QCOMPARE(combo->count(), 1);
         QCOMPARE(combo->itemText(0), QStringLiteral("无效"));
         // Nor does it open when asked for directly.
-        QVERIFY(!m_form->port().Open(1));
-        QVERIFY(!m_form->port().IsOpen());
+        QVERIFY(!m_form->service().port().Open(1));
+        QVERIFY(!m_form->service().port().IsOpen());
     }
 }
 

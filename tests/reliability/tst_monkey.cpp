@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "modalanswerer.h"
+#include "servicesession.h"
 #include "toolrig.h"
 
 #include "controllerlink.h"
 #include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "windowparts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -261,7 +263,7 @@ void Monkey::step()
     // A user's input is not handled in the single event pass before a
     // request is written (the link lets only timers and posted events run
     // there); the monkey's, which comes from timers, waits for it to end too.
-    if (m_rig.form().link().state() == ControllerLink::State::SendPass) {
+    if (m_rig.form().service().link().state() == ControllerLink::State::SendPass) {
         ++m_deferred;
         QTimer::singleShot(1, this, [this] { step(); });
         return;
@@ -293,7 +295,7 @@ void Monkey::act()
             b->click();
         }
     } else if (roll < 44) {
-        QAction *menu = m_rng.bounded(2) ? form.Menu_Graph_Test1 : form.Menu_Set_Para;
+        QAction *menu = m_rng.bounded(2) ? menuEntry(form, "Menu_Graph_Test1") : menuEntry(form, "Menu_Set_Para");
         note(QStringLiteral("menu %1").arg(menu->objectName()));
         menu->trigger();
     } else if (roll < 56) {
@@ -355,7 +357,7 @@ void Monkey::act()
     } else if (roll == 81 && m_rng.bounded(4) == 0) {
         if (m_rng.bounded(2)) {
             note(QStringLiteral("menu Menu_Exit"));
-            form.Menu_Exit->trigger();
+            menuEntry(form, "Menu_Exit")->trigger();
         } else {
             note(QStringLiteral("close"));
             form.close();
@@ -435,7 +437,7 @@ void Monkey::check()
 
     // Polling runs only while the test screen is shown.
     const bool wrong =
-        m_rig.form().parameterScreen().isVisible() && m_rig.form().pollCycle().Graph_Sample_Timer().isActive();
+        m_rig.form().parameterScreen().isVisible() && m_rig.form().service().poll().Graph_Sample_Timer().isActive();
     if (wrong && !m_pollOnParameterScreen) {
         ++m_pollOnParameterScreenEpisodes;
         if (m_pollOnParameterScreenFirst.isEmpty())
@@ -534,7 +536,7 @@ void TestMonkey::roughHandling()
             disabled << b->objectName();
     }
     const bool testScreen = form.liveScreen().isVisible();
-    const bool polling = form.pollCycle().Graph_Sample_Timer().isActive();
+    const bool polling = form.service().poll().Graph_Sample_Timer().isActive();
     const QStringList findings = monkey.findings();
     QStringList pollFindings;
     QStringList otherFindings;
@@ -565,10 +567,10 @@ void TestMonkey::roughHandling()
     // is never right.
     QVERIFY2(!(polling && !testScreen), "polling on the parameter screen at the end");
     if (testScreen)
-        form.Menu_Graph_Test1->trigger();
+        menuEntry(form, "Menu_Graph_Test1")->trigger();
     else
-        form.Menu_Set_Para->trigger();
-    QCOMPARE(form.pollCycle().Graph_Sample_Timer().isActive(), form.liveScreen().isVisible());
+        menuEntry(form, "Menu_Set_Para")->trigger();
+    QCOMPARE(form.service().poll().Graph_Sample_Timer().isActive(), form.liveScreen().isVisible());
     QCOMPARE(rig.endRequests(), 0);
     QVERIFY2(otherFindings.isEmpty(), qPrintable(otherFindings.join(u'\n')));
     QVERIFY2(monkey.cutRequests().isEmpty(), qPrintable(monkey.cutRequests().join(u'\n')));

@@ -11,6 +11,7 @@
 #include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -101,7 +102,7 @@ void TestNothingLost::parameterWriteInterrupted()
     QFETCH(int, reg);
     QFETCH(QStringList, boxes);
     ToolRig rig;
-    rig.form().Menu_Set_Para->trigger();
+    menuEntry(rig.form(), "Menu_Set_Para")->trigger();
     ParameterScreen &screen = rig.form().parameterScreen();
     setUserValues(screen);
     const ParameterState before = parameterState(screen);
@@ -120,8 +121,8 @@ void TestNothingLost::parameterWriteInterrupted()
         rig.reselectPort();
     }
     // Going to the test screen and back changes nothing either.
-    rig.form().Menu_Graph_Test1->trigger();
-    rig.form().Menu_Set_Para->trigger();
+    menuEntry(rig.form(), "Menu_Graph_Test1")->trigger();
+    menuEntry(rig.form(), "Menu_Set_Para")->trigger();
     QCOMPARE(parameterState(screen), before);
 }
 
@@ -149,7 +150,7 @@ void TestNothingLost::correctionSeriesInterrupted()
     ToolRig rig(options);
     LiveScreen &screen = rig.form().liveScreen();
     rig.tickNow();
-    QCOMPARE(rig.form().pollCycle().CorrectionsLoaded(), quint8(1));
+    QCOMPARE(rig.form().service().poll().CorrectionsLoaded(), quint8(1));
     const QStringList typed{"201", "202", "203", "204", "205", "206"};
     for (int i = 0; i < 6; ++i) {
         screen.correctionBox(i)->selectAll();
@@ -167,7 +168,7 @@ void TestNothingLost::correctionSeriesInterrupted()
         rig.port().replug();
         rig.reselectPort();
     }
-    rig.form().Menu_Graph_Test1->trigger();
+    menuEntry(rig.form(), "Menu_Graph_Test1")->trigger();
     const int ticks = int(kindsOnLine(rig.port()).count(QStringLiteral("block1")));
     QTRY_VERIFY_WITH_TIMEOUT(kindsOnLine(rig.port()).count(QStringLiteral("block1")) >= ticks + 2, 6000);
     QCOMPARE(boxTexts(screen), typed);
@@ -193,7 +194,7 @@ void TestNothingLost::failedSaveKeepsPreviousFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     ToolRig rig;
-    rig.form().Menu_Set_Para->trigger();
+    menuEntry(rig.form(), "Menu_Set_Para")->trigger();
     ParameterScreen &screen = rig.form().parameterScreen();
     const QString previous = dir.filePath(QStringLiteral("site.Qcf"));
     QString target = previous;
@@ -280,7 +281,7 @@ void TestNothingLost::failedLoadKeepsScreen()
         f.write(content);
     }
     ToolRig rig;
-    rig.form().Menu_Set_Para->trigger();
+    menuEntry(rig.form(), "Menu_Set_Para")->trigger();
     ParameterScreen &screen = rig.form().parameterScreen();
     setUserValues(screen);
     const ParameterState before = parameterState(screen);
@@ -305,7 +306,7 @@ void TestNothingLost::typedTextSurvivesFaults()
     LiveScreen &test = rig.form().liveScreen();
     ParameterScreen &parameters = rig.form().parameterScreen();
     rig.tickNow();
-    rig.form().ShowTestScreen();
+    menuEntry(rig.form(), "Menu_Graph_Test1")->trigger();
     QLineEdit *corr = test.correctionBox(3);
     corr->selectAll();
     QTest::keyClicks(corr, QStringLiteral("231"));
@@ -323,7 +324,7 @@ void TestNothingLost::typedTextSurvivesFaults()
     QCOMPARE(corr->text(), QStringLiteral("231"));
 
     // Reads that fail in every way a read can.
-    rig.form().Menu_Set_Para->trigger();
+    menuEntry(rig.form(), "Menu_Set_Para")->trigger();
     for (Fault f : {Fault::Silent, Fault::BadCrc, Fault::Short, Fault::Gone}) {
         rig.model().addFault(f, Kind::Block4, 1);
         parameters.readCommand()->click();
@@ -336,7 +337,7 @@ void TestNothingLost::typedTextSurvivesFaults()
     QCOMPARE(answerer.ids(), (QStringList{"MsgNoReply", "MsgNoReply", "MsgNoReply", "MsgNoPort"}));
 
     // The cable pulled while polling, put back, the port chosen again.
-    rig.form().Menu_Graph_Test1->trigger();
+    menuEntry(rig.form(), "Menu_Graph_Test1")->trigger();
     rig.port().unplug();
     QTest::qWait(1500);
     rig.port().replug();

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+Q_DECLARE_METATYPE(AdapterIdentity)
+
 // Taking a lost line back by its path alone: a pseudo-terminal that ended
 // is never taken for the one made next with the same number (the system
 // hands out the lowest free number at once, to whichever program asks).
@@ -19,6 +21,8 @@ class TestAdapterIdentity : public QObject
 private slots:
     void endedPtyIsNotTakenBack();
     void ptyBehindALinkComesBackThere();
+    void toolTipNamesTheAdapter_data();
+    void toolTipNamesTheAdapter();
 };
 
 namespace {
@@ -88,6 +92,41 @@ void TestAdapterIdentity::ptyBehindALinkComesBackThere()
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(next.path, link));
     QCOMPARE(id.locate(), link);
+}
+
+void TestAdapterIdentity::toolTipNamesTheAdapter_data()
+{
+    QTest::addColumn<AdapterIdentity>("id");
+    QTest::addColumn<QString>("expected");
+    AdapterIdentity onBoard;
+    onBoard.devicePath = QStringLiteral("/dev/ttyS0");
+    onBoard.driver = QStringLiteral("serial"); // not an adapter: nothing but the port
+    QTest::newRow("on-board port") << onBoard << QStringLiteral("/dev/ttyS0");
+
+    AdapterIdentity full;
+    full.devicePath = QStringLiteral("/dev/ttyUSB0");
+    full.hasIds = true;
+    full.vendorId = 0x0403;
+    full.productId = 0x6001;
+    full.manufacturer = QStringLiteral("FTDI");
+    full.description = QStringLiteral("FT232R USB UART");
+    full.serialNumber = QStringLiteral("A10K3XQZ");
+    full.driver = QStringLiteral("ftdi_sio");
+    QTest::newRow("USB adapter") << full << QStringLiteral("/dev/ttyUSB0\nFTDI FT232R USB UART\nA10K3XQZ\nftdi_sio");
+
+    AdapterIdentity bare;
+    bare.devicePath = QStringLiteral("/dev/ttyACM0");
+    bare.hasIds = true;
+    bare.vendorId = 0x1a86;
+    bare.productId = 0x7523;
+    QTest::newRow("adapter that names nothing") << bare << QStringLiteral("/dev/ttyACM0\n1a86 7523");
+}
+
+void TestAdapterIdentity::toolTipNamesTheAdapter()
+{
+    QFETCH(AdapterIdentity, id);
+    QFETCH(QString, expected);
+    QCOMPARE(id.toolTip(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestAdapterIdentity)

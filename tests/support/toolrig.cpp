@@ -109,8 +109,8 @@ QColor ToolRig::color(const QString &lamp) const
 
 void ToolRig::tickNow()
 {
-    m_form->pollCycle().stop();
-    m_form->pollCycle().tick();
+    m_form->service().poll().stop();
+    m_form->service().poll().tick();
 }
 
 void ToolRig::reselectPort()

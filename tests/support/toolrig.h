@@ -4,7 +4,9 @@
 #include "controllermodel.h"
 #include "mainform.h"
 #include "modalanswerer.h"
+#include "servicesession.h"
 #include "simulatedport.h"
+#include "windowparts.h"
 
 #include <QColor>
 #include <QEvent>
@@ -105,10 +107,7 @@ public:
     // cannot pass silently.
     template <typename T = QWidget> T *find(const QString &name, QWidget *within = nullptr) const
     {
-        const QList<T *> found = (within ? within : m_form.get())->template findChildren<T *>(name);
-        if (found.size() != 1)
-            qFatal("expected one control named %s, found %d", qPrintable(name), int(found.size()));
-        return found.first();
+        return onlyChild<T>(within ? within : m_form.get(), name);
     }
     QComboBox *comCombo() const;
     // What the named labels and text boxes show, in the order given.

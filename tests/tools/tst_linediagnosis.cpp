@@ -12,10 +12,13 @@
 #include "mainform.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "portchoice.h"
 #include "portguard.h"
 #include "requestframe.h"
+#include "servicesession.h"
 #include "systemserialport.h"
 #include "toolsmenu.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -97,8 +100,8 @@ DiagnoseWindow *TestLineDiagnosis::makeForm(const QStringList &ports, quint8 lan
     session.endProgram = [] {};
     m_form = std::make_unique<MainForm>(std::make_unique<SystemSerialPort>(ports), session);
     m_form->show();
-    QAction *entry = m_form->Menu_Tools->findChild<QAction *>(QStringLiteral("Menu_Diagnose_Line"));
-    if (!entry || !m_form->Menu_Tools->actions().contains(entry))
+    QAction *entry = m_form->tools().menu()->findChild<QAction *>(QStringLiteral("Menu_Diagnose_Line"));
+    if (!entry || !m_form->tools().menu()->actions().contains(entry))
         return nullptr;
     entry->trigger();
     DiagnoseWindow *window = m_form->tools().diagnoseWindow();
@@ -165,7 +168,7 @@ void TestLineDiagnosis::causeToSentence()
     QVERIFY2(!pty.isEmpty(), "the simulator did not start");
     DiagnoseWindow *window = makeForm({pty}, language);
     QVERIFY(window);
-    QVERIFY(m_form->port().IsOpen());
+    QVERIFY(m_form->service().port().IsOpen());
 
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Diagnose_Run")), Qt::LeftButton);
     QVERIFY(!window->running());
@@ -247,16 +250,16 @@ void TestLineDiagnosis::scanFindsTheController()
     controller.forget();
     // The chosen port is still COM1, open, until the user says otherwise.
     QCOMPARE(combo->currentIndex(), 0);
-    QCOMPARE(int(m_form->PortNumber()), 1);
-    QVERIFY(m_form->port().IsOpen());
+    QCOMPARE(int(m_form->service().portChoice().current()), 1);
+    QVERIFY(m_form->service().port().IsOpen());
 
     // One click chooses COM2 as the port list does: the poll goes on there.
     auto *use = table->findChild<QPushButton *>(QStringLiteral("Scan_Use_COM2"));
     QVERIFY(use);
     QTest::mouseClick(use, Qt::LeftButton);
     QCOMPARE(combo->currentIndex(), 1);
-    QCOMPARE(int(m_form->PortNumber()), 2);
-    QVERIFY(m_form->port().IsOpen());
+    QCOMPARE(int(m_form->service().portChoice().current()), 2);
+    QVERIFY(m_form->service().port().IsOpen());
     QTRY_VERIFY_WITH_TIMEOUT(controller.received().contains(hexRequest(0)), 5000);
 }
 
@@ -276,8 +279,8 @@ void TestLineDiagnosis::pollTakenUpAgain()
     DiagnoseWindow *window = makeForm({pty});
     QVERIFY(window);
     if (!testScreen)
-        m_form->ShowParameterScreen();
-    QTimer &pollTimer = m_form->pollCycle().Graph_Sample_Timer();
+        menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
+    QTimer &pollTimer = m_form->service().poll().Graph_Sample_Timer();
     QCOMPARE(pollTimer.isActive(), testScreen);
     if (testScreen)
         QTRY_VERIFY_WITH_TIMEOUT(sim.received().contains(hexRequest(0)), 5000); // polling
@@ -285,7 +288,7 @@ void TestLineDiagnosis::pollTakenUpAgain()
     // While the diagnosis runs, the poll is held: no tick, only its reads.
     QList<int> blocks;
     bool heldThroughout = true;
-    const auto watch = connect(&m_form->link(), &ControllerLink::lineEvent, this, [&](const LineEvent &e) {
+    const auto watch = connect(&m_form->service().link(), &ControllerLink::lineEvent, this, [&](const LineEvent &e) {
         if (e.type == LineEvent::Type::RequestGoingOut) {
             blocks << e.block;
             heldThroughout = heldThroughout && !pollTimer.isActive();
@@ -320,7 +323,7 @@ void TestLineDiagnosis::clickDuringATickWaitsForIt()
     QVERIFY(window);
     QList<int> blocks;
     bool clicked = false;
-    const auto watch = connect(&m_form->link(), &ControllerLink::lineEvent, this, [&](const LineEvent &e) {
+    const auto watch = connect(&m_form->service().link(), &ControllerLink::lineEvent, this, [&](const LineEvent &e) {
         if (e.type != LineEvent::Type::RequestGoingOut)
             return;
         blocks << e.block;
@@ -338,7 +341,7 @@ void TestLineDiagnosis::clickDuringATickWaitsForIt()
     // The tick's reads (the corrections once, at the first tick), then the diagnosis.
     QCOMPARE(blocks.mid(0, 4), (QList<int>{0, 2, 3, 1}));
     QCOMPARE(blocks.mid(4), (QList<int>{4, 1, 4, 1, 4, 1}));
-    QVERIFY(m_form->pollCycle().Graph_Sample_Timer().isActive());
+    QVERIFY(m_form->service().poll().Graph_Sample_Timer().isActive());
 }
 
 QTEST_MAIN(TestLineDiagnosis)

@@ -10,8 +10,10 @@
 #include "networkports.h"
 #include "networkserialport.h"
 #include "parameterscreen.h"
+#include "portchoice.h"
 #include "portselection.h"
 #include "routedport.h"
+#include "servicesession.h"
 #include "simulatedport.h"
 #include "toolsmenu.h"
 
@@ -204,8 +206,8 @@ void TestNetworkPortDialog::dialogAnswers()
     QVERIFY(dialog->connectButton()->isEnabled());
     QCOMPARE(entries(combo()), before);
     QVERIFY(NetworkPorts::remembered().isEmpty());
-    QCOMPARE(m_form->PortNumber(), 1);
-    QVERIFY(m_form->port().IsOpen());
+    QCOMPARE(m_form->service().portChoice().current(), 1);
+    QVERIFY(m_form->service().port().IsOpen());
 }
 
 void TestNetworkPortDialog::workingAddressJoinsThePortList()
@@ -226,9 +228,9 @@ void TestNetworkPortDialog::workingAddressJoinsThePortList()
              QStringLiteral("tcp://127.0.0.1:%1 (raw TCP)").arg(server.serverPort()));
     // It is the port in use now, as if chosen from the list.
     QCOMPARE(combo()->currentIndex(), 2);
-    QCOMPARE(int(m_form->PortNumber()), RoutedPort::kFirstAddedNumber);
-    QVERIFY(m_form->port().IsOpen());
-    QVERIFY(qobject_cast<NetworkSerialPort *>(static_cast<RoutedPort &>(m_form->port()).active()));
+    QCOMPARE(int(m_form->service().portChoice().current()), RoutedPort::kFirstAddedNumber);
+    QVERIFY(m_form->service().port().IsOpen());
+    QVERIFY(qobject_cast<NetworkSerialPort *>(static_cast<RoutedPort &>(m_form->service().port()).active()));
     QTRY_COMPARE(server.connections, 2); // the trial, then the port itself
     QCOMPARE(NetworkPorts::remembered().size(), 1);
     QCOMPARE(NetworkPorts::remembered().first().url(), QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()));
@@ -241,8 +243,8 @@ void TestNetworkPortDialog::workingAddressJoinsThePortList()
 
     // Choosing COM1 from the list closes the network port.
     emit combo()->activated(0);
-    QCOMPARE(m_form->PortNumber(), 1);
-    QVERIFY(qobject_cast<SimulatedPort *>(static_cast<RoutedPort &>(m_form->port()).active()));
+    QCOMPARE(m_form->service().portChoice().current(), 1);
+    QVERIFY(qobject_cast<SimulatedPort *>(static_cast<RoutedPort &>(m_form->service().port()).active()));
 }
 
 void TestNetworkPortDialog::rememberedPortsAtStart_data()
@@ -279,13 +281,13 @@ void TestNetworkPortDialog::rememberedPortsAtStart()
     expected << QStringLiteral("TCP …:%1").arg(port) << QStringLiteral("RFC2217 …:%1").arg(port);
     QCOMPARE(entries(combo()), expected);
     QCOMPARE(combo()->currentIndex(), 0);
-    QVERIFY(m_form->port().IsOpen());
+    QVERIFY(m_form->service().port().IsOpen());
     if (!localPorts.isEmpty()) {
-        QCOMPARE(int(m_form->PortNumber()), localPorts.first());
+        QCOMPARE(int(m_form->service().portChoice().current()), localPorts.first());
         QTest::qWait(200);
         QCOMPARE(server.connections, 0); // remembered, not connected
     } else {
-        QCOMPARE(int(m_form->PortNumber()), RoutedPort::kFirstAddedNumber);
+        QCOMPARE(int(m_form->service().portChoice().current()), RoutedPort::kFirstAddedNumber);
         if (reachable)
             QTRY_COMPARE(server.connections, 1);
     }
@@ -364,15 +366,16 @@ void TestNetworkPortDialog::oneConnectionAtStart()
     m_form = std::make_unique<MainForm>(std::move(routed),
                                         Session{language::kChinese, false, [] { qFatal("the program ended"); }});
     m_form->show();
-    QCOMPARE(int(m_form->PortNumber()), localPorts.isEmpty() ? networkNumber : localPorts.first());
+    QCOMPARE(int(m_form->service().portChoice().current()),
+             localPorts.isEmpty() ? networkNumber : localPorts.first());
     QTest::qWait(500);
     QCOMPARE(server.connections, connections);
-    auto &r = static_cast<RoutedPort &>(m_form->port());
+    auto &r = static_cast<RoutedPort &>(m_form->service().port());
     QVERIFY(r.IsOpen());
     if (connections == 1)
         QVERIFY(qobject_cast<NetworkSerialPort *>(r.active())->isReady());
     QVERIFY(answerer.ids().isEmpty());
-    QVERIFY(!m_form->lineRecovery().lost());
+    QVERIFY(!m_form->service().lineRecovery().lost());
 }
 
 QTEST_MAIN(TestNetworkPortDialog)

@@ -10,6 +10,7 @@
 #include "servicereportwindow.h"
 #include "toolsettings.h"
 #include "toolsmenu.h"
+#include "windowparts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,25 +96,25 @@ void TestServiceReport::cleanup()
 void TestServiceReport::makeRig(quint8 language)
 {
     m_rig = std::make_unique<ToolRig>(ToolRig::inServiceMode(language));
-    m_rig->form().records().session().setEnabled(true);
-    m_rig->form().records().session().setBaseFolder(m_dir->filePath(QStringLiteral("sessions")));
+    m_rig->form().service().records().session().setEnabled(true);
+    m_rig->form().service().records().session().setBaseFolder(m_dir->filePath(QStringLiteral("sessions")));
 }
 
 // A short visit: the poll's first tick, a parameter read, one changed
 // parameter written, a switch command.
 void TestServiceReport::visit()
 {
-    PollCycle &poll = m_rig->form().pollCycle();
-    QTRY_VERIFY_WITH_TIMEOUT(m_rig->form().records().lastReading().has_value(), 10000);
+    PollCycle &poll = m_rig->form().service().poll();
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig->form().service().records().lastReading().has_value(), 10000);
     QCOMPARE(poll.CorrectionsLoaded(), quint8(1));
-    m_rig->form().Menu_Set_Para->trigger();
+    menuEntry(m_rig->form(), "Menu_Set_Para")->trigger();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
     m_rig->form().parameterScreen().hScroll8()->setValue(260);
     m_rig->find<QPushButton>(QStringLiteral("Write_Command"))->click();
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
-    m_rig->form().Menu_Graph_Test1->trigger();
+    menuEntry(m_rig->form(), "Menu_Graph_Test1")->trigger();
 }
 
 ServiceReportWindow *TestServiceReport::openReport()
@@ -173,13 +174,13 @@ void TestServiceReport::reportHoldsTheVisit()
                          ServiceRecord::valueText(configfile::OverVoltage, 260),
                          changed};
     // Every parameter and correction with its value as found and as left.
-    const ServiceRecord &service = m_rig->form().records().service();
+    const ServiceRecord &service = m_rig->form().service().records().service();
     for (int field = 0; field < configfile::kFieldCount; ++field)
         expected << ServiceRecord::fieldName(field)
                  << ServiceRecord::valueText(field, service.asFound().values.value[size_t(field)])
                  << ServiceRecord::valueText(field, service.asLeft().values.value[size_t(field)]);
     // Every event of the session.
-    const EventLog &log = m_rig->form().records().events();
+    const EventLog &log = m_rig->form().service().records().events();
     QVERIFY(log.count() > 10);
     for (int i = 0; i < log.count(); ++i)
         expected << log.entry(i).text;

@@ -245,7 +245,7 @@ void TestToolWindows::sessionFolderIsShownAndCopied()
     QVERIFY(base.isValid());
     ToolRig rig;
     ToolsMenu &tools = rig.form().tools();
-    rig.form().records().session().setBaseFolder(base.path());
+    rig.form().service().records().session().setBaseFolder(base.path());
     rig.form().findChild<QAction *>(QStringLiteral("Menu_Open_Session_Folder"))->trigger();
     SessionFolderWindow *window = tools.sessionFolderWindow();
     QVERIFY(window && window->isVisible());

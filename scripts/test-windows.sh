@@ -6,7 +6,8 @@
 #   2. a fresh Wine prefix on a private Xvfb, its COM1-COM17 mappings
 #      cleared; the installer run silently on a Chinese desktop: files,
 #      Start-menu entries, uninstaller, version resources;
-#   3. the installed tool started: start form and main window with their
+#   3. the installed tool started on a Chinese desktop: start form, the
+#      no-port box with Qt's Chinese button text, and main window with their
 #      object names and Chinese texts (tests/windows/windowprobe.cpp, a Qt
 #      plugin loaded into the tool, writes down what it shows);
 #   4. console output in UTF-8; the Windows demo's screenshots under the Windows platform plugin;
@@ -115,9 +116,14 @@ probe_run() { # probe_run <output> <linger ms> <program> [args]
 }
 
 step "installed tool"
-probe_run "$work/tool.txt" 0 "$inst/ksw560m.exe" || fail "the installed tool did not run (see $work/tool.txt)"
+# On a Chinese desktop (Wine takes it from the environment of the first
+# program of a new wineserver): Qt's own texts, the message box's standard
+# button, come from the shipped translations/qtbase_zh_CN.qm.
+wineserver -w
+LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 probe_run "$work/tool.txt" 0 "$inst/ksw560m.exe" ||
+  fail "the installed tool did not run (see $work/tool.txt)"
 for line in "window FrmLanguage V1.2" "control Label1 简体中文" "control Command1 继续" "control Command2 退出" \
-  "control Label3 口令输入:" "window MsgNoPort" "window Main_Form KSW560M测试软件 Version 1.2" \
+  "control Label3 口令输入:" "window MsgNoPort" "button MsgNoPort 确定" "window Main_Form KSW560M测试软件 Version 1.2" \
   "control Hint_Label_0 通信参数:9600,8,N,2" "control Shut_Button_0 1#合闸" "control Read_Command 从控制器读入" \
   "control Com_Combo" "control Menu_Tools" "done"; do
   grep -q -F "$line" "$work/tool.txt" || fail "the installed tool showed no \"$line\" (see $work/tool.txt)"

@@ -75,7 +75,6 @@ void ToolsMenu::addDiagnosis(ControllerLink &link, PollCycle &poll, QWidget &pol
     m_diagnose = m_menu->addAction(QString());
     m_diagnose->setObjectName(QStringLiteral("Menu_Diagnose_Line"));
     connect(m_diagnose, &QAction::triggered, this, &ToolsMenu::openDiagnosis);
-    retranslate();
 }
 
 void ToolsMenu::openDiagnosis()
@@ -102,7 +101,6 @@ void ToolsMenu::addRecords(Records &records)
     m_sessionFolder = add("Menu_Open_Session_Folder", &ToolsMenu::openSessionFolder);
     m_settings = add("Menu_Records_Settings", &ToolsMenu::openSettings);
     connect(&records, &Records::stopped, this, &ToolsMenu::showNotice);
-    retranslate();
 }
 
 void ToolsMenu::addServiceTools(ParameterScreen &screen, std::function<QString()> port,
@@ -118,7 +116,6 @@ void ToolsMenu::addServiceTools(ParameterScreen &screen, std::function<QString()
     m_report = m_menu->addAction(QString());
     m_report->setObjectName(QStringLiteral("Menu_Service_Report"));
     connect(m_report, &QAction::triggered, this, &ToolsMenu::openReport);
-    retranslate();
 }
 
 void ToolsMenu::openCompare()
@@ -190,7 +187,6 @@ void ToolsMenu::addHelp()
     m_about = m_menu->addAction(QString());
     m_about->setObjectName(QStringLiteral("Menu_About"));
     connect(m_about, &QAction::triggered, this, &ToolsMenu::openAbout);
-    retranslate();
 }
 
 void ToolsMenu::openGuide()
@@ -237,21 +233,14 @@ void ToolsMenu::retranslate()
     m_networkPort->setText(tr("网络端口(&N)…"));
     if (m_networkPorts)
         m_networkPorts->retranslate();
-    if (m_lineMonitor) {
-        m_lineMonitor->setText(tr("线路监视器(&M)…"));
-        m_events->setText(tr("事件(&E)…"));
-        m_trend->setText(tr("趋势(&T)…"));
-        m_sessionFolder->setText(tr("打开会话文件夹(&F)"));
-        m_settings->setText(tr("设置(&S)…"));
-    }
-    if (m_diagnose)
-        m_diagnose->setText(tr("诊断线路(&D)…"));
-    if (m_compare) {
-        m_compare->setText(tr("比较参数(&C)…"));
-        m_report->setText(tr("服务报告(&R)…"));
-    }
-    if (m_guide) {
-        m_guide->setText(tr("用户指南(&G)…"));
-        m_about->setText(tr("关于(&A)…"));
-    }
+    m_lineMonitor->setText(tr("线路监视器(&M)…"));
+    m_events->setText(tr("事件(&E)…"));
+    m_trend->setText(tr("趋势(&T)…"));
+    m_sessionFolder->setText(tr("打开会话文件夹(&F)"));
+    m_settings->setText(tr("设置(&S)…"));
+    m_compare->setText(tr("比较参数(&C)…"));
+    m_report->setText(tr("服务报告(&R)…"));
+    m_diagnose->setText(tr("诊断线路(&D)…"));
+    m_guide->setText(tr("用户指南(&G)…"));
+    m_about->setText(tr("关于(&A)…"));
 }

@@ -284,6 +284,9 @@ void TestStartForm::organisationCode()
     QFile file(accesscode::settingsLocation());
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const QByteArray stored = file.readAll();
+    // Closed again before the reset writes the file: on Windows a file held
+    // open cannot be replaced, and the settings would stay as they were.
+    file.close();
     QVERIFY(!stored.isEmpty());
     const QByteArray utf8 = code.toUtf8();
     for (const QByteArray &form :

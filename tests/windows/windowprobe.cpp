@@ -3,7 +3,8 @@
 // (QT_QPA_GENERIC_PLUGINS=ksw560mwindowprobe, QT_PLUGIN_PATH at its folder):
 // it watches the tool's top-level windows from inside the process and writes
 // what it sees into the file KSW560M_PROBE_OUT, one line per window and per
-// named control ("window <objectName> <title>", "control <objectName> <text>").
+// named control ("window <objectName> <title>", "control <objectName> <text>",
+// and "button <box> <text>" for each button of a message box).
 // It chooses Chinese on the start form and presses 继续 (Command1), answers a
 // message box with its default button, and ends the program once the main
 // window (Main_Form) has been written down, or KSW560M_PROBE_LINGER_MS
@@ -71,6 +72,9 @@ private:
                 continue;
             if (auto *box = qobject_cast<QMessageBox *>(w)) {
                 writeDown(box);
+                // Standard buttons have no object name; their texts are Qt's own.
+                for (QAbstractButton *b : box->buttons())
+                    write(QStringLiteral("button %1 %2").arg(box->objectName(), b->text()));
                 if (QAbstractButton *b = box->defaultButton() ? box->defaultButton() : box->buttons().value(0))
                     b->click();
                 continue;

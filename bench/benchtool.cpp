@@ -123,6 +123,7 @@ public:
         : m_inner(std::move(inner))
     {
         connect(m_inner.get(), &SerialPort::failed, this, &SerialPort::failed);
+        connect(m_inner.get(), &SerialPort::bytesArrived, this, &SerialPort::bytesArrived);
     }
     bool Open(int n) override
     {

@@ -744,11 +744,30 @@ int codeOfCause(LineDiagnosis::Cause cause)
     return exitcode::CheckFailed;
 }
 
+namespace {
+// The command line has nothing else to do meanwhile: the event loop runs
+// until the diagnosis has its finding.
+LineDiagnosis::Finding diagnoseNow(ControllerLink &link, int rounds)
+{
+    QEventLoop loop;
+    LineDiagnosis::Finding finding;
+    bool told = false;
+    LineDiagnosis::run(link, rounds, &loop, [&](const LineDiagnosis::Finding &f) {
+        finding = f;
+        told = true;
+        loop.quit();
+    });
+    if (!told)
+        loop.exec();
+    return finding;
+}
+} // namespace
+
 int Runner::diagnose()
 {
     LineDiagnosis::Finding finding;
     if (openPort())
-        finding = LineDiagnosis::run(m_link, LineDiagnosis::kDiagnosisRounds);
+        finding = diagnoseNow(m_link, LineDiagnosis::kDiagnosisRounds);
     else
         finding.cause = LineDiagnosis::Cause::NotOpen;
     if (m_format == Format::Json) {
@@ -791,7 +810,7 @@ int Runner::find()
             finding.cause = LineDiagnosis::Cause::NotOpen;
         } else {
             anyOpened = true;
-            finding = LineDiagnosis::run(m_link, LineDiagnosis::kScanRounds);
+            finding = diagnoseNow(m_link, LineDiagnosis::kScanRounds);
             m_link.waitForOutput();
             m_ports.close();
         }

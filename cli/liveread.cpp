@@ -2,6 +2,9 @@
 #include "liveread.h"
 
 #include "frameverdict.h"
+#include "pollcycle.h"
+
+#include <QEventLoop>
 
 LineWatch::LineWatch(ControllerLink &link, QObject *parent)
     : QObject(parent)
@@ -67,8 +70,14 @@ LiveTick tick(PollCycle &poll, ControllerLink &link)
         else if (frameverdict::isBad(v))
             t.failure = O::BadCrc;
     });
+    // The command line has nothing else to do meanwhile: it runs the event
+    // loop until the tick is over.
+    QEventLoop loop;
+    QObject::connect(&poll, &PollCycle::tickFinished, &loop, &QEventLoop::quit);
     poll.tick();
-    if (link.state() == ControllerLink::State::Closed)
+    if (poll.tickRunning())
+        loop.exec();
+    if (poll.lineLost())
         t.failure = O::PortFailed;
     return t;
 }

@@ -70,8 +70,10 @@ void SimulatedPort::onRequest(const QByteArray &request, qint64 firstNs, qint64 
 void SimulatedPort::onReplyBytes(const QByteArray &bytes)
 {
     // Nobody listens on a closed port.
-    if (m_open != 0)
-        m_input.append(bytes);
+    if (m_open == 0)
+        return;
+    m_input.append(bytes);
+    emit bytesArrived();
 }
 
 bool SimulatedPort::Open(int n)

@@ -80,8 +80,13 @@ MainForm::MainForm(std::unique_ptr<ServiceSession> service, Session session, QWi
     m_parameterScreen = new ParameterScreen(central);
     m_parameterScreen->hide();
     m_liveScreen->hide();
-    // The port list shows the session's choice of ports.
-    m_parameterScreen->comCombo()->setModel(&m_service->portChoice());
+    // The port list shows the session's choice of ports and its current
+    // entry; what the list is set to is the current entry.
+    QComboBox *combo = m_parameterScreen->comCombo();
+    PortChoice &choice = m_service->portChoice();
+    combo->setModel(&choice);
+    connect(&choice, &PortChoice::currentRowChanged, combo, &QComboBox::setCurrentIndex);
+    connect(combo, &QComboBox::currentIndexChanged, &choice, &PortChoice::setCurrentRow);
 
     // The screens show the session's operations and run them from their controls.
     m_liveScreen->showPoll(*m_link, *m_poll);
@@ -142,23 +147,21 @@ void MainForm::buildMenus()
     connect(m_menuSetPara, &QAction::triggered, this, &MainForm::ShowParameterScreen);
     connect(m_menuExit, &QAction::triggered, this, &MainForm::exitWithConfirmation);
     // The sixth entry, after the five: the tools beyond the tool's screens.
-    m_tools = std::make_unique<ToolsMenu>(
-        menuBar()->addMenu(QString()),
-        ToolsMenu::Parts{
-            *m_port,
-            *m_link,
-            *m_poll,
-            *m_records,
-            m_service->portChoice(),
-            *m_parameterScreen->comCombo(),
-            [this](int index) { onComComboActivated(index); },
-            *m_parameterScreen,
-            *m_liveScreen,
-            // The entry as the port list shows it, and the device behind it.
-            [this] { return m_service->portText(m_parameterScreen->comCombo()->currentText()); },
-            [this] { return m_service->busy(); },
-        },
-        this);
+    const ToolsMenu::Parts parts{
+        *m_port,
+        *m_link,
+        *m_poll,
+        *m_records,
+        m_service->portChoice(),
+        *m_parameterScreen->comCombo(),
+        [this](int index) { onComComboActivated(index); },
+        *m_parameterScreen,
+        *m_liveScreen,
+        // The current entry as the port list shows it, and the device behind it.
+        [this] { return m_service->portText(); },
+        [this] { return m_service->busy(); },
+    };
+    m_tools = std::make_unique<ToolsMenu>(menuBar()->addMenu(QString()), parts, this);
 }
 
 MainForm::~MainForm()
@@ -215,7 +218,6 @@ void MainForm::loadSequence()
 
 void MainForm::probePorts()
 {
-    QComboBox *combo = m_parameterScreen->comCombo();
     PortChoice &choice = m_service->portChoice();
     choice.clear();
     const QList<int> usable = portselection::probe(*m_port);
@@ -225,7 +227,6 @@ void MainForm::probePorts()
         // connection made in the background. One that cannot be reached is
         // reported then.
         if (const int first = network->addRemembered(); first >= 0) {
-            combo->setCurrentIndex(first);
             if (!choice.choose(first))
                 Messages::MsgNoPort(this);
             else
@@ -236,16 +237,15 @@ void MainForm::probePorts()
     if (usable.isEmpty()) {
         Messages::MsgNoPort(this);
         choice.add(tr("无效"));
-        combo->setCurrentIndex(0); // names no port; opens nothing and asks nothing more
+        choice.setCurrentRow(0); // names no port; opens nothing and asks nothing more
         return;
     }
     for (int n : usable)
         choice.add(portselection::entryFor(n), m_port->deviceToolTip(n));
     if (network)
         network->addRemembered(); // after the COM entries; opened only when chosen
-    combo->setCurrentIndex(0);
     // A failure here is not reported: start-up goes on without an open port.
-    m_service->openFirst(usable.first());
+    m_service->openFirst(0);
 }
 
 void MainForm::onComComboActivated(int index)
@@ -277,7 +277,7 @@ void MainForm::watchTheLine()
     // the failure has returned).
     connect(m_recovery, &LineRecovery::openFailed, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            m_records->events().portChosen(m_parameterScreen->comCombo()->currentText(), false);
+            m_records->events().portChosen(m_service->portChoice().currentText(), false);
             Messages::MsgNoPort(this);
         });
     });

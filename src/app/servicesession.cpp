@@ -67,17 +67,17 @@ void ServiceSession::watchPort(bool justChosen)
     m_recovery->watchOver(justChosen);
 }
 
-bool ServiceSession::openFirst(int number)
+bool ServiceSession::openFirst(int row)
 {
-    if (!m_choice->openFirst(number))
+    if (!m_choice->openFirst(row))
         return false;
     m_recovery->watchOver();
     return true;
 }
 
-QString ServiceSession::portText(const QString &entry) const
+QString ServiceSession::portText() const
 {
-    QString text = entry;
+    QString text = m_choice->currentText();
     const int current = m_choice->current();
     const QString device = current > 0 ? m_port->deviceName(current) : QString();
     if (!device.isEmpty() && device != text)

@@ -46,12 +46,12 @@ public:
     // port taken back. `justChosen`: the user (or a tool on the user's
     // behalf) chose it just now.
     void watchPort(bool justChosen);
-    // The first usable port at start-up: in use whether or not it opens;
-    // watched over once it did.
-    bool openFirst(int number);
-    // The port in use as a person reads it: `entry` (the port list's text)
-    // and, where it differs, the device behind it.
-    QString portText(const QString &entry) const;
+    // The first usable port at start-up, the port choice's entry in `row`:
+    // in use whether or not it opens; watched over once it did.
+    bool openFirst(int row);
+    // The port in use as a person reads it: the current entry's text and,
+    // where it differs, the device behind it.
+    QString portText() const;
 
     // Whether the line is taken: an exchange is under way, or a poll tick
     // is between its exchanges. What a tool waits for before it reads.

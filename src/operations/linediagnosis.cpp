@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -19,56 +20,72 @@ bool plain(const LineDiagnosis::Reply &r)
 
 } // namespace
 
-LineDiagnosis::Finding LineDiagnosis::run(ControllerLink &link, int rounds)
+void LineDiagnosis::run(ControllerLink &link, int rounds, QObject *context, std::function<void(const Finding &)> done)
 {
     using Outcome = ControllerLink::Outcome;
-    std::vector<Reply> replies;
-    LineEvent last;
-    const QMetaObject::Connection watch =
-        QObject::connect(&link, &ControllerLink::lineEvent, &link, [&last](const LineEvent &e) {
-            if (e.type == LineEvent::Type::Reply)
-                last = e;
-        });
-    // A port that closes under the diagnosis has failed.
-    const bool openAtStart = link.state() != ControllerLink::State::Closed;
-    std::optional<Cause> failure;
-    bool stopped = false;
-    for (int round = 0; round < rounds && !stopped; ++round) {
-        for (const datamap::BlockInfo &block : {datamap::kParameterBlock, datamap::kStatusBlock}) {
+    // What the queued reads share; the last one told holds it.
+    struct Run
+    {
+        ControllerLink &link;
+        std::function<void(const Finding &)> done;
+        std::vector<Reply> replies;
+        std::optional<Cause> failure;
+        bool over = false;
+    };
+    auto run = std::make_shared<Run>(Run{link, std::move(done), {}, {}, false});
+    const auto conclude = [](Run &r) {
+        r.over = true;
+        r.link.withdraw(&r); // the rounds not needed
+        Finding finding = judge(r.replies);
+        if (r.failure) {
+            // The port's failure says more than the replies before it.
+            finding.cause = *r.failure;
+            finding.version = -1;
+        }
+        if (r.done)
+            r.done(finding);
+    };
+    // All rounds are queued at once, so nothing comes between their reads;
+    // the diagnosis stops after a round once the cause is plain.
+    for (int round = 0; round < rounds; ++round) {
+        const datamap::BlockInfo blocks[] = {datamap::kParameterBlock, datamap::kStatusBlock};
+        for (int b = 0; b < 2; ++b) {
             ControllerLink::ReadOptions options;
             options.observe = true;
-            last = LineEvent();
-            const ControllerLink::Read read = link.readBlock(block, options);
-            if (read.outcome != Outcome::Good && read.outcome != Outcome::NoReply
-                && read.outcome != Outcome::BadCrc) {
-                failure = read.outcome == Outcome::NotOpen && !openAtStart ? Cause::NotOpen
-                          : read.outcome == Outcome::Busy                  ? Cause::Busy
-                                                                           : Cause::PortFailed;
-                stopped = true;
-                break;
-            }
-            Reply r;
-            r.block = block.number;
-            r.verdict =
-                last.type == LineEvent::Type::Reply ? frameverdict::classify(last) : frameverdict::Verdict::Silent;
-            r.echo = !read.received.isEmpty() && read.received.startsWith(link.lastRequest());
-            r.bytes = read.reply;
-            r.completeMs = read.completeMs;
-            replies.push_back(r);
+            ControllerLink::Request request = ControllerLink::Request::blockRead(blocks[b], options);
+            request.owner = run.get();
+            request.context = context;
+            const bool roundEnds = b == 1;
+            const bool lastRound = round == rounds - 1;
+            const int number = blocks[b].number;
+            request.answer = [run, conclude, roundEnds, lastRound, number](const ControllerLink::Read &read) {
+                Run &r = *run;
+                if (r.over)
+                    return;
+                if (read.outcome != Outcome::Good && read.outcome != Outcome::NoReply
+                    && read.outcome != Outcome::BadCrc) {
+                    // A port that closes under the diagnosis has failed
+                    // (whoever runs it has found it open).
+                    r.failure = read.outcome == Outcome::Busy ? Cause::Busy : Cause::PortFailed;
+                    conclude(r);
+                    return;
+                }
+                Reply reply;
+                reply.block = number;
+                reply.verdict = read.event.type == LineEvent::Type::Reply ? frameverdict::classify(read.event)
+                                                                          : frameverdict::Verdict::Silent;
+                reply.echo = !read.received.isEmpty() && read.received.startsWith(read.request);
+                reply.bytes = read.reply;
+                reply.completeMs = read.completeMs;
+                r.replies.push_back(reply);
+                // Nothing, or nothing but our own requests or a Modbus
+                // device's replies: more rounds would only say it again.
+                if (roundEnds && (lastRound || std::all_of(r.replies.begin(), r.replies.end(), plain)))
+                    conclude(r);
+            };
+            link.submit(std::move(request));
         }
-        // Nothing, or nothing but our own requests or a Modbus device's
-        // replies: more rounds would only say it again.
-        if (!stopped && std::all_of(replies.begin(), replies.end(), plain))
-            stopped = true;
     }
-    QObject::disconnect(watch);
-    Finding finding = judge(replies);
-    if (failure) {
-        // The port's failure says more than the replies before it.
-        finding.cause = *failure;
-        finding.version = -1;
-    }
-    return finding;
 }
 
 LineDiagnosis::Finding LineDiagnosis::judge(const std::vector<Reply> &replies)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // Why the controller does not answer, told in one sentence with its remedy.
@@ -54,10 +55,11 @@ public:
     static constexpr int kDiagnosisRounds = 3;
     static constexpr int kScanRounds = 1;
 
-    // Runs the sequence `rounds` times on `link`, which must be idle; stops
-    // after a round once the cause is plain (nothing, or nothing but echoes
-    // or swapped CRCs, came).
-    static Finding run(ControllerLink &link, int rounds);
+    // Queues the sequence `rounds` times on `link`, after whatever runs or
+    // waits there; stops after a round once the cause is plain (nothing, or
+    // nothing but echoes or swapped CRCs, came). `done` is told the finding
+    // once, unless `context` is gone by then.
+    static void run(ControllerLink &link, int rounds, QObject *context, std::function<void(const Finding &)> done);
     static Finding judge(const std::vector<Reply> &replies);
 
     // The finding in one sentence with its remedy, and in a few words (for

@@ -55,8 +55,7 @@ void PollCycle::onTimer()
 
 bool PollCycle::lineBusy() const
 {
-    const ControllerLink::State state = m_link.state();
-    return m_tickRunning || (state != ControllerLink::State::Idle && state != ControllerLink::State::Closed);
+    return m_tickRunning || m_link.busy();
 }
 
 void PollCycle::tick()
@@ -64,37 +63,97 @@ void PollCycle::tick()
     if (m_tickRunning)
         return;
     m_tickRunning = true;
+    m_lineLost = false;
     m_reading = PollReading();
-    // Any failure (no port, a port error, a field that overflows) ends the
-    // tick at the point where it happens; what was shown before stays.
-    [this] {
-        if (!readExchange(datamap::kMeasurementBlock, {}))
-            return;
-        if (!readExchange(datamap::kDelayBlock, {}))
-            return;
+    ++m_tickSerial;
+    step(Step::Measurement);
+}
+
+void PollCycle::step(Step next)
+{
+    using Request = ControllerLink::Request;
+    // Each step is queued when the one before has answered, and what it
+    // read is shown before the next read goes out: an exchange asked for
+    // meanwhile (a switch command) goes first. Any failure (no port, a port
+    // error, a field that overflows) ends the tick at the point where it
+    // happens; what was shown before stays.
+    if (next == Step::Corrections && m_correctionsLoaded != 0)
+        next = Step::Status;
+    Request request = Request::pause(std::chrono::milliseconds{200});
+    switch (next) {
+    case Step::Measurement:
+        request = Request::blockRead(datamap::kMeasurementBlock);
+        break;
+    case Step::Delays:
+        request = Request::blockRead(datamap::kDelayBlock);
+        break;
+    case Step::Corrections: {
         ControllerLink::ReadOptions corrections;
         corrections.discardFirst = true;
-        if (m_correctionsLoaded == 0 && !readExchange(datamap::kCorrectionBlock, corrections))
-            return;
-        if (!statusExchange())
-            return;
-        emit readingTaken(m_reading);
-        if (m_link.pause(std::chrono::milliseconds{200}) != ControllerLink::Outcome::Good)
-            return;
-        emit tickCompleted();
-    }();
+        request = Request::blockRead(datamap::kCorrectionBlock, corrections);
+        break;
+    }
+    case Step::Status: {
+        ControllerLink::ReadOptions status;
+        status.discardFirst = true;
+        status.windowBeforeWrite = true;
+        request = Request::blockRead(datamap::kStatusBlock, status);
+        break;
+    }
+    case Step::ClosingPause:
+        break;
+    }
+    const quint64 serial = m_tickSerial;
+    request.owner = this;
+    request.context = this;
+    request.answer = [this, serial, next](const ControllerLink::Read &read) {
+        if (serial != m_tickSerial || !m_tickRunning)
+            return; // the tick ended before
+        switch (next) {
+        case Step::Measurement:
+            if (readExchange(datamap::kMeasurementBlock, read))
+                return step(Step::Delays);
+            break;
+        case Step::Delays:
+            if (readExchange(datamap::kDelayBlock, read))
+                return step(Step::Corrections);
+            break;
+        case Step::Corrections:
+            if (readExchange(datamap::kCorrectionBlock, read))
+                return step(Step::Status);
+            break;
+        case Step::Status:
+            if (statusExchange(read)) {
+                emit readingTaken(m_reading);
+                return step(Step::ClosingPause);
+            }
+            break;
+        case Step::ClosingPause:
+            if (read.outcome == ControllerLink::Outcome::Good)
+                return endTick(true);
+            break;
+        }
+        endTick(false);
+    };
+    m_link.submit(std::move(request));
+}
+
+void PollCycle::endTick(bool completed)
+{
     m_tickRunning = false;
+    if (completed)
+        emit tickCompleted();
     emit tickFinished();
 }
 
-bool PollCycle::readExchange(const datamap::BlockInfo &block, ControllerLink::ReadOptions options)
+bool PollCycle::readExchange(const datamap::BlockInfo &block, const ControllerLink::Read &read)
 {
     using namespace datamap;
     using Outcome = ControllerLink::Outcome;
     // No reply or a bad one shows nothing and the tick goes on; a port that
     // is not there, or anything that stopped the link, ends the tick. A
     // good reply is told before anything else happens.
-    const ControllerLink::Read read = m_link.readBlock(block, options);
+    m_lineLost = read.outcome == Outcome::PortFailed || read.outcome == Outcome::NotOpen;
     if (read.outcome != Outcome::Good)
         return read.outcome == Outcome::NoReply || read.outcome == Outcome::BadCrc;
     const QByteArray &reply = read.reply;
@@ -121,14 +180,11 @@ bool PollCycle::readExchange(const datamap::BlockInfo &block, ControllerLink::Re
     return c.decoded == CorrectionBlock::FieldCount;
 }
 
-bool PollCycle::statusExchange()
+bool PollCycle::statusExchange(const ControllerLink::Read &read)
 {
     using namespace datamap;
     using Outcome = ControllerLink::Outcome;
-    ControllerLink::ReadOptions options;
-    options.discardFirst = true;
-    options.windowBeforeWrite = true;
-    const ControllerLink::Read read = m_link.readBlock(kStatusBlock, options);
+    m_lineLost = read.outcome == Outcome::PortFailed || read.outcome == Outcome::NotOpen;
     if (read.outcome != Outcome::Good)
         return read.outcome == Outcome::NoReply || read.outcome == Outcome::BadCrc;
     const StatusBlock s = decodeStatus(read.reply);

@@ -44,11 +44,14 @@ public:
     void setCorrectionsLoaded(quint8 loaded) { m_correctionsLoaded = loaded ? 1 : 0; }
 
     bool tickRunning() const { return m_tickRunning; }
+    // Whether the last tick ended because the port failed or was not open.
+    bool lineLost() const { return m_lineLost; }
     // Whether the line is taken: a tick runs (also between its exchanges) or
     // any other exchange is under way on the link.
     bool lineBusy() const;
 
-    // One tick, as the timer runs it (public for tests).
+    // Starts one tick, as the timer does (public for tests); tickFinished
+    // tells its end.
     void tick();
 
 signals:
@@ -69,12 +72,17 @@ signals:
 
 private:
     void onTimer();
-    bool readExchange(const datamap::BlockInfo &block, ControllerLink::ReadOptions options);
-    bool statusExchange();
+    bool readExchange(const datamap::BlockInfo &block, const ControllerLink::Read &read);
+    bool statusExchange(const ControllerLink::Read &read);
+    enum class Step { Measurement, Delays, Corrections, Status, ClosingPause };
+    void step(Step next);
+    void endTick(bool completed);
 
     ControllerLink &m_link;
     QTimer m_timer;
     bool m_tickRunning = false;
+    bool m_lineLost = false;
+    quint64 m_tickSerial = 0;
     quint8 m_correctionsLoaded = 0;
     PollReading m_reading;
 };

@@ -17,14 +17,16 @@ SwitchCommands::SwitchCommands(ControllerLink &link, PollCycle &poll, QObject *p
 
 ControllerLink::Outcome SwitchCommands::send(quint16 coil)
 {
+    using Request = ControllerLink::Request;
     m_running = true;
     m_poll.stop();
-    // Drops what is still queued, once a poll request that is going out has left.
-    m_link.discardOutput();
-
-    // Let a poll request that is still on the line finish before the command.
-    const bool aborted = m_link.pause(kPreWait) == ControllerLink::Outcome::Cancelled;
-    const ControllerLink::Outcome outcome = aborted ? ControllerLink::Outcome::Cancelled : m_link.sendCoil(coil);
+    // One sequence, queued after the exchange under way: drop what is still
+    // to be sent once the request going out has left, let a poll request
+    // still on the line finish (1.5 s from now, however long the exchange
+    // under way takes within that), then one attempt of the coil.
+    const ControllerLink::Outcome outcome =
+        m_link.runSequence({Request::dropOutput(), Request::pause(kPreWait, true), Request::coilCommand(coil)})
+            .outcome;
     emit commandOutcome(coil, outcome);
     m_running = false;
     return outcome;

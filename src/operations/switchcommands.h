@@ -18,9 +18,9 @@ public:
     SwitchCommands(ControllerLink &link, PollCycle &poll, QObject *parent = nullptr);
 
     // Stops the poll, drops what is still queued once a request going out
-    // has left, lets a poll request still on the line finish (1.5 s), then
-    // writes the coil. Says commandOutcome before it returns. Cancelled: the
-    // program is ending.
+    // has left, lets a poll request still on the line finish (1.5 s from
+    // the click), then writes the coil. Says commandOutcome before it
+    // returns. Cancelled: the program is ending.
     ControllerLink::Outcome send(quint16 coil);
     // True while send() runs.
     bool running() const { return m_running; }

@@ -30,32 +30,55 @@ int roundUpMs(nanoseconds ns)
 }
 } // namespace
 
-// Marks an exchange as under way for as long as it runs. An exchange that
-// starts while another is under way, and the one it interrupted, both leave
-// the line in a state nobody can vouch for: the next request waits for the
-// line to fall quiet first.
-class ControllerLink::Scope
+ControllerLink::Request ControllerLink::Request::blockRead(const datamap::BlockInfo &block, ReadOptions options)
 {
-public:
-    Scope(ControllerLink &link, Exchange exchange, State state)
-        : m_link(link)
-    {
-        if (!m_link.m_running.empty())
-            m_link.m_lineIrregular = true;
-        m_link.m_running.push_back({exchange, state});
-    }
-    ~Scope()
-    {
-        m_link.m_running.pop_back();
-        if (!m_link.m_running.empty())
-            m_link.m_lineIrregular = true;
-    }
-    Scope(const Scope &) = delete;
-    Scope &operator=(const Scope &) = delete;
+    Request r;
+    r.kind = Kind::BlockRead;
+    r.block = block;
+    r.options = options;
+    return r;
+}
 
-private:
-    ControllerLink &m_link;
-};
+ControllerLink::Request ControllerLink::Request::coilCommand(quint16 coil)
+{
+    Request r;
+    r.kind = Kind::CoilCommand;
+    r.address = coil;
+    return r;
+}
+
+ControllerLink::Request ControllerLink::Request::registerWrite(quint16 reg, quint16 value, int attempts)
+{
+    Request r;
+    r.kind = Kind::RegisterWrite;
+    r.address = reg;
+    r.value = value;
+    r.attempts = std::max(1, attempts);
+    return r;
+}
+
+ControllerLink::Request ControllerLink::Request::pause(milliseconds length, bool fromQueued)
+{
+    Request r;
+    r.kind = Kind::Pause;
+    r.length = length;
+    r.fromQueued = fromQueued;
+    return r;
+}
+
+ControllerLink::Request ControllerLink::Request::echoRest()
+{
+    Request r;
+    r.kind = Kind::EchoRest;
+    return r;
+}
+
+ControllerLink::Request ControllerLink::Request::dropOutput()
+{
+    Request r;
+    r.kind = Kind::DropOutput;
+    return r;
+}
 
 ControllerLink::ControllerLink(SerialPort &port, QObject *parent)
     : QObject(parent)
@@ -65,6 +88,8 @@ ControllerLink::ControllerLink(SerialPort &port, QObject *parent)
     // Children by name, for tools that watch the timing from outside.
     m_replyTimer.setParent(this);
     m_quietTimer.setParent(this);
+    m_lookTimer.setParent(this);
+    m_startTimer.setParent(this);
     // A coarse timer may fire 5% off; the reply windows must hold to the millisecond.
     m_replyTimer.setTimerType(Qt::PreciseTimer);
     m_replyTimer.setSingleShot(true);
@@ -73,50 +98,37 @@ ControllerLink::ControllerLink(SerialPort &port, QObject *parent)
     connect(&m_replyTimer, &QTimer::timeout, this, &ControllerLink::onReplyTimer);
     m_quietTimer.setTimerType(Qt::PreciseTimer);
     m_quietTimer.setSingleShot(true);
-    m_lookTimer.setParent(this);
+    connect(&m_quietTimer, &QTimer::timeout, this, [this] {
+        if (m_step == Step::Quiet)
+            quietStep();
+        else if (m_step == Step::Draining)
+            drainStep();
+    });
     m_lookTimer.setTimerType(Qt::PreciseTimer);
     m_lookTimer.setSingleShot(true);
+    connect(&m_lookTimer, &QTimer::timeout, this, [this] {
+        if (m_step == Step::AwaitingReply)
+            lookAtReply();
+    });
+    m_startTimer.setSingleShot(true);
+    m_startTimer.setInterval(0);
+    connect(&m_startTimer, &QTimer::timeout, this, &ControllerLink::startNext);
+    connect(&m_port, &SerialPort::bytesArrived, this, &ControllerLink::onWake);
+    connect(&m_port, &SerialPort::failed, this, [this] {
+        if (m_step == Step::AwaitingReply)
+            lookAtReply();
+        else
+            onWake();
+    });
 }
 
-ControllerLink::Admission ControllerLink::admission(const std::vector<Running> &running, bool portOpen, Exchange next)
+ControllerLink::~ControllerLink()
 {
-    const bool usesLine = next != Exchange::Pause && next != Exchange::EchoRest;
-    if (usesLine && !portOpen)
-        return Admission::Refuse;
-    if (running.empty())
-        return Admission::Start;
-    // Nothing starts in the pass just before a request is written (or while
-    // the line is being let fall quiet for it): it could only spoil that request.
-    if (running.back().state == State::SendPass)
-        return Admission::Refuse;
-    // One register write at a time: a second one, started from the first's
-    // wait or prompt, would make both fail and could nest without end.
-    if (next == Exchange::RegisterWrite) {
-        for (const Running &r : running) {
-            if (r.exchange == Exchange::RegisterWrite)
-                return Admission::Refuse;
-        }
-    }
-    // Everything else runs to its end inside the wait it interrupts. Output
-    // is discarded only once the request going out has left.
-    return Admission::Nest;
-}
-
-ControllerLink::State ControllerLink::state() const
-{
-    if (!m_running.empty())
-        return m_running.back().state;
-    return m_port.IsOpen() ? State::Idle : State::Closed;
-}
-
-bool ControllerLink::admits(Exchange next) const
-{
-    return !m_aborted && admission(m_running, m_port.IsOpen(), next) != Admission::Refuse;
-}
-
-void ControllerLink::setState(State s)
-{
-    m_running.back().state = s;
+    // Nobody is told: whoever queued is going too.
+    m_replyTimer.stop();
+    m_quietTimer.stop();
+    m_lookTimer.stop();
+    m_startTimer.stop();
 }
 
 void ControllerLink::emitEvent(LineEvent event)
@@ -124,77 +136,563 @@ void ControllerLink::emitEvent(LineEvent event)
     emit lineEvent(event);
 }
 
-void ControllerLink::onReplyTimer()
+void ControllerLink::setStep(Step step)
+{
+    m_step = step;
+    switch (step) {
+    case Step::Idle:
+        m_state = State::Idle;
+        break;
+    case Step::Quiet:
+    case Step::Draining:
+        m_state = State::Sending;
+        break;
+    case Step::AwaitingReply:
+        m_state = State::AwaitingReply;
+        break;
+    case Step::AwaitingEcho:
+        m_state = State::AwaitingEcho;
+        break;
+    case Step::Pausing:
+        m_state = State::Pausing;
+        break;
+    }
+}
+
+// --- the queue ---------------------------------------------------------
+
+void ControllerLink::submit(Request request)
+{
+    Running r;
+    r.request = std::move(request);
+    r.queued.start();
+    m_queue.push_back(std::move(r));
+    scheduleStart();
+}
+
+void ControllerLink::withdraw(const void *owner)
+{
+    bool any = false;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (owner && it->request.owner == owner) {
+            tell(it->request, Read{Outcome::Cancelled, {}, {}, -1, {}, {}});
+            it = m_queue.erase(it);
+            any = true;
+        } else {
+            ++it;
+        }
+    }
+    if (any)
+        scheduleStart();
+}
+
+void ControllerLink::cancel()
 {
     m_replyTimer.stop();
-    m_timeoutElapsed = true;
+    m_quietTimer.stop();
+    m_lookTimer.stop();
+    m_echoWindowOpen = false;
+    if (m_current) {
+        // Whatever the cut exchange left on the line is not vouched for.
+        m_lineIrregular = true;
+        Read cut{Outcome::Cancelled, {}, {}, -1, m_current->frame};
+        tell(m_current->request, cut);
+        m_current.reset();
+    }
+    setStep(Step::Idle);
+    for (Running &r : m_queue)
+        tell(r.request, Read{Outcome::Cancelled, {}, {}, -1, {}, {}});
+    m_queue.clear();
+    if (!m_answersPending.empty())
+        scheduleStart();
+}
+
+void ControllerLink::tell(Request &request, Read read)
+{
+    Pending p;
+    p.answer = std::move(request.answer);
+    p.read = std::move(read);
+    p.hasContext = request.context != nullptr;
+    p.context = request.context;
+    m_answersPending.push_back(std::move(p));
+}
+
+void ControllerLink::scheduleStart()
+{
+    if (!m_startTimer.isActive())
+        m_startTimer.start();
+}
+
+void ControllerLink::startNext()
+{
+    // Answers first, each from the event loop: whoever is told may queue
+    // the next step of its sequence, or show a box.
+    while (!m_answersPending.empty()) {
+        Pending p = std::move(m_answersPending.front());
+        m_answersPending.pop_front();
+        if (p.answer && (!p.hasContext || p.context))
+            p.answer(p.read);
+    }
+    if (m_current || m_queue.empty())
+        return;
+    m_current = std::move(m_queue.front());
+    m_queue.pop_front();
+    begin();
+}
+
+void ControllerLink::finish(Read result)
+{
+    m_lookTimer.stop();
+    m_quietTimer.stop();
+    if (!m_current)
+        return;
+    Running r = std::move(*m_current);
+    m_current.reset();
+    setStep(Step::Idle);
+    if (result.request.isEmpty())
+        result.request = r.frame;
+    tell(r.request, std::move(result));
+    scheduleStart();
+}
+
+void ControllerLink::lost()
+{
+    m_replyTimer.stop();
+    m_echoWindowOpen = false;
+    finish({m_aborted         ? Outcome::Cancelled
+            : m_port.IsOpen() ? Outcome::PortFailed
+                              : Outcome::NotOpen,
+            {},
+            {},
+            -1,
+            {}});
+}
+
+// --- the state machine -------------------------------------------------
+
+void ControllerLink::begin()
+{
+    Running &r = *m_current;
+    const Request &q = r.request;
+    using Kind = Request::Kind;
+    if (q.kind == Kind::BlockRead) {
+        LineEvent starting;
+        starting.type = LineEvent::Type::ReadStarting;
+        starting.block = q.block.number;
+        starting.expected = q.block.replyLength;
+        starting.statusOrder = q.options.windowBeforeWrite;
+        emitEvent(starting);
+        if (!m_current)
+            return;
+    }
+    if (m_aborted) {
+        finish({Outcome::Cancelled, {}, {}, -1, {}});
+        return;
+    }
+    const bool usesLine = q.kind != Kind::Pause && q.kind != Kind::EchoRest;
+    if (usesLine && !m_port.IsOpen()) {
+        finish({Outcome::NotOpen, {}, {}, -1, {}});
+        return;
+    }
+    switch (q.kind) {
+    case Kind::BlockRead:
+        if (q.options.discardFirst && !m_port.DiscardInput()) {
+            lost();
+            return;
+        }
+        r.frame = RequestFrame::blockRead(quint8(q.block.number)).encode();
+        sendStep();
+        return;
+    case Kind::CoilCommand:
+        r.frame = RequestFrame::coilCommand(q.address).encode();
+        sendStep();
+        return;
+    case Kind::RegisterWrite:
+        if (q.value > 32767) {
+            finish({Outcome::OutOfRange, {}, {}, -1, {}});
+            return;
+        }
+        // Built once; every attempt sends these same eight bytes.
+        r.frame = RequestFrame::registerWrite(q.address, q.value).encode();
+        sendStep();
+        return;
+    case Kind::Pause: {
+        qint64 ms = q.length.count();
+        if (q.fromQueued)
+            ms -= r.queued.elapsed();
+        setStep(Step::Pausing);
+        startWindow(milliseconds{std::max<qint64>(0, ms)});
+        return;
+    }
+    case Kind::EchoRest:
+        // The window of the last confirmed echo may still run; whatever
+        // started the reply timer since has closed it.
+        if (m_echoWindowOpen && m_replyTimer.isActive()) {
+            setStep(Step::Pausing);
+            return;
+        }
+        finish({Outcome::Good, {}, {}, -1, {}});
+        return;
+    case Kind::DropOutput:
+        setStep(Step::Draining);
+        r.quietSince.start();
+        drainStep();
+        return;
+    }
 }
 
 void ControllerLink::startWindow(milliseconds window)
 {
+    m_echoWindowOpen = false;
     m_replyTimer.stop();
     m_replyTimer.setInterval(window);
     m_replyTimer.start();
-    m_timeoutElapsed = false;
 }
 
-bool ControllerLink::waitWindow()
+void ControllerLink::sendStep()
 {
-    // The only wait: blocks in the event dispatcher until the reply timer
-    // ticks (the arrival of bytes wakes it too), running whatever handlers
-    // fall due meanwhile.
-    while (!m_timeoutElapsed && !m_aborted) {
-        // Every wait needs its deadline armed, or the dispatcher would block
-        // for ever. A nested exchange always leaves the timer running or the
-        // flag set; this only guards against a window nobody will close.
-        if (!m_replyTimer.isActive()) {
-            m_timeoutElapsed = true;
-            break;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Nothing else runs until the request is out.
+    Running &r = *m_current;
+    setStep(Step::Quiet);
+    m_replyTimer.stop();
+    m_echoWindowOpen = false;
+    const qint64 waiting = m_port.BytesWaiting();
+    if (waiting < 0) {
+        lost();
+        return;
     }
-    return !m_aborted;
-}
-
-bool ControllerLink::waitWindowTimed(int length, Arrival &arrival)
-{
-    // The same wait, noting when the reply's bytes came. The count of bytes
-    // in is looked at when the wait wakes (asking arms the port's wake-up for
-    // the next arrival); once part of a reply is in, not again until the
-    // rest would be in at the line's rate, so a reply paced byte by byte
-    // costs a few wake-ups, not one a byte. Bytes beyond the reply's length
-    // are timed too: they make a reply too long.
-    m_lookTimer.stop();
-    while (!m_timeoutElapsed && !m_aborted) {
-        if (!m_replyTimer.isActive()) {
-            m_timeoutElapsed = true;
-            break;
-        }
-        if (!m_lookTimer.isActive()) {
-            const qint64 waiting = m_port.BytesWaiting();
-            if (waiting < 0)
-                break; // the port failed: taking the reply tells
-            if (waiting > arrival.count) {
-                arrival.count = int(waiting);
-                arrival.lastMs = m_sinceRequest.elapsed();
-                if (waiting >= length && arrival.completeMs < 0)
-                    arrival.completeMs = arrival.lastMs;
-            }
-            if (waiting > 0 && waiting < length)
-                m_lookTimer.start(std::max(1, roundUpMs(kByteTime * (length - waiting))));
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // What is dropped until the line is quiet is one frame, however it
+    // trickles in.
+    r.dropped.clear();
+    if (waiting > 0)
+        dropLeftover(&r.dropped); // input found waiting: the line may not be quiet yet
+    if (!m_lineIrregular) {
+        afterQuiet();
+        return;
     }
-    m_lookTimer.stop();
-    return !m_aborted;
+    // Whatever comes in meanwhile belongs to an earlier frame and is
+    // dropped. A request of ours still going out keeps the line busy too.
+    r.quietSince.start();
+    r.lastByteNs = 0;
+    if (m_sinceRequest.isValid())
+        r.lastByteNs = std::max<qint64>(0, kRequestLineTime.count() - m_sinceRequest.nsecsElapsed());
+    quietStep();
 }
 
-bool ControllerLink::onePass()
+void ControllerLink::quietStep()
 {
-    // The only single event pass. User input waits for the next turn of a
-    // wait; timers and the port's notifications are handled.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return !m_aborted;
+    Running &r = *m_current;
+    const qint64 waiting = m_port.BytesWaiting();
+    if (waiting < 0) {
+        const QByteArray dropped = r.dropped;
+        reportLeftover(dropped);
+        if (m_current)
+            lost();
+        return;
+    }
+    if (waiting > 0) {
+        dropLeftover(&r.dropped);
+        r.lastByteNs = r.quietSince.nsecsElapsed();
+    }
+    const qint64 now = r.quietSince.nsecsElapsed();
+    const qint64 quietUntil = std::min<qint64>(r.lastByteNs + kFrameGap.count(), kQuietLimit.count());
+    if (now >= quietUntil) {
+        m_quietTimer.stop();
+        m_lineIrregular = false;
+        afterQuiet();
+        return;
+    }
+    m_quietTimer.start(std::max(1, roundUpMs(nanoseconds{quietUntil - now})));
+}
+
+void ControllerLink::afterQuiet()
+{
+    Running &r = *m_current;
+    const QByteArray dropped = r.dropped;
+    r.dropped.clear();
+    reportLeftover(dropped);
+    if (!m_current)
+        return;
+    if (!m_port.DiscardInput()) {
+        lost();
+        return;
+    }
+    writeFrame();
+}
+
+void ControllerLink::writeFrame()
+{
+    Running &r = *m_current;
+    const bool read = r.request.kind == Request::Kind::BlockRead;
+    if (read && r.request.options.windowBeforeWrite)
+        startWindow(r.request.block.window);
+
+    m_lastRequest = r.frame;
+    LineEvent e;
+    e.type = LineEvent::Type::RequestGoingOut;
+    e.bytes = r.frame;
+    e.expected = RequestFrame::kSize;
+    if (read)
+        e.block = quint8(r.frame[3]);
+    m_sinceRequest.start();
+    emitEvent(e);
+    if (!m_current)
+        return;
+    if (!m_port.Write(r.frame)) {
+        lost();
+        return;
+    }
+    emit requestWritten(r.frame);
+    if (!m_current)
+        return; // cancelled by whoever watched the request go out
+
+    if (read) {
+        if (!r.request.options.windowBeforeWrite)
+            startWindow(r.request.block.window);
+        setStep(Step::AwaitingReply);
+        r.count = 0;
+        r.lastMs = -1;
+        r.completeMs = -1;
+        m_lookTimer.stop();
+        lookAtReply();
+        return;
+    }
+    startWindow(kEchoWindow);
+    setStep(Step::AwaitingEcho);
+    r.seen = 0;
+    r.echo = LineEvent();
+    r.echo.type = LineEvent::Type::Echo;
+    r.echo.expected = RequestFrame::kSize;
+    lookAtEcho();
+}
+
+void ControllerLink::onWake()
+{
+    switch (m_step) {
+    case Step::Quiet:
+        quietStep();
+        break;
+    case Step::AwaitingReply:
+        // Once part of a reply is in, not again until the rest would be in
+        // at the line's rate: a reply paced byte by byte costs a few looks,
+        // not one a byte.
+        if (!m_lookTimer.isActive())
+            lookAtReply();
+        break;
+    case Step::AwaitingEcho:
+        lookAtEcho();
+        break;
+    default:
+        break;
+    }
+}
+
+void ControllerLink::lookAtReply()
+{
+    // Notes when the reply's bytes came. Bytes beyond the reply's length are
+    // timed too: they make a reply too long.
+    Running &r = *m_current;
+    const int length = r.request.block.replyLength;
+    const qint64 waiting = m_port.BytesWaiting();
+    if (waiting < 0) {
+        closeReadWindow(); // the port failed: taking the reply tells
+        return;
+    }
+    if (waiting > r.count) {
+        r.count = int(waiting);
+        r.lastMs = m_sinceRequest.elapsed();
+        if (waiting >= length && r.completeMs < 0)
+            r.completeMs = r.lastMs;
+    }
+    if (waiting > 0 && waiting < length)
+        m_lookTimer.start(std::max(1, roundUpMs(kByteTime * (length - waiting))));
+}
+
+void ControllerLink::onReplyTimer()
+{
+    switch (m_step) {
+    case Step::AwaitingReply:
+        closeReadWindow();
+        break;
+    case Step::AwaitingEcho:
+        closeEchoWindow();
+        break;
+    case Step::Pausing:
+        m_echoWindowOpen = false;
+        finish({Outcome::Good, {}, {}, -1, {}});
+        break;
+    default:
+        m_echoWindowOpen = false; // the rest of a confirmed echo's window is over
+        break;
+    }
+}
+
+void ControllerLink::closeReadWindow()
+{
+    m_lookTimer.stop();
+    m_replyTimer.stop();
+    Running &r = *m_current;
+    const datamap::BlockInfo block = r.request.block;
+    const ReadOptions options = r.request.options;
+
+    LineEvent closed;
+    closed.type = LineEvent::Type::WindowClosed;
+    closed.block = block.number;
+    closed.statusOrder = options.windowBeforeWrite;
+    emitEvent(closed);
+    if (!m_current)
+        return;
+
+    Read read;
+    qint64 waiting = 0;
+    read.outcome = takeReply(m_port, block.replyLength, read.reply, &waiting);
+    if (read.outcome == Outcome::PortFailed) {
+        lost();
+        return;
+    }
+    if (waiting > r.count) {
+        // In with the window's last turn.
+        r.count = int(waiting);
+        r.lastMs = m_sinceRequest.elapsed();
+        if (waiting >= block.replyLength && r.completeMs < 0)
+            r.completeMs = r.lastMs;
+    }
+    read.completeMs = r.completeMs;
+    if (options.observe) {
+        if (read.outcome == Outcome::NoReply && waiting > 0)
+            read.reply = m_port.ReadAll();
+        read.received = read.reply;
+    }
+    LineEvent reply;
+    reply.type = LineEvent::Type::Reply;
+    reply.block = block.number;
+    reply.expected = block.replyLength;
+    reply.received = int(waiting);
+    reply.statusOrder = options.windowBeforeWrite;
+    reply.bytes = read.reply;
+    reply.sinceRequestMs = waiting <= 0 ? -1 : r.lastMs;
+    reply.verdict = read.outcome == Outcome::Good     ? LineEvent::Verdict::Good
+                    : read.outcome == Outcome::BadCrc ? LineEvent::Verdict::BadCrc
+                                                      : LineEvent::Verdict::WrongLength;
+    emitEvent(reply);
+    if (!m_current)
+        return;
+    read.event = reply;
+    if (read.outcome != Outcome::Good && waiting > 0)
+        m_lineIrregular = true; // bytes that made no reply: the line may still be busy
+    if (read.outcome != Outcome::Good)
+        read.reply.clear();
+    finish(read);
+}
+
+void ControllerLink::lookAtEcho()
+{
+    Running &r = *m_current;
+    for (;;) {
+        const qint64 waiting = m_port.BytesWaiting();
+        if (waiting < 0) {
+            lost(); // the port failed during the wait
+            return;
+        }
+        r.echo.received = int(waiting);
+        if (waiting > r.seen) {
+            r.seen = int(waiting);
+            r.echo.sinceRequestMs = m_sinceRequest.elapsed();
+        }
+        if (waiting > 0 && waiting < RequestFrame::kSize
+            && m_sinceRequest.nsecsElapsed() < kRequestLineTime.count()) {
+            // In before the request itself was out: the tail of an earlier
+            // frame (a stray byte after the last echo), not an answer to this.
+            dropLeftover();
+            if (!m_current)
+                return;
+            r.seen = 0;
+            r.echo.sinceRequestMs = -1;
+            continue;
+        }
+        break;
+    }
+    if (r.echo.received != RequestFrame::kSize)
+        return;
+    const QByteArray got = m_port.ReadAll();
+    r.echo.bytes = got;
+    for (int i = 0; i < RequestFrame::kSize; ++i) {
+        if (i >= got.size() || got[i] != r.frame[i]) {
+            // Fails at once; the reply timer keeps running.
+            r.echo.verdict = LineEvent::Verdict::EchoDiffers;
+            r.echo.differsAt = i;
+            emitEvent(r.echo);
+            m_lineIrregular = true;
+            echoFailed(Outcome::WrongEcho);
+            return;
+        }
+    }
+    m_port.ReadAll();
+    r.echo.verdict = LineEvent::Verdict::Good;
+    emitEvent(r.echo);
+    // A confirmed write ends its attempt early while its window goes on.
+    m_echoWindowOpen = true;
+    finish({Outcome::Good, {}, {}, -1, {}});
+}
+
+void ControllerLink::closeEchoWindow()
+{
+    // An echo completed in the very turn in which the window closed counts
+    // as none; whatever is waiting is dropped.
+    Running &r = *m_current;
+    const QByteArray rest = m_port.ReadAll();
+    r.echo.verdict = LineEvent::Verdict::NoEcho;
+    r.echo.bytes = rest;
+    r.echo.received = int(rest.size());
+    if (rest.size() > r.seen)
+        r.echo.sinceRequestMs = m_sinceRequest.elapsed();
+    else if (rest.isEmpty())
+        r.echo.sinceRequestMs = -1;
+    m_lineIrregular = true;
+    emitEvent(r.echo);
+    echoFailed(Outcome::NoReply);
+}
+
+void ControllerLink::echoFailed(Outcome outcome)
+{
+    Running &r = *m_current;
+    if (r.request.kind == Request::Kind::RegisterWrite && ++r.attempt < r.request.attempts) {
+        // Another attempt, once the line has fallen quiet.
+        if (!m_port.IsOpen()) {
+            finish({Outcome::NotOpen, {}, {}, -1, {}});
+            return;
+        }
+        sendStep();
+        return;
+    }
+    finish({outcome, {}, {}, -1, {}});
+}
+
+void ControllerLink::drainStep()
+{
+    // The port hands a request to the driver at once; it is on the line for
+    // its eight byte times after that, and one byte time more lets a driver
+    // or a device server that is a moment late get its last byte out. Where
+    // the port can tell what it still holds, that must be gone too. Bounded,
+    // so a port that never drains cannot stall the tool.
+    Running &r = *m_current;
+    const int left = msUntilOutputLeft();
+    if (left > 0 && r.quietSince.nsecsElapsed() < kQuietLimit.count()) {
+        m_quietTimer.start(left);
+        return;
+    }
+    m_quietTimer.stop();
+    finish({m_port.DiscardOutput() ? Outcome::Good : Outcome::PortFailed, {}, {}, -1, {}});
+}
+
+int ControllerLink::msUntilOutputLeft()
+{
+    if (!m_sinceRequest.isValid())
+        return 0;
+    const qint64 left = (kRequestLineTime + kByteTime).count() - m_sinceRequest.nsecsElapsed();
+    if (left <= 0 && m_port.outputPending() <= 0)
+        return 0;
+    return std::max(1, roundUpMs(nanoseconds{std::max<qint64>(left, 0)}));
 }
 
 void ControllerLink::dropLeftover(QByteArray *gathered)
@@ -202,7 +700,6 @@ void ControllerLink::dropLeftover(QByteArray *gathered)
     const QByteArray bytes = m_port.ReadAll();
     if (bytes.isEmpty())
         return;
-    m_seenSinceRequest += int(bytes.size());
     m_lineIrregular = true;
     if (gathered) {
         *gathered += bytes; // one frame, reported once the line is quiet
@@ -220,92 +717,6 @@ void ControllerLink::reportLeftover(const QByteArray &bytes)
     e.bytes = bytes;
     e.received = int(bytes.size());
     emitEvent(e);
-}
-
-bool ControllerLink::waitForQuietLine(QByteArray &dropped)
-{
-    // Whatever comes in meanwhile belongs to an earlier frame and is dropped.
-    // A request of ours still going out keeps the line busy too, and so does
-    // the answer that the exchange this one interrupts is waiting for, until
-    // as many bytes as it asked for have come (a reply paced by a busy device
-    // server or simulator may pause longer than the frame gap).
-    QElapsedTimer since;
-    since.start();
-    qint64 lastByteNs = 0;
-    if (m_sinceRequest.isValid())
-        lastByteNs = std::max<qint64>(0, kRequestLineTime.count() - m_sinceRequest.nsecsElapsed());
-    int expecting = 0;
-    if (m_running.size() >= 2) {
-        const Running &interrupted = m_running[m_running.size() - 2];
-        if (interrupted.state == State::AwaitingReply || interrupted.state == State::AwaitingEcho)
-            expecting = interrupted.expecting;
-    }
-    for (;;) {
-        const qint64 waiting = m_port.BytesWaiting();
-        if (waiting < 0)
-            return false;
-        if (waiting > 0) {
-            dropLeftover(&dropped);
-            lastByteNs = since.nsecsElapsed();
-        }
-        const qint64 now = since.nsecsElapsed();
-        const bool answerIn = m_seenSinceRequest >= expecting;
-        const qint64 quietUntil =
-            std::min<qint64>(answerIn ? lastByteNs + kFrameGap.count() : kQuietLimit.count(), kQuietLimit.count());
-        if (now >= quietUntil)
-            break;
-        m_quietTimer.start(std::max(1, roundUpMs(nanoseconds{quietUntil - now})));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-        if (m_aborted) {
-            m_quietTimer.stop();
-            return false;
-        }
-    }
-    m_quietTimer.stop();
-    m_lineIrregular = false;
-    return true;
-}
-
-bool ControllerLink::prepareSend()
-{
-    // The state is SendPass: no other exchange starts until the request is out.
-    m_replyTimer.stop();
-    const qint64 waiting = m_port.BytesWaiting();
-    if (waiting < 0)
-        return false;
-    // What is dropped until the line is quiet is one frame, however it
-    // trickles in.
-    QByteArray dropped;
-    if (waiting > 0)
-        dropLeftover(&dropped); // input found waiting: the line may not be quiet yet
-    const bool quiet = !m_lineIrregular || waitForQuietLine(dropped);
-    reportLeftover(dropped);
-    if (!quiet)
-        return false;
-    if (!m_port.DiscardInput())
-        return false;
-    return onePass();
-}
-
-bool ControllerLink::writeRequest(const QByteArray &bytes)
-{
-    m_lastRequest = bytes;
-    LineEvent e;
-    e.type = LineEvent::Type::RequestGoingOut;
-    e.bytes = bytes;
-    e.expected = RequestFrame::kSize;
-    if (!m_running.empty() && m_running.back().exchange == Exchange::BlockRead)
-        e.block = quint8(bytes[3]);
-    m_sinceRequest.start();
-    m_seenSinceRequest = 0;
-    ++m_requestsWritten;
-    emitEvent(e);
-    if (!m_port.Write(bytes)) {
-        m_timeoutElapsed = true;
-        return false;
-    }
-    emit requestWritten(bytes);
-    return true;
 }
 
 ControllerLink::Outcome ControllerLink::takeReply(SerialPort &port, int length, QByteArray &bytes, qint64 *waitingOut)
@@ -326,189 +737,41 @@ ControllerLink::Outcome ControllerLink::takeReply(SerialPort &port, int length, 
     return crc::replyGood(bytes) ? Outcome::Good : Outcome::BadCrc;
 }
 
-ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, ReadOptions options)
+// --- temporary synchronous forms ---------------------------------------
+
+ControllerLink::Read ControllerLink::runNow(Request request)
 {
-    LineEvent starting;
-    starting.type = LineEvent::Type::ReadStarting;
-    starting.block = block.number;
-    starting.expected = block.replyLength;
-    starting.statusOrder = options.windowBeforeWrite;
-    emitEvent(starting);
-
-    Read read;
-    if (m_aborted)
-        return {Outcome::Cancelled, {}, {}, -1};
-    if (admission(m_running, m_port.IsOpen(), Exchange::BlockRead) == Admission::Refuse)
-        return {m_port.IsOpen() ? Outcome::Busy : Outcome::NotOpen, {}, {}, -1};
-    const auto lost = [this] {
-        m_timeoutElapsed = true;
-        return Read{m_aborted         ? Outcome::Cancelled
-                    : m_port.IsOpen() ? Outcome::PortFailed
-                                      : Outcome::NotOpen,
-                    {},
-                    {},
-                    -1};
+    bool done = false;
+    Read out;
+    request.answer = [&done, &out](const Read &read) {
+        out = read;
+        done = true;
     };
-
-    Scope scope(*this, Exchange::BlockRead, State::SendPass);
-    if (options.discardFirst && !m_port.DiscardInput())
-        return lost();
-    const QByteArray request = RequestFrame::blockRead(quint8(block.number)).encode();
-    if (!prepareSend())
-        return lost();
-    if (options.windowBeforeWrite)
-        startWindow(block.window);
-    if (!writeRequest(request))
-        return lost();
-    if (!options.windowBeforeWrite)
-        startWindow(block.window);
-    setState(State::AwaitingReply);
-    m_running.back().expecting = block.replyLength;
-    const quint64 ours = m_requestsWritten;
-    Arrival arrival;
-    if (!waitWindowTimed(block.replyLength, arrival))
-        return {Outcome::Cancelled, {}, {}, -1};
-    // Another exchange sent a request while this one waited: the clock and
-    // the bytes since are that exchange's.
-    const bool displaced = m_requestsWritten != ours;
-
-    LineEvent closed;
-    closed.type = LineEvent::Type::WindowClosed;
-    closed.block = block.number;
-    closed.statusOrder = options.windowBeforeWrite;
-    emitEvent(closed);
-
-    qint64 waiting = 0;
-    read.outcome = takeReply(m_port, block.replyLength, read.reply, &waiting);
-    if (read.outcome == Outcome::PortFailed)
-        return lost();
-    if (!displaced && waiting > arrival.count) {
-        // In with the window's last turn.
-        arrival.count = int(waiting);
-        arrival.lastMs = m_sinceRequest.elapsed();
-        if (waiting >= block.replyLength && arrival.completeMs < 0)
-            arrival.completeMs = arrival.lastMs;
-    }
-    read.completeMs = displaced ? -1 : arrival.completeMs;
-    if (options.observe) {
-        if (read.outcome == Outcome::NoReply && waiting > 0) {
-            read.reply = m_port.ReadAll();
-            m_seenSinceRequest += int(read.reply.size());
-        }
-        read.received = read.reply;
-    }
-    LineEvent reply;
-    reply.type = LineEvent::Type::Reply;
-    reply.block = block.number;
-    reply.expected = block.replyLength;
-    reply.received = int(waiting);
-    reply.statusOrder = options.windowBeforeWrite;
-    reply.bytes = read.reply;
-    reply.displaced = displaced;
-    reply.sinceRequestMs = displaced || waiting <= 0 ? -1 : arrival.lastMs;
-    reply.verdict = read.outcome == Outcome::Good     ? LineEvent::Verdict::Good
-                    : read.outcome == Outcome::BadCrc ? LineEvent::Verdict::BadCrc
-                                                      : LineEvent::Verdict::WrongLength;
-    emitEvent(reply);
-    if (read.outcome != Outcome::Good && waiting > 0)
-        m_lineIrregular = true; // bytes that made no reply: the line may still be busy
-    if (read.outcome != Outcome::Good)
-        read.reply.clear();
-    return read;
+    submit(std::move(request));
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return out;
 }
 
-ControllerLink::Outcome ControllerLink::echoAttempt(const QByteArray &request)
+ControllerLink::Read ControllerLink::runSequence(std::vector<Request> requests)
 {
-    const auto lost = [this] {
-        m_timeoutElapsed = true;
-        return m_aborted ? Outcome::Cancelled : m_port.IsOpen() ? Outcome::PortFailed : Outcome::NotOpen;
-    };
-    setState(State::SendPass);
-    if (!prepareSend())
-        return lost();
-    if (!writeRequest(request))
-        return lost();
-    startWindow(kEchoWindow);
-    setState(State::AwaitingEcho);
-    m_running.back().expecting = RequestFrame::kSize;
+    if (requests.empty())
+        return {};
+    Request last = std::move(requests.back());
+    requests.pop_back();
+    for (Request &r : requests)
+        submit(std::move(r));
+    return runNow(std::move(last));
+}
 
-    Outcome outcome = Outcome::NoReply;
-    LineEvent echo;
-    echo.type = LineEvent::Type::Echo;
-    echo.expected = RequestFrame::kSize;
-    int seen = 0;
-    while (!m_timeoutElapsed) {
-        if (m_aborted)
-            return Outcome::Cancelled;
-        const qint64 waiting = m_port.BytesWaiting();
-        if (waiting < 0)
-            return lost(); // the port failed during the wait
-        echo.received = int(waiting);
-        if (waiting > seen) {
-            seen = int(waiting);
-            echo.sinceRequestMs = m_sinceRequest.elapsed();
-        }
-        if (waiting > 0 && waiting < RequestFrame::kSize
-            && m_sinceRequest.nsecsElapsed() < kRequestLineTime.count()) {
-            // In before the request itself was out: the tail of an earlier
-            // frame (a stray byte after the last echo), not an answer to this.
-            dropLeftover();
-            seen = 0;
-            echo.sinceRequestMs = -1;
-            continue;
-        }
-        if (waiting == RequestFrame::kSize) {
-            const QByteArray got = m_port.ReadAll();
-            echo.bytes = got;
-            for (int i = 0; i < RequestFrame::kSize; ++i) {
-                if (i >= got.size() || got[i] != request[i]) {
-                    // Fails at once; the reply timer keeps running.
-                    echo.verdict = LineEvent::Verdict::EchoDiffers;
-                    echo.differsAt = i;
-                    emitEvent(echo);
-                    m_lineIrregular = true;
-                    return Outcome::WrongEcho;
-                }
-            }
-            outcome = Outcome::Good;
-            break;
-        }
-        if (!m_replyTimer.isActive()) {
-            m_timeoutElapsed = true;
-            break;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    // An echo completed in the very turn in which the window closed counts
-    // as none; whatever is waiting is dropped.
-    const QByteArray rest = m_port.ReadAll();
-    if (outcome == Outcome::Good) {
-        echo.verdict = LineEvent::Verdict::Good;
-    } else {
-        echo.verdict = LineEvent::Verdict::NoEcho;
-        echo.bytes = rest;
-        echo.received = int(rest.size());
-        if (rest.size() > seen)
-            echo.sinceRequestMs = m_sinceRequest.elapsed();
-        else if (rest.isEmpty())
-            echo.sinceRequestMs = -1;
-        m_lineIrregular = true;
-    }
-    emitEvent(echo);
-    return m_aborted ? Outcome::Cancelled : outcome;
+ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, ReadOptions options)
+{
+    return runNow(Request::blockRead(block, options));
 }
 
 ControllerLink::Outcome ControllerLink::sendCoil(quint16 coil)
 {
-    if (m_aborted)
-        return Outcome::Cancelled;
-    if (admission(m_running, m_port.IsOpen(), Exchange::CoilCommand) == Admission::Refuse)
-        return m_port.IsOpen() ? Outcome::Busy : Outcome::NotOpen;
-    Scope scope(*this, Exchange::CoilCommand, State::SendPass);
-    // The command lets pending events run once before its attempt.
-    if (!onePass())
-        return Outcome::Cancelled;
-    return echoAttempt(RequestFrame::coilCommand(coil).encode());
+    return runNow(Request::coilCommand(coil)).outcome;
 }
 
 ControllerLink::Outcome ControllerLink::writeRegister(const QString &text, quint16 reg)
@@ -518,100 +781,58 @@ ControllerLink::Outcome ControllerLink::writeRegister(const QString &text, quint
     const auto value = datamap::registerValueFromText(text);
     if (!value)
         return Outcome::OutOfRange;
-    if (admission(m_running, m_port.IsOpen(), Exchange::RegisterWrite) == Admission::Refuse)
-        return m_port.IsOpen() ? Outcome::Busy : Outcome::NotOpen;
-
-    // Built once; every attempt sends these same eight bytes.
-    const QByteArray request = RequestFrame::registerWrite(reg, *value).encode();
-    Scope scope(*this, Exchange::RegisterWrite, State::SendPass);
+    ++m_writesUnderWay;
+    Outcome outcome = Outcome::Cancelled;
     for (;;) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!m_port.IsOpen())
-                return Outcome::NotOpen;
-            const Outcome outcome = echoAttempt(request);
-            switch (outcome) {
-            case Outcome::Good:
-            case Outcome::Cancelled:
-            case Outcome::NotOpen:
-            case Outcome::PortFailed:
-                return outcome;
-            default:
-                break; // another attempt, once the line has fallen quiet
-            }
+        outcome = runNow(Request::registerWrite(reg, quint16(*value))).outcome;
+        if (outcome != Outcome::NoReply && outcome != Outcome::WrongEcho)
+            break;
+        if (!m_port.IsOpen()) {
+            outcome = Outcome::NotOpen;
+            break;
         }
-        if (!m_port.IsOpen())
-            return Outcome::NotOpen;
-        setState(State::Prompting);
         const bool retry = m_writeFailPrompt && m_writeFailPrompt();
-        if (m_aborted)
-            return Outcome::Cancelled;
-        if (!retry) {
-            m_port.DiscardInput();
-            return Outcome::Cancelled;
+        if (m_aborted || !retry) {
+            if (!m_aborted)
+                m_port.DiscardInput();
+            outcome = Outcome::Cancelled;
+            break;
         }
     }
+    --m_writesUnderWay;
+    return outcome;
 }
 
 ControllerLink::Outcome ControllerLink::pause(milliseconds length)
 {
-    if (m_aborted)
-        return Outcome::Cancelled;
-    if (admission(m_running, m_port.IsOpen(), Exchange::Pause) == Admission::Refuse)
-        return Outcome::Busy;
-    Scope scope(*this, Exchange::Pause, State::Pausing);
-    startWindow(length);
-    return waitWindow() ? Outcome::Good : Outcome::Cancelled;
+    return runNow(Request::pause(length)).outcome;
 }
 
 ControllerLink::Outcome ControllerLink::finishEchoWindow()
 {
-    if (m_aborted)
-        return Outcome::Cancelled;
-    if (admission(m_running, m_port.IsOpen(), Exchange::EchoRest) == Admission::Refuse)
-        return Outcome::Busy;
-    Scope scope(*this, Exchange::EchoRest, State::Pausing);
-    // The window of the last confirmed echo is still running, unless a
-    // nested exchange has closed it; then this returns at once.
-    m_timeoutElapsed = false;
-    return waitWindow() ? Outcome::Good : Outcome::Cancelled;
-}
-
-void ControllerLink::waitForOutput()
-{
-    // The port hands a request to the driver at once; it is on the line for
-    // its eight byte times after that, and one byte time more lets a driver
-    // or a device server that is a moment late get its last byte out. Where
-    // the port can tell what it still holds, that must be gone too. Bounded,
-    // so a port that never drains cannot stall the tool.
-    if (!m_sinceRequest.isValid())
-        return;
-    QElapsedTimer since;
-    since.start();
-    for (;;) {
-        const qint64 left = (kRequestLineTime + kByteTime).count() - m_sinceRequest.nsecsElapsed();
-        if ((left <= 0 && m_port.outputPending() <= 0) || m_aborted || since.nsecsElapsed() >= kQuietLimit.count())
-            break;
-        m_quietTimer.start(std::max(1, roundUpMs(nanoseconds{std::max<qint64>(left, 0)})));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    }
-    m_quietTimer.stop();
+    return runNow(Request::echoRest()).outcome;
 }
 
 ControllerLink::Outcome ControllerLink::discardOutput()
 {
-    if (m_aborted)
-        return Outcome::Cancelled;
-    if (admission(m_running, m_port.IsOpen(), Exchange::DiscardOutput) == Admission::Refuse)
-        return m_port.IsOpen() ? Outcome::Busy : Outcome::NotOpen;
-    Scope scope(*this, Exchange::DiscardOutput, State::SendPass);
-    waitForOutput();
-    return m_port.DiscardOutput() ? Outcome::Good : Outcome::PortFailed;
+    return runNow(Request::dropOutput()).outcome;
+}
+
+void ControllerLink::waitForOutput()
+{
+    QElapsedTimer since;
+    since.start();
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (msUntilOutputLeft() > 0 && since.nsecsElapsed() < kQuietLimit.count()) {
+        wake.start(msUntilOutputLeft());
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 void ControllerLink::abort()
 {
     m_aborted = true;
-    m_replyTimer.stop();
-    m_quietTimer.stop();
-    m_timeoutElapsed = true;
+    cancel();
 }

@@ -7,24 +7,28 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class SerialPort;
 
-// The conversation with the controller. Callers ask for whole exchanges (a
-// block read, a coil command, a register write, a timed pause) and get an
-// outcome back; the request bytes, the reply timer and its flag, and the
-// port's input stay in here.
+// The conversation with the controller. Callers queue whole exchanges (a
+// block read, a coil command, a register write, a timed pause, dropping
+// what is still to be sent) and each answers once with its outcome; the
+// request bytes, the reply timer and the port's input stay in here.
 //
-// Everything runs on the user-interface thread. A wait handles events, so the
-// window stays live and other handlers may run nested inside it; which
-// exchange may start while another one is under way is decided by one table
-// (admission()).
+// The exchanges run one at a time, each started from Idle, in the order they
+// were queued. One state machine (Idle, Sending, AwaitingReply, AwaitingEcho,
+// Pausing) is driven by the port's signals and the reply timer; nothing in
+// here waits, so an exchange asked for while another one runs is queued
+// after it and spoils nothing.
 class ControllerLink : public QObject
 {
     Q_OBJECT
@@ -40,25 +44,12 @@ public:
         PortFailed, // the port failed during the exchange
         NotOpen,    // no port is open
         Busy,       // refused: another exchange may not be joined now
-        Cancelled,  // the user gave up a write, or the link was aborted
+        Cancelled,  // the user gave up a write, or the queue was cancelled
         OutOfRange, // the value of a register write lies outside 0..32767
     };
 
-    // What the link is doing, seen from the innermost exchange under way.
-    enum class State { Closed, Idle, SendPass, AwaitingReply, AwaitingEcho, Pausing, Prompting };
-    enum class Exchange { BlockRead, CoilCommand, RegisterWrite, Pause, EchoRest, DiscardOutput };
-    enum class Admission { Start, Nest, Refuse };
-
-    // Which exchange may start while others are under way: `running` lists
-    // the exchanges under way with their states, outermost first (empty when
-    // the link is idle). The one table of the link's rules.
-    struct Running
-    {
-        Exchange exchange;
-        State state;
-        int expecting = 0; // bytes of the answer its request asks for (reply or echo)
-    };
-    static Admission admission(const std::vector<Running> &running, bool portOpen, Exchange next);
+    // What the link is doing with the exchange under way.
+    enum class State { Idle, Sending, AwaitingReply, AwaitingEcho, Pausing };
 
     // The two ways the poll's reads differ from a plain block read.
     struct ReadOptions
@@ -76,6 +67,8 @@ public:
         // is the same.
         bool observe = false;
     };
+
+    // What an exchange answers.
     struct Read
     {
         Outcome outcome = Outcome::NoReply;
@@ -86,45 +79,85 @@ public:
         // event's sinceRequestMs gives them for a reply of that length.
         QByteArray received;
         qint64 completeMs = -1;
+        // The eight bytes this exchange sent last (empty: none went out).
+        QByteArray request;
+        // A block read's reply event, as the link told it (type Reply), when
+        // its window closed.
+        LineEvent event{};
+    };
+    using Answer = std::function<void(const Read &)>;
+
+    // One whole exchange, as queued.
+    struct Request
+    {
+        enum class Kind {
+            BlockRead,     // the read request of `block`, its whole reply window
+            CoilCommand,   // one attempt of coil `address` (value 0x0001)
+            RegisterWrite, // `value` into register `address`: up to `attempts` attempts
+            Pause,         // `length` on the reply timer
+            EchoRest,      // what is left of the last confirmed echo's window
+            DropOutput,    // drops what is unsent once the request going out has left
+        };
+        Kind kind = Kind::Pause;
+        datamap::BlockInfo block{};
+        ReadOptions options;
+        quint16 address = 0;
+        quint16 value = 0;
+        int attempts = 1;
+        milliseconds length{0};
+        // A pause counted from the moment it was queued rather than from the
+        // moment it starts: it ends at the same time however long the
+        // exchange before it took.
+        bool fromQueued = false;
+        // Who queued it, for withdraw().
+        const void *owner = nullptr;
+        // When given, the answer is told only while this object lives (as
+        // a connection's context).
+        QObject *context = nullptr;
+        Answer answer;
+
+        static Request blockRead(const datamap::BlockInfo &block, ReadOptions options);
+        static Request blockRead(const datamap::BlockInfo &block) { return blockRead(block, ReadOptions()); }
+        static Request coilCommand(quint16 coil);
+        static Request registerWrite(quint16 reg, quint16 value, int attempts = 3);
+        static Request pause(milliseconds length, bool fromQueued = false);
+        static Request echoRest();
+        static Request dropOutput();
     };
 
     explicit ControllerLink(SerialPort &port, QObject *parent = nullptr);
+    ~ControllerLink() override;
 
-    // Sends the read request of the block and waits out its whole reply
-    // window; only a reply of exactly the block's length with a good CRC is
-    // a reply.
+    // Queues an exchange; its answer comes once, from the event loop (never
+    // from inside this call).
+    void submit(Request request);
+    // Takes the exchanges `owner` queued that have not started off the
+    // queue; they answer Cancelled. The one under way runs to its end.
+    void withdraw(const void *owner);
+    // Empties the queue and ends the exchange under way without sending
+    // anything more: every one of them answers Cancelled.
+    void cancel();
+    // Whether an exchange runs or waits in the queue.
+    bool busy() const { return m_current.has_value() || !m_queue.empty() || !m_answersPending.empty(); }
+    // Whether a request is still going out on the line (for the end of the
+    // program: the milliseconds until its last byte has left, 0 when none).
+    int msUntilOutputLeft();
+
+    // Temporary synchronous forms (each queues one exchange and waits for its
+    // answer).
     Read readBlock(const datamap::BlockInfo &block, ReadOptions options);
     Read readBlock(const datamap::BlockInfo &block) { return readBlock(block, ReadOptions()); }
-    // One attempt of a coil command (value 0x0001), after one event pass:
-    // Good when the echo equalled the request.
     Outcome sendCoil(quint16 coil);
-    // Writes a register: the value from the text (the leading number, a half
-    // rounded to the even neighbour), series of three attempts, and after
-    // each failed series the retry prompt. Good when the controller confirmed.
+    // Queues the exchanges in a row and waits for the last one's answer.
+    Read runSequence(std::vector<Request> requests);
     Outcome writeRegister(const QString &text, quint16 reg);
-    // A timed pause on the reply timer.
     Outcome pause(milliseconds length);
-    // Waits out what is left of the last echo window (a confirmed write ends
-    // its attempt early while its window goes on).
     Outcome finishEchoWindow();
-    // Drops what the port still holds unsent, once the request that is going
-    // out has left: a request is never cut.
     Outcome discardOutput();
-    // Returns once the last request has left the port, for a close.
     void waitForOutput();
-    // Makes every wait return at once and refuses every exchange from then
-    // on. For the end of the program.
     void abort();
-
-    State state() const;
-    // Whether an exchange of this kind would start (or nest) now.
-    bool admits(Exchange next) const;
-    // A register write would be refused now although a port is open: one
-    // runs or asks to retry. A click that would start one is let go.
-    bool registerWriteRefused() const { return state() != State::Closed && !admits(Exchange::RegisterWrite); }
-
-    // Asked after every three failed attempts of a register write: true for
-    // Retry, false for Cancel. Without a prompt a write gives up.
+    State state() const { return m_state; }
+    bool registerWriteRefused() const { return m_writesUnderWay > 0; }
     void setWriteFailPrompt(std::function<bool()> prompt) { m_writeFailPrompt = std::move(prompt); }
 
     // The eight bytes last written (for tests and traces).
@@ -142,45 +175,80 @@ signals:
     void requestWritten(const QByteArray &bytes);
 
 private:
-    class Scope;
-    friend class Scope;
+    // What the exchange under way is doing, a little finer than State.
+    enum class Step { Idle, Quiet, Draining, AwaitingReply, AwaitingEcho, Pausing };
 
-    void onReplyTimer();
-    void startWindow(milliseconds window);
-    bool waitWindow();
-    // When the bytes of a reply came, in milliseconds since its request.
-    struct Arrival
+    struct Running
     {
-        int count = 0;          // bytes in at the last look
-        qint64 lastMs = -1;     // when the last of them was seen
-        qint64 completeMs = -1; // when the reply's length was in
+        Request request;
+        QElapsedTimer queued;
+        int attempt = 0;
+        QByteArray frame; // the request bytes of a read, coil or write
+        // Reply window of a block read: when the reply's bytes came, in
+        // milliseconds since its request.
+        int count = 0;
+        qint64 lastMs = -1;
+        qint64 completeMs = -1;
+        // Echo window: bytes seen, and the echo event being gathered.
+        int seen = 0;
+        LineEvent echo;
+        // Quiet line: when it started, the last byte, what was dropped.
+        QElapsedTimer quietSince;
+        qint64 lastByteNs = 0;
+        QByteArray dropped;
     };
-    bool waitWindowTimed(int length, Arrival &arrival);
-    bool onePass();
-    bool prepareSend();
-    bool waitForQuietLine(QByteArray &dropped);
-    bool writeRequest(const QByteArray &bytes);
-    Outcome echoAttempt(const QByteArray &request);
+
+    Read runNow(Request request);
+    void scheduleStart();
+    void startNext();
+    void begin();
+    void sendStep();
+    void afterQuiet();
+    void writeFrame();
+    void onReplyTimer();
+    void onWake();
+    void lookAtReply();
+    void lookAtEcho();
+    void closeReadWindow();
+    void closeEchoWindow();
+    void echoFailed(Outcome outcome);
+    void quietStep();
+    void drainStep();
+    void finish(Read result);
+    void lost();
+    void setStep(Step step);
+    void startWindow(milliseconds window);
     // Takes what is waiting off the line as an earlier frame's leftover:
     // reported at once, or gathered for one report.
     void dropLeftover(QByteArray *gathered = nullptr);
     void reportLeftover(const QByteArray &bytes);
-    void setState(State s);
     void emitEvent(LineEvent event);
 
     SerialPort &m_port;
     QTimer m_replyTimer; // Rxd_Timer: one tick per start
-    QTimer m_quietTimer; // wakes the wait for a quiet line
-    QTimer m_lookTimer;  // wakes a reply window's wait when a reply should be in
-    bool m_timeoutElapsed = true;
-    std::vector<Running> m_running;
+    QTimer m_quietTimer; // wakes the machine for a quiet line or a drained output
+    QTimer m_lookTimer;  // wakes a reply window when a reply should be in
+    QTimer m_startTimer; // starts the next exchange from the event loop
+    struct Pending
+    {
+        Answer answer;
+        Read read;
+        bool hasContext = false;
+        QPointer<QObject> context;
+    };
+    void tell(Request &request, Read read);
+    std::deque<Running> m_queue;
+    std::deque<Pending> m_answersPending; // answered, not yet told
+    std::optional<Running> m_current;
+    Step m_step = Step::Idle;
+    State m_state = State::Idle;
+    bool m_echoWindowOpen = false; // the last confirmed echo's window still runs
     bool m_aborted = false;
     bool m_lineIrregular = false; // something odd happened: wait for a quiet line before the next request
+    int m_writesUnderWay = 0;
     std::function<bool()> m_writeFailPrompt;
     QByteArray m_lastRequest;
     QElapsedTimer m_sinceRequest; // restarted at every request written
-    int m_seenSinceRequest = 0;   // bytes taken off the line since then
-    quint64 m_requestsWritten = 0;
 };
 
 Q_DECLARE_METATYPE(ControllerLink::Outcome)

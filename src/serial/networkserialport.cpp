@@ -38,6 +38,7 @@ bool NetworkSerialPort::Open(int n)
             emit connected();
         };
         m_transport->onFailed = [this](const QString &reason) { emit failed(reason); };
+        m_transport->onInput = [this] { emit bytesArrived(); };
     }
     return m_transport->open();
 }

@@ -15,6 +15,17 @@ void PortChoice::clear()
     beginResetModel();
     m_entries.clear();
     endResetModel();
+    setCurrentRow(-1);
+}
+
+void PortChoice::setCurrentRow(int row)
+{
+    if (row < -1 || row >= count())
+        row = -1;
+    if (row == m_currentRow)
+        return;
+    m_currentRow = row;
+    emit currentRowChanged(row);
 }
 
 int PortChoice::add(const QString &text, const QString &toolTip, int number)
@@ -23,6 +34,9 @@ int PortChoice::add(const QString &text, const QString &toolTip, int number)
     beginInsertRows(QModelIndex(), row, row);
     m_entries.append(Entry{text, toolTip, number});
     endInsertRows();
+    // As a list does: its first entry shows once there is one.
+    if (m_currentRow < 0)
+        setCurrentRow(0);
     return row;
 }
 
@@ -49,24 +63,34 @@ int PortChoice::rowOfNumber(int number) const
     return -1;
 }
 
+int PortChoice::portOf(int row) const
+{
+    if (row < 0 || row >= count())
+        return 0;
+    const Entry &e = m_entries.at(row);
+    return e.number > 0 ? e.number : portselection::numberFromEntry(e.text);
+}
+
 bool PortChoice::choose(int row)
 {
+    setCurrentRow(row);
     // The open port is closed first, whatever was chosen; a row that is no
     // entry, like the placeholder, names no port.
     if (m_port.IsOpen())
         m_port.Close();
-    const Entry e = row >= 0 && row < count() ? m_entries.at(row) : Entry{};
-    const int n = e.number > 0 ? e.number : portselection::numberFromEntry(e.text);
+    const int n = portOf(row);
     if (n < 1 || n > 255)
         return false;
     m_current = quint8(n);
     return portselection::openWithLineSettings(m_port, n);
 }
 
-bool PortChoice::openFirst(int number)
+bool PortChoice::openFirst(int row)
 {
-    m_current = quint8(number);
-    return portselection::openWithLineSettings(m_port, number);
+    setCurrentRow(row);
+    const int n = portOf(row);
+    m_current = quint8(n);
+    return n > 0 && portselection::openWithLineSettings(m_port, n);
 }
 
 int PortChoice::rowCount(const QModelIndex &parent) const

@@ -30,6 +30,10 @@ void RoutedPort::watch(SerialPort *port)
         if (port == m_active)
             emit connected();
     });
+    connect(port, &SerialPort::bytesArrived, this, [this, port] {
+        if (port == m_active)
+            emit bytesArrived();
+    });
 }
 
 void RoutedPort::setRoute(int number, std::unique_ptr<SerialPort> backend, int backendNumber)

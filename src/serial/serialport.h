@@ -85,6 +85,8 @@ signals:
     void failed(const QString &reason);
     // A port that connects in the background: its connection is made.
     void connected();
+    // Received bytes are waiting to be read (BytesWaiting grew).
+    void bytesArrived();
 };
 
 // Parses a settings text such as "9600,n,8,2". Returns false for anything

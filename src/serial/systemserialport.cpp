@@ -59,12 +59,18 @@ SystemSerialPort::SystemSerialPort(QStringList devices, QObject *parent)
     // ResourceError in a tight loop on every write while isOpen() stays true.
     // Mark the port failed at once and close it from the event loop.
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onError(e); });
+    // Told while the link is not looking; what takeIn reads comes to the
+    // one who asked.
+    connect(m_port, &QSerialPort::readyRead, this, [this] {
+        if (!m_takingIn)
+            emit bytesArrived();
+    });
 #ifdef Q_OS_UNIX
     // A reply paced at the line rate would wake the process for each of its
-    // bytes if QSerialPort read them as they came: held to one byte, it
-    // stops reading once it has one, and the rest waits in the driver until
-    // the link asks for what is waiting (takeIn).
-    m_port->setReadBufferSize(kReadAhead);
+    // bytes if QSerialPort read them as they came: it reads one byte beyond
+    // what the link has seen (takeIn), tells of it, and leaves the rest in
+    // the driver until the link looks again.
+    m_port->setReadBufferSize(1);
 #endif
 }
 
@@ -111,7 +117,7 @@ bool SystemSerialPort::takeIn()
 {
 #ifdef Q_OS_UNIX
     pollfd p{int(m_port->handle()), POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0)
+    if (::poll(&p, 1, 0) < 0)
         return true;
     // A device that went away (USB adapter unplugged, pty master closed)
     // reads as hung up; a read of it is no error but returns nothing.
@@ -121,11 +127,16 @@ bool SystemSerialPort::takeIn()
     }
     if (p.revents & POLLIN) {
         // Everything the driver holds (at most its own buffer of a few kB,
-        // less than one read takes), then back to reading one byte ahead.
+        // less than one read takes).
+        m_takingIn = true;
         m_port->setReadBufferSize(0);
         m_port->waitForReadyRead(0);
-        m_port->setReadBufferSize(kReadAhead);
+        m_takingIn = false;
     }
+    // One byte more than is here now is read (and told of) by itself.
+    const qint64 ahead = m_port->bytesAvailable() + 1;
+    if (m_port->readBufferSize() != ahead)
+        m_port->setReadBufferSize(ahead);
 #endif
     return true;
 }

@@ -295,7 +295,10 @@ void TcpTransport::dropFailedPort()
 
 void TcpTransport::onReadable()
 {
+    const qint64 before = m_input.size();
     pull();
+    if (m_input.size() > before && onInput)
+        onInput();
 }
 
 void TcpTransport::pull()

@@ -83,6 +83,8 @@ public:
     // transport closed by then.
     std::function<void()> onReady;
     std::function<void(const QString &reason)> onFailed;
+    // Bytes were added to what is waiting.
+    std::function<void()> onInput;
 
 private:
     enum class State { Closed, Connecting, Negotiating, Ready };

@@ -33,12 +33,6 @@ void roomy(QPushButton *button)
         std::max(button->sizeHint().width(), fm.horizontalAdvance(button->text()) + 4 * fm.averageCharWidth()));
 }
 
-// An exchange under way when a run is asked for ends within a few seconds
-// (a write waits for the user only from a message box, and then the
-// diagnosis window cannot be reached).
-constexpr int kIdleWaitLimitMs = 3000;
-constexpr int kIdleLookMs = 20;
-
 const QColor kFoundColour{0x00, 0x70, 0x00};
 const QColor kProblemColour{0xB0, 0x00, 0x00};
 } // namespace
@@ -105,8 +99,6 @@ DiagnoseWindow::DiagnoseWindow(ControllerLink &link, SerialPort &port, PollCycle
 
     connect(m_diagnose, &QPushButton::clicked, this, &DiagnoseWindow::diagnose);
     connect(m_find, &QPushButton::clicked, this, &DiagnoseWindow::findController);
-    m_idleWait.setInterval(kIdleLookMs);
-    connect(&m_idleWait, &QTimer::timeout, this, &DiagnoseWindow::startWhenIdle);
     connect(&m_combo, &QComboBox::currentIndexChanged, this,
             [this] { m_portLabel->setText(tr("所选端口：%1").arg(m_combo.currentText())); });
     m_portLabel->setText(tr("所选端口：%1").arg(m_combo.currentText()));
@@ -129,46 +121,43 @@ void DiagnoseWindow::request(Pending what)
 {
     if (running())
         return;
-    m_pending = what;
+    m_running = true;
     m_diagnose->setEnabled(false);
     m_find->setEnabled(false);
-    // Held from now on: no tick starts until the run is over.
+    // Held from now on: no tick starts until the run is over. A tick under
+    // way runs to its end first (its reads come one after the other, so the
+    // run starts when it says it is over); whatever else the link is doing
+    // comes first as the queue has it.
     m_poll.stop();
-    m_waitingSince.start();
-    startWhenIdle();
-}
-
-void DiagnoseWindow::startWhenIdle()
-{
-    // A click handled inside the wait of another exchange (a poll tick's
-    // reply window, a command) must not start reads there: that exchange is
-    // let finish first.
-    if (m_poll.lineBusy()) {
-        if (m_waitingSince.elapsed() < kIdleWaitLimitMs) {
-            if (!m_idleWait.isActive())
-                m_idleWait.start();
-            return;
-        }
-        m_idleWait.stop();
-        m_pending = Pending::None;
-        LineDiagnosis::Finding busy;
-        busy.cause = LineDiagnosis::Cause::Busy;
-        showFinding(busy);
-        end();
+    const auto start = [this, what] {
+        m_frames->reset();
+        if (what == Pending::Diagnose)
+            runDiagnosis();
+        else
+            runScan();
+    };
+    if (!m_poll.tickRunning()) {
+        start();
         return;
     }
-    m_idleWait.stop();
-    const Pending what = m_pending;
-    m_pending = Pending::None;
-    m_running = true;
-    m_frames->reset();
-    QPointer<DiagnoseWindow> self(this);
-    if (what == Pending::Diagnose)
-        runDiagnosis();
-    else
-        runScan();
-    if (self)
-        end();
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(&m_poll, &PollCycle::tickFinished, this, [once, start] {
+        disconnect(*once);
+        start();
+    });
+}
+
+void DiagnoseWindow::watchFrames(ControllerLink &link)
+{
+    // From the moment the run's first read is about to start: a marker
+    // queued just before its reads.
+    auto marker = ControllerLink::Request::pause(std::chrono::milliseconds{0});
+    marker.context = this;
+    ControllerLink *watched = &link;
+    marker.answer = [this, watched](const ControllerLink::Read &) {
+        m_frameWatch = connect(watched, &ControllerLink::lineEvent, m_frames, &LineRecordModel::add);
+    };
+    link.submit(std::move(marker));
 }
 
 void DiagnoseWindow::runDiagnosis()
@@ -176,15 +165,19 @@ void DiagnoseWindow::runDiagnosis()
     m_scanTable->hide();
     m_sentence->setText(tr("正在诊断 %1…").arg(m_combo.currentText()));
     m_sentence->setStyleSheet(QString());
-    const QMetaObject::Connection frames =
-        connect(&m_link, &ControllerLink::lineEvent, m_frames, &LineRecordModel::add);
-    LineDiagnosis::Finding finding;
-    if (m_link.state() == ControllerLink::State::Closed)
+    if (!m_port.IsOpen()) {
+        LineDiagnosis::Finding finding;
         finding.cause = LineDiagnosis::Cause::NotOpen;
-    else
-        finding = LineDiagnosis::run(m_link, LineDiagnosis::kDiagnosisRounds);
-    disconnect(frames);
-    showFinding(finding);
+        showFinding(finding);
+        end();
+        return;
+    }
+    watchFrames(m_link);
+    LineDiagnosis::run(m_link, LineDiagnosis::kDiagnosisRounds, this, [this](const LineDiagnosis::Finding &finding) {
+        disconnect(m_frameWatch);
+        showFinding(finding);
+        end();
+    });
 }
 
 std::unique_ptr<SerialPort> DiagnoseWindow::openDevicePort(int n)
@@ -205,9 +198,17 @@ void DiagnoseWindow::runScan()
     m_scanTable->setRowCount(0);
     m_scanTable->show();
     m_sentence->setStyleSheet(QString());
-    int found = 0;
-    QPointer<DiagnoseWindow> self(this);
-    for (int i = 0; i < m_combo.count(); ++i) {
+    m_scanIndex = 0;
+    m_found = 0;
+    scanNext();
+}
+
+void DiagnoseWindow::scanNext()
+{
+    // One port after the other; each diagnosis answers, then the next port
+    // is taken.
+    while (m_scanIndex < m_combo.count()) {
+        const int i = m_scanIndex++;
         const QString entry = m_combo.itemText(i);
         const int routed = m_combo.itemData(i, portselection::kPortNumberRole).toInt();
         const int n = routed > 0 ? routed : portselection::numberFromEntry(entry);
@@ -222,67 +223,86 @@ void DiagnoseWindow::runScan()
         m_scanTable->setItem(row, AnswerColumn, answer);
         m_sentence->setText(tr("正在查找控制器：%1…").arg(entry));
 
-        LineDiagnosis::Finding finding;
-        bool judged = true;
         const bool chosen = i == m_combo.currentIndex() && m_port.IsOpen();
         if (chosen) {
             // The chosen port is ours already: through the tool's own link.
-            const QMetaObject::Connection frames =
-                connect(&m_link, &ControllerLink::lineEvent, m_frames, &LineRecordModel::add);
-            finding = LineDiagnosis::run(m_link, LineDiagnosis::kScanRounds);
-            disconnect(frames);
-        } else if (routed > 0) {
+            watchFrames(m_link);
+            LineDiagnosis::run(m_link, LineDiagnosis::kScanRounds, this,
+                               [this, row, entry](const LineDiagnosis::Finding &finding) {
+                                   disconnect(m_frameWatch);
+                                   showScanned(row, entry, finding);
+                                   scanNext();
+                               });
+            return;
+        }
+        if (routed > 0) {
             // A network port is reached only once chosen.
             answer->setText(tr("网络端口：选用后再诊断"));
-            judged = false;
-        } else if (const QString holder = device.isEmpty() ? QString() : portguard::inUseBy(device);
-                   !holder.isEmpty()) {
+            continue;
+        }
+        if (const QString holder = device.isEmpty() ? QString() : portguard::inUseBy(device); !holder.isEmpty()) {
             // Another program's port: not opened, nothing sent.
             answer->setText(tr("被其他程序占用，未读取"));
             answer->setToolTip(holder);
-            judged = false;
-        } else if (std::unique_ptr<SerialPort> port = openDevicePort(n)) {
-            ControllerLink link(*port);
-            connect(&link, &ControllerLink::lineEvent, m_frames, &LineRecordModel::add);
-            finding = LineDiagnosis::run(link, LineDiagnosis::kScanRounds);
-            link.waitForOutput();
-            port->Close();
-        } else {
-            finding.cause = LineDiagnosis::Cause::NotOpen;
-        }
-        if (!self)
-            return;
-        if (!judged)
             continue;
-        answer->setText(LineDiagnosis::summary(finding));
-        answer->setToolTip(LineDiagnosis::sentence(finding));
-        const bool controller = finding.cause == LineDiagnosis::Cause::Found;
-        answer->setForeground(controller ? kFoundColour : kProblemColour);
-        if (controller) {
-            ++found;
-            // The button in a cell of its own size, clear of the grid.
-            auto *cell = new QWidget(m_scanTable);
-            auto *use = new QPushButton(tr("使用此端口"), cell);
-            use->setObjectName(QStringLiteral("Scan_Use_") + entry);
-            roomy(use);
-            auto *cellLayout = new QHBoxLayout(cell);
-            cellLayout->setContentsMargins(4, 2, 4, 2);
-            cellLayout->addWidget(use);
-            connect(use, &QPushButton::clicked, this, [this, entry] { useScannedPort(entry); });
-            m_scanTable->setCellWidget(row, UseColumn, cell);
-            m_scanTable->resizeRowToContents(row);
         }
+        m_scanPort = openDevicePort(n);
+        if (!m_scanPort) {
+            LineDiagnosis::Finding finding;
+            finding.cause = LineDiagnosis::Cause::NotOpen;
+            showScanned(row, entry, finding);
+            continue;
+        }
+        m_scanLink = std::make_unique<ControllerLink>(*m_scanPort);
+        connect(m_scanLink.get(), &ControllerLink::lineEvent, m_frames, &LineRecordModel::add);
+        LineDiagnosis::run(*m_scanLink, LineDiagnosis::kScanRounds, this,
+                           [this, row, entry](const LineDiagnosis::Finding &finding) {
+                               showScanned(row, entry, finding);
+                               // The port is closed once the last request has
+                               // left it, and never from inside its link.
+                               QTimer::singleShot(m_scanLink->msUntilOutputLeft(), this, [this] {
+                                   m_scanLink.reset();
+                                   m_scanPort->Close();
+                                   m_scanPort.reset();
+                                   scanNext();
+                               });
+                           });
+        return;
     }
     m_scanTable->resizeColumnToContents(PortColumn);
     m_scanTable->resizeColumnToContents(DeviceColumn);
     m_scanTable->resizeColumnToContents(UseColumn);
-    if (found == 0) {
+    if (m_found == 0) {
         m_sentence->setText(tr("没有在任何端口上找到控制器。请检查电缆和控制器的电源，再看各端口的应答。"));
         m_sentence->setStyleSheet(QStringLiteral("color: %1").arg(kProblemColour.name()));
     } else {
-        m_sentence->setText(tr("在 %1 个端口上找到控制器。点击“使用此端口”即选用该端口。").arg(found));
+        m_sentence->setText(tr("在 %1 个端口上找到控制器。点击“使用此端口”即选用该端口。").arg(m_found));
         m_sentence->setStyleSheet(QStringLiteral("color: %1").arg(kFoundColour.name()));
     }
+    end();
+}
+
+void DiagnoseWindow::showScanned(int row, const QString &entry, const LineDiagnosis::Finding &finding)
+{
+    QTableWidgetItem *answer = m_scanTable->item(row, AnswerColumn);
+    answer->setText(LineDiagnosis::summary(finding));
+    answer->setToolTip(LineDiagnosis::sentence(finding));
+    const bool controller = finding.cause == LineDiagnosis::Cause::Found;
+    answer->setForeground(controller ? kFoundColour : kProblemColour);
+    if (!controller)
+        return;
+    ++m_found;
+    // The button in a cell of its own size, clear of the grid.
+    auto *cell = new QWidget(m_scanTable);
+    auto *use = new QPushButton(tr("使用此端口"), cell);
+    use->setObjectName(QStringLiteral("Scan_Use_") + entry);
+    roomy(use);
+    auto *cellLayout = new QHBoxLayout(cell);
+    cellLayout->setContentsMargins(4, 2, 4, 2);
+    cellLayout->addWidget(use);
+    connect(use, &QPushButton::clicked, this, [this, entry] { useScannedPort(entry); });
+    m_scanTable->setCellWidget(row, UseColumn, cell);
+    m_scanTable->resizeRowToContents(row);
 }
 
 void DiagnoseWindow::useScannedPort(const QString &entry)

@@ -4,9 +4,7 @@
 #include "linediagnosis.h"
 #include "toolwindow.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
+#include <QMetaObject>
 
 #include <functional>
 #include <memory>
@@ -44,7 +42,7 @@ public:
     // has ended; the poll is held from the click on.
     void diagnose();
     void findController();
-    bool running() const { return m_running || m_pending != Pending::None; }
+    bool running() const { return m_running; }
 
     const LineDiagnosis::Finding &lastFinding() const { return m_finding; }
     QLabel *sentenceLabel() const { return m_sentence; }
@@ -59,11 +57,13 @@ signals:
     void finished();
 
 private:
-    enum class Pending { None, Diagnose, Find };
+    enum class Pending { Diagnose, Find };
     void request(Pending what);
-    void startWhenIdle();
+    void watchFrames(ControllerLink &link);
     void runDiagnosis();
     void runScan();
+    void scanNext();
+    void showScanned(int row, const QString &entry, const LineDiagnosis::Finding &finding);
     void end();
     void showFinding(const LineDiagnosis::Finding &finding);
     void useScannedPort(const QString &entry);
@@ -85,7 +85,11 @@ private:
     LineRecordModel *m_frames = nullptr;
     LineDiagnosis::Finding m_finding;
     bool m_running = false;
-    Pending m_pending = Pending::None;
-    QTimer m_idleWait; // looks again for an idle link while an exchange ends
-    QElapsedTimer m_waitingSince;
+    QMetaObject::Connection m_frameWatch;
+    // A scan: the next entry of the port list, the controllers found, and
+    // the port of the entry under way when it is not the tool's own.
+    int m_scanIndex = 0;
+    int m_found = 0;
+    std::unique_ptr<SerialPort> m_scanPort;
+    std::unique_ptr<ControllerLink> m_scanLink;
 };

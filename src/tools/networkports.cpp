@@ -160,7 +160,7 @@ void NetworkPorts::onAccepted(const NetworkPortAddress &address)
     const int index = add(address);
     if (index < 0)
         return;
-    m_combo.setCurrentIndex(index);
+    m_choice.setCurrentRow(index);
     if (m_choose)
         m_choose(index);
 }

@@ -325,8 +325,8 @@ void TestMainForm::screensAndPolling()
              qPrintable(QString::number(first.startMs - back)));
 
     // Leaving while that tick waits for its first reply lets the tick
-    // finish (a wait here returns only once the tick is over); then the line
-    // stays quiet.
+    // finish; then the line stays quiet.
+    QTRY_VERIFY_WITH_TIMEOUT(!form.service().poll().tickRunning(), 3000);
     QCOMPARE(blocksOnLine(rig.port()), (QList<int>{0, 2, 3, 1}));
     requests.clear();
     QVERIFY(!requests.wait(1500));

@@ -42,11 +42,13 @@ private slots:
     void writeRegisterOutOfRangeSendsNothing();
     void noPortNeverHangs();
     void portGoneDuringWrite();
-    void noExchangeStartsInsideSendPass();
+    void exchangesAskedMeanwhileAreQueued();
     void coilCommandSendsOnce();
-    void admissionTable_data();
-    void admissionTable();
-    void abortEndsEveryWait();
+    void queuedAfterTheOneUnderWay_data();
+    void queuedAfterTheOneUnderWay();
+    void pauseFromQueuedKeepsItsEnd();
+    void withdrawTakesOnlyTheOwnersQueued();
+    void cancelEndsRunningAndQueued();
 
 private:
     QList<QByteArray> requestsSeen() const;
@@ -85,7 +87,7 @@ void TestLink::readBlockGoodReply()
     QVERIFY(crc::replyGood(read.reply));
     QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010300000000CA45")});
     QVERIFY(!replyTimer(*m_link)->isActive());
-    QCOMPARE(m_link->state(), ControllerLink::State::Idle);
+    QVERIFY(!m_link->busy());
 }
 
 void TestLink::readBlockFaults_data()
@@ -231,7 +233,8 @@ void TestLink::writeRegisterRetriesThenPrompts()
         ++prompts;
         if (prompts == 1) {
             [&] { QCOMPARE(sentAt.size(), 3); }();
-            [&] { QCOMPARE(m_link->state(), ControllerLink::State::Prompting); }();
+            // The link is free while the user is asked.
+            [&] { QVERIFY(!m_link->busy()); }();
             return true; // Retry: three more
         }
         return false; // Cancel
@@ -259,7 +262,6 @@ void TestLink::noPortNeverHangs()
     m_port->Close();
     QElapsedTimer t;
     t.start();
-    QCOMPARE(m_link->state(), ControllerLink::State::Closed);
     QCOMPARE(int(m_link->readBlock(datamap::kMeasurementBlock).outcome), int(Outcome::NotOpen));
     QCOMPARE(int(m_link->sendCoil(2000)), int(Outcome::NotOpen));
     bool prompted = false;
@@ -291,28 +293,30 @@ void TestLink::portGoneDuringWrite()
     QVERIFY(!m_port->IsOpen());
 }
 
-void TestLink::noExchangeStartsInsideSendPass()
+void TestLink::exchangesAskedMeanwhileAreQueued()
 {
-    // A timer that falls due in the event pass before a request is written
-    // tries to start exchanges of its own: they are refused, and the line
-    // carries only the read.
-    Outcome read = Outcome::Good;
-    Outcome coil = Outcome::Good;
-    Outcome write = Outcome::Good;
-    ControllerLink::State state = ControllerLink::State::Idle;
+    // Exchanges asked for while a read runs (here in the first event turn,
+    // before its request is out) wait their turn: the read is not spoiled,
+    // and each goes out after the one before has ended, in the order asked.
+    Outcome read = Outcome::NoReply;
+    Outcome coil = Outcome::NoReply;
+    Outcome write = Outcome::NoReply;
     QTimer::singleShot(0, this, [&] {
-        state = m_link->state();
+        QVERIFY(m_link->busy());
         read = m_link->readBlock(datamap::kDelayBlock).outcome;
         coil = m_link->sendCoil(2001);
         write = m_link->writeRegister(QStringLiteral("1"), 1011);
     });
     const QByteArray reply = m_link->readBlock(datamap::kMeasurementBlock).reply;
-    QCOMPARE(state, ControllerLink::State::SendPass);
-    QCOMPARE(int(read), int(Outcome::Busy));
-    QCOMPARE(int(coil), int(Outcome::Busy));
-    QCOMPARE(int(write), int(Outcome::Busy));
     QCOMPARE(reply.size(), 24);
-    QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010300000000CA45")});
+    QTRY_VERIFY(!m_link->busy());
+    QTRY_COMPARE(int(write), int(Outcome::Good));
+    QCOMPARE(int(read), int(Outcome::Good));
+    QCOMPARE(int(coil), int(Outcome::Good));
+    QCOMPARE(requestsSeen(), (QList<QByteArray>{QByteArray::fromHex("010300000000CA45"),
+                                                RequestFrame::blockRead(quint8(datamap::kDelayBlock.number)).encode(),
+                                                QByteArray::fromHex("010507D10001475D"),
+                                                RequestFrame::registerWrite(1011, 1).encode()}));
 }
 
 void TestLink::coilCommandSendsOnce()
@@ -322,88 +326,155 @@ void TestLink::coilCommandSendsOnce()
     QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010507D10001475D")});
 }
 
-void TestLink::admissionTable_data()
+void TestLink::queuedAfterTheOneUnderWay_data()
 {
-    using State = ControllerLink::State;
-    using Ex = ControllerLink::Exchange;
-    using Adm = ControllerLink::Admission;
-    QTest::addColumn<QList<int>>("running"); // pairs of exchange and state, outermost first
-    QTest::addColumn<bool>("portOpen");
-    QTest::addColumn<int>("next");
-    QTest::addColumn<int>("admission");
-    const auto run = [](std::initializer_list<std::pair<Ex, State>> list) {
-        QList<int> out;
-        for (const auto &[e, s] : list)
-            out << int(e) << int(s);
-        return out;
+    // What runs (read window, echo window, pause) and what is asked for
+    // 10 ms into it.
+    using R = ControllerLink::Request;
+    QTest::addColumn<int>("first"); // R::Kind
+    QTest::addColumn<int>("second");
+    const QList<R::Kind> kinds{R::Kind::BlockRead, R::Kind::CoilCommand, R::Kind::RegisterWrite, R::Kind::Pause};
+    for (R::Kind a : kinds) {
+        for (R::Kind b : kinds)
+            QTest::addRow("%d then %d", int(a), int(b)) << int(a) << int(b);
+    }
+}
+
+void TestLink::queuedAfterTheOneUnderWay()
+{
+    using R = ControllerLink::Request;
+    QFETCH(int, first);
+    QFETCH(int, second);
+    const auto make = [](int kind) {
+        switch (R::Kind(kind)) {
+        case R::Kind::BlockRead:
+            return R::blockRead(datamap::kMeasurementBlock);
+        case R::Kind::CoilCommand:
+            return R::coilCommand(2003);
+        case R::Kind::RegisterWrite:
+            return R::registerWrite(1000, 220);
+        default:
+            return R::pause(150ms);
+        }
     };
-    const QList<int> idle;
-    // Idle: everything starts; a closed port refuses what uses the line.
-    for (Ex e : {Ex::BlockRead, Ex::CoilCommand, Ex::RegisterWrite, Ex::Pause, Ex::EchoRest, Ex::DiscardOutput})
-        QTest::addRow("idle, %d", int(e)) << idle << true << int(e) << int(Adm::Start);
-    // clang-format off
-    QTest::newRow("closed, read") << idle << false << int(Ex::BlockRead) << int(Adm::Refuse);
-    QTest::newRow("closed, coil") << idle << false << int(Ex::CoilCommand) << int(Adm::Refuse);
-    QTest::newRow("closed, write") << idle << false << int(Ex::RegisterWrite) << int(Adm::Refuse);
-    QTest::newRow("closed, discard") << idle << false << int(Ex::DiscardOutput) << int(Adm::Refuse);
-    QTest::newRow("closed, pause") << idle << false << int(Ex::Pause) << int(Adm::Start);
-    // Nothing starts in the pass before a request goes out.
-    for (Ex e : {Ex::BlockRead, Ex::CoilCommand, Ex::RegisterWrite, Ex::Pause, Ex::DiscardOutput})
-        QTest::addRow("send pass, %d", int(e))
-            << run({{Ex::BlockRead, State::SendPass}}) << true << int(e) << int(Adm::Refuse);
-    // Waits take nested exchanges.
-    QTest::newRow("read window, write") << run({{Ex::BlockRead, State::AwaitingReply}}) << true
-                                        << int(Ex::RegisterWrite) << int(Adm::Nest);
-    QTest::newRow("read window, coil") << run({{Ex::BlockRead, State::AwaitingReply}}) << true
-                                       << int(Ex::CoilCommand) << int(Adm::Nest);
-    QTest::newRow("pause, read") << run({{Ex::Pause, State::Pausing}}) << true << int(Ex::BlockRead)
-                                 << int(Adm::Nest);
-    QTest::newRow("coil echo, discard") << run({{Ex::CoilCommand, State::AwaitingEcho}}) << true
-                                        << int(Ex::DiscardOutput) << int(Adm::Nest);
-    // One register write at a time, however deep the second would come.
-    QTest::newRow("write echo, write") << run({{Ex::RegisterWrite, State::AwaitingEcho}}) << true
-                                       << int(Ex::RegisterWrite) << int(Adm::Refuse);
-    QTest::newRow("write prompt, write") << run({{Ex::RegisterWrite, State::Prompting}}) << true
-                                         << int(Ex::RegisterWrite) << int(Adm::Refuse);
-    QTest::newRow("write prompt, read") << run({{Ex::RegisterWrite, State::Prompting}}) << true
-                                        << int(Ex::BlockRead) << int(Adm::Nest);
-    QTest::newRow("write, coil pause, write")
-        << run({{Ex::RegisterWrite, State::AwaitingEcho}, {Ex::Pause, State::Pausing}}) << true
-        << int(Ex::RegisterWrite) << int(Adm::Refuse);
-    QTest::newRow("write echo, coil") << run({{Ex::RegisterWrite, State::AwaitingEcho}}) << true
-                                      << int(Ex::CoilCommand) << int(Adm::Nest);
-    // clang-format on
-}
-
-void TestLink::admissionTable()
-{
-    QFETCH(QList<int>, running);
-    QFETCH(bool, portOpen);
-    QFETCH(int, next);
-    QFETCH(int, admission);
-    std::vector<ControllerLink::Running> list;
-    for (int i = 0; i + 1 < running.size(); i += 2)
-        list.push_back({ControllerLink::Exchange(running[i]), ControllerLink::State(running[i + 1])});
-    QCOMPARE(int(ControllerLink::admission(list, portOpen, ControllerLink::Exchange(next))), admission);
-}
-
-void TestLink::abortEndsEveryWait()
-{
-    // A pause nested in a read's window, both waiting: abort returns both
-    // at once and refuses whatever comes after.
-    Outcome inner = Outcome::Good;
-    QTimer::singleShot(50, this, [&] {
-        QTimer::singleShot(50, this, [&] { m_link->abort(); });
-        inner = m_link->pause(std::chrono::milliseconds{5000});
-    });
+    QList<int> told; // 1, 2 in the order the answers came
+    QList<Outcome> outcomes;
     QElapsedTimer t;
     t.start();
-    const Outcome outer = m_link->readBlock(datamap::kMeasurementBlock).outcome;
+    qint64 firstEnd = -1;
+    qint64 secondStart = -1;
+    R a = make(first);
+    a.answer = [&](const ControllerLink::Read &r) {
+        told << 1;
+        outcomes << r.outcome;
+        firstEnd = t.elapsed();
+    };
+    R b = make(second);
+    b.answer = [&](const ControllerLink::Read &r) {
+        told << 2;
+        outcomes << r.outcome;
+    };
+    connect(m_link.get(), &ControllerLink::lineEvent, this, [&](const LineEvent &e) {
+        if (told.size() == 1 && secondStart < 0 && e.type == LineEvent::Type::RequestGoingOut)
+            secondStart = t.elapsed();
+    });
+    m_link->submit(std::move(a));
+    QTimer::singleShot(10, this, [&] { m_link->submit(std::move(b)); });
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 2, 3000);
+    QCOMPARE(told, (QList<int>{1, 2}));
+    // Neither spoiled the other.
+    QCOMPARE(int(outcomes[0]), int(Outcome::Good));
+    QCOMPARE(int(outcomes[1]), int(Outcome::Good));
+    // The first ran its whole window (or up to its echo) before the second began.
+    if (R::Kind(first) == R::Kind::BlockRead || R::Kind(first) == R::Kind::Pause)
+        QVERIFY2(firstEnd >= 140, qPrintable(QString::number(firstEnd)));
+    if (secondStart >= 0)
+        QVERIFY2(secondStart >= firstEnd, qPrintable(QStringLiteral("%1 %2").arg(secondStart).arg(firstEnd)));
+    QVERIFY(!m_link->busy());
+}
+
+void TestLink::pauseFromQueuedKeepsItsEnd()
+{
+    // A pause counted from the moment it was queued ends then, however long
+    // the read before it took (as a switch command's wait from the click).
+    QElapsedTimer t;
+    t.start();
+    qint64 readEnd = -1;
+    qint64 pauseEnd = -1;
+    auto read = ControllerLink::Request::blockRead(datamap::kMeasurementBlock);
+    read.answer = [&](const ControllerLink::Read &) { readEnd = t.elapsed(); };
+    auto pause = ControllerLink::Request::pause(400ms, true);
+    pause.answer = [&](const ControllerLink::Read &r) {
+        QCOMPARE(int(r.outcome), int(Outcome::Good));
+        pauseEnd = t.elapsed();
+    };
+    m_link->submit(std::move(read));
+    m_link->submit(std::move(pause));
+    QTRY_VERIFY_WITH_TIMEOUT(pauseEnd >= 0, 2000);
+    QVERIFY2(readEnd >= datamap::kMeasurementBlock.window.count() - 5, qPrintable(QString::number(readEnd)));
+    QVERIFY2(pauseEnd >= 395 && pauseEnd < 400 + 80, qPrintable(QString::number(pauseEnd)));
+}
+
+void TestLink::withdrawTakesOnlyTheOwnersQueued()
+{
+    int mine = 0;
+    int theirs = 0;
+    QList<Outcome> mineOutcomes;
+    const int owner = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto r = ControllerLink::Request::blockRead(datamap::kDelayBlock);
+        r.owner = &owner;
+        r.answer = [&](const ControllerLink::Read &read) {
+            ++mine;
+            mineOutcomes << read.outcome;
+        };
+        m_link->submit(std::move(r));
+    }
+    auto other = ControllerLink::Request::blockRead(datamap::kStatusBlock);
+    other.answer = [&](const ControllerLink::Read &read) {
+        ++theirs;
+        QCOMPARE(int(read.outcome), int(Outcome::Good));
+    };
+    m_link->submit(std::move(other));
+    // Once the first of them is under way the rest go.
+    QTRY_VERIFY(!m_port->requests().isEmpty());
+    m_link->withdraw(&owner);
+    QTRY_COMPARE_WITH_TIMEOUT(theirs, 1, 2000);
+    QCOMPARE(mine, 3);
+    // The one under way ran to its end; the two queued were told at once.
+    QCOMPARE(mineOutcomes.count(Outcome::Good), 1);
+    QCOMPARE(mineOutcomes.count(Outcome::Cancelled), 2);
+    QCOMPARE(requestsSeen(),
+             (QList<QByteArray>{RequestFrame::blockRead(quint8(datamap::kDelayBlock.number)).encode(),
+                                RequestFrame::blockRead(quint8(datamap::kStatusBlock.number)).encode()}));
+}
+
+void TestLink::cancelEndsRunningAndQueued()
+{
+    // A read waiting in its window and a long pause queued after it: a
+    // cancel answers both at once, sends nothing more, and the link takes
+    // exchanges again afterwards.
+    QList<Outcome> outcomes;
+    auto read = ControllerLink::Request::blockRead(datamap::kMeasurementBlock);
+    read.answer = [&](const ControllerLink::Read &r) { outcomes << r.outcome; };
+    auto pause = ControllerLink::Request::pause(5000ms);
+    pause.answer = [&](const ControllerLink::Read &r) { outcomes << r.outcome; };
+    auto write = ControllerLink::Request::registerWrite(1000, 1);
+    write.answer = [&](const ControllerLink::Read &r) { outcomes << r.outcome; };
+    m_link->submit(std::move(read));
+    m_link->submit(std::move(pause));
+    m_link->submit(std::move(write));
+    QTimer::singleShot(50, this, [&] { m_link->cancel(); });
+    QElapsedTimer t;
+    t.start();
+    QTRY_COMPARE(outcomes.size(), 3);
     QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(int(inner), int(Outcome::Cancelled));
-    QCOMPARE(int(outer), int(Outcome::Cancelled));
-    QCOMPARE(int(m_link->writeRegister(QStringLiteral("1"), 1000)), int(Outcome::Cancelled));
-    QCOMPARE(int(m_link->pause(std::chrono::milliseconds{100})), int(Outcome::Cancelled));
+    for (Outcome o : outcomes)
+        QCOMPARE(int(o), int(Outcome::Cancelled));
+    QVERIFY(!m_link->busy());
+    QTest::qWait(300);
+    QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010300000000CA45")});
+    QCOMPARE(m_link->readBlock(datamap::kMeasurementBlock).reply.size(), 24);
 }
 
 QTEST_GUILESS_MAIN(TestLink)

@@ -4,6 +4,7 @@
 // of ksw560m-sim on a pty. What the tool sends is checked against what the
 // simulator traced; faults of the connection end the exchanges as a failing
 // serial port ends them.
+#include "awaitlink.h"
 #include "childprogram.h"
 #include "controllerlink.h"
 #include "correctionwrites.h"
@@ -218,7 +219,7 @@ void TestNetworkLine::wholeToolOverTheNetwork()
 
     // The poll: every block read and answered.
     poll.stop();
-    poll.tick();
+    awaitlink::tick(poll);
     QCOMPARE(find<QLabel>(QStringLiteral("Label68"))->text(), QStringLiteral("1.2"));
     QCOMPARE(m_requests.size(), 4);
     checkTraced(0);
@@ -325,7 +326,7 @@ void TestNetworkLine::serverThatNeverAnswers()
     PollCycle &poll = m_form->service().poll();
     poll.stop();
     const QString version = find<QLabel>(QStringLiteral("Label68"))->text();
-    poll.tick();
+    awaitlink::tick(poll);
     QCOMPARE(find<QLabel>(QStringLiteral("Label68"))->text(), version);
     QVERIFY(answerer.ids().isEmpty()); // the poll fails quietly
     find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
@@ -356,7 +357,7 @@ void TestNetworkLine::replyTimesAsTraced()
     PollCycle &poll = m_form->service().poll();
     poll.stop();
     const int from = m_requests.size();
-    poll.tick();
+    awaitlink::tick(poll);
     find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
     QCOMPARE(answers.size(), 5);
     QTRY_VERIFY_WITH_TIMEOUT(m_sim.lines().size() >= 2 * (from + 5), 2000);

@@ -108,6 +108,7 @@ void TestCorrectionWrites::waitForCorrectionsLoaded()
     if (poll().CorrectionsLoaded() == 0 && !poll().tickRunning())
         poll().tick();
     QTRY_COMPARE_WITH_TIMEOUT(poll().CorrectionsLoaded(), quint8(1), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!poll().tickRunning(), 5000); // and the rest of that tick
     QCOMPARE(box(0)->text(), QStringLiteral("220"));
 }
 

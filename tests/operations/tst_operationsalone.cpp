@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "awaitlink.h"
 #include "controllerlink.h"
 #include "controllermodel.h"
 #include "correctionwrites.h"
@@ -82,18 +83,18 @@ void TestOperationsAlone::pollTickSaysEachReplyInOrder()
 
     QCOMPARE(m_poll->CorrectionsLoaded(), quint8(0));
     QVERIFY(!m_poll->lineBusy());
-    m_poll->tick();
+    awaitlink::tick(*m_poll);
     QCOMPARE(said, (QStringList{"measurement 8", "delays", "corrections 6", "status 12", "reading", "finished"}));
     QCOMPARE(m_poll->CorrectionsLoaded(), quint8(1));
     QVERIFY(!m_poll->lineBusy());
 
     // Once read, the corrections are left out until a write asks for them again.
     said.clear();
-    m_poll->tick();
+    awaitlink::tick(*m_poll);
     QCOMPARE(said, (QStringList{"measurement 8", "delays", "status 12", "reading", "finished"}));
     m_poll->rereadCorrections();
     said.clear();
-    m_poll->tick();
+    awaitlink::tick(*m_poll);
     QVERIFY(said.contains(QStringLiteral("corrections 6")));
 }
 

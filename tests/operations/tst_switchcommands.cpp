@@ -172,8 +172,8 @@ void TestSwitchCommands::commandDuringTick()
     QVERIFY2(within(frames[1].startMs - clicked, 1490, 1500 + 250),
              qPrintable(QString::number(frames[1].startMs - clicked)));
     QVERIFY(rig.answerer().seen().isEmpty());
-    // The interrupted tick then went on with its next exchanges; its first
-    // reply was lost, so nothing more than that.
+    // The tick under way at the click then went on with its next
+    // exchanges (the read under way kept its reply).
     QCOMPARE(blocksOnLine(rig.port(), 2).mid(0, 3), (QList<int>{2, 3, 1}));
     QVERIFY(rig.form().service().poll().Graph_Sample_Timer().isActive());
     QCOMPARE(buttonsEnabled(rig), kAllEnabled);

@@ -177,27 +177,27 @@ void TestLineMonitor::verdicts()
 
 void TestLineMonitor::commandInsideAReadAddsNoSilence()
 {
-    // A switch command clicked while a poll read waits takes the line: the
-    // read's reply is dropped as a leftover before the command goes out, the
-    // echo confirms it, and the read's window then ends with nothing in it.
-    // That empty window is no frame and makes no row.
+    // A switch command asked for while a poll read waits is queued after it:
+    // the read's window runs to its end and takes its reply, then the
+    // command goes out and its echo confirms it. No leftover, no silence.
     QTimer::singleShot(15, m_link.get(), [this] { m_link->sendCoil(datamap::kCoilAutomatic); });
     QList<LineEvent> events;
     connect(m_link.get(), &ControllerLink::lineEvent, this, [&events](const LineEvent &e) { events << e; });
     m_link->readBlock(datamap::kMeasurementBlock);
+    QTRY_VERIFY(!m_link->busy());
 
     QStringList rows;
     for (int i = 0; i < m_model->rowCount(); ++i)
         rows << m_model->data(m_model->index(i, LineRecordModel::VerdictColumn)).toString();
-    QCOMPARE(rows, (QStringList{"读数据块 0", "丢弃的残留数据", "写线圈 2002", "已确认"}));
+    QCOMPARE(rows, (QStringList{"读数据块 0", "良好", "写线圈 2002", "已确认"}));
     QCOMPARE(m_model->record(1).bytes, m_port->replies().first().bytes);
     QCOMPARE(m_model->counters().silent, 0);
-    // The link still says how the read ended, marked as taken over.
+    // The read's own reply, timed from its own request.
     const auto reply = std::find_if(events.cbegin(), events.cend(),
                                     [](const LineEvent &e) { return e.type == LineEvent::Type::Reply; });
     QVERIFY(reply != events.cend());
-    QVERIFY(reply->displaced);
-    QCOMPARE(reply->sinceRequestMs, -1);
+    QVERIFY(!reply->displaced);
+    QVERIFY(reply->sinceRequestMs > 0);
 }
 
 void TestLineMonitor::echoDiffersAtAnyByte_data()

@@ -117,6 +117,7 @@ void TestServiceRecord::loadCorrections()
     if (poll.CorrectionsLoaded() == 0 && !poll.tickRunning())
         poll.tick();
     QTRY_COMPARE_WITH_TIMEOUT(poll.CorrectionsLoaded(), quint8(1), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!poll.tickRunning(), 5000); // and the rest of that tick
 }
 
 void TestServiceRecord::readParameters()

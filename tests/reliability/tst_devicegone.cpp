@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "awaitlink.h"
 #include "childprogram.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
@@ -184,7 +185,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     switch (path) {
     case Path::PollTick:
         poll.stop();
-        poll.tick();
+        awaitlink::tick(poll);
         writtenAtFailure = written;
         // The failure ended the tick where it happened: nothing after block 0.
         QCOMPARE(written, 1);
@@ -252,7 +253,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     switch (path) {
     case Path::PollTick:
         poll.stop();
-        poll.tick();
+        awaitlink::tick(poll);
         QCOMPARE(find<QLabel>(QStringLiteral("Label68"))->text(), QStringLiteral("1.2"));
         QVERIFY(answerer.ids().isEmpty());
         break;

@@ -95,6 +95,8 @@ void TestInterleaving::parameterScreenChosenDuringCommand()
     later(switchAtMs, [&] { menuEntry(rig.form(), "Menu_Set_Para")->trigger(); });
 
     rig.find<QPushButton>(button)->click();
+    // A switch command is queued and ends later.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.form().service().link().busy(), 6000);
     QVERIFY(rig.form().parameterScreen().isVisible());
     QVERIFY(!rig.form().service().poll().tickRunning());
     rig.model().clearFaults();
@@ -154,8 +156,8 @@ void TestInterleaving::testScreenChosenDuringParameterExchange()
 }
 
 // A switch button clicked while a poll tick waits for its reply: the command
-// runs to its end inside that wait, the tick's spoilt exchange shows
-// nothing, and the tick goes on.
+// is queued after that read, which keeps its reply, and the tick goes on
+// after the command.
 void TestInterleaving::switchCommandDuringPollTick()
 {
     ToolRig rig;
@@ -167,12 +169,16 @@ void TestInterleaving::switchCommandDuringPollTick()
             later(100, [&] { automatic->click(); });
     });
     rig.tickNow();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.form().service().link().busy(), 4000);
     QVERIFY(answerer.ids().isEmpty());
     QCOMPARE(rig.model().coilActions(), QList<quint16>{datamap::kCoilAutomatic});
-    // Block 2's reply was discarded by the command; the tick went on with
-    // its next blocks.
+    // Block 2's read ended first; the tick went on with its next blocks
+    // after the command.
     QCOMPARE(kindsOnLine(rig.port()), (QStringList{"block0", "block2", "coil", "block3", "block1"}));
-    QCOMPARE(rig.find<QLineEdit>(QStringLiteral("Normal1_Delay"))->text(), QStringLiteral("10"));
+    // Block 2's reply (the second on the line) was taken and shown.
+    const QByteArray delays = rig.port().replies().at(1).bytes;
+    QCOMPARE(rig.find<QLineEdit>(QStringLiteral("Normal1_Delay"))->text(),
+             QString::number(datamap::decodeDelay(delays).Normal1Delay));
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
 }
@@ -245,7 +251,9 @@ void TestInterleaving::switchCommandInsideCorrectionWrite()
     });
 
     rig.find<QPushButton>(QStringLiteral("write_correct_1A"))->click();
-    QCOMPARE(rig.model().coilActions(), QList<quint16>{datamap::kCoilAutomatic});
+    // The command was queued after the write's attempts.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.model().coilActions(), QList<quint16>{datamap::kCoilAutomatic}, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.form().service().link().busy(), 5000);
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgWriteFail"}));
@@ -298,11 +306,10 @@ void TestInterleaving::requestCutShort()
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
 }
 
-// A click handled in the single event pass between building a request and
-// writing it: the link lets timers and posted events run there (only input
-// events wait), so a button pressed by a timer, an accessibility client or a
-// test tool is handled there. Whatever it does, the request that goes out
-// must be the one that was built.
+// A switch command clicked in the first event turn of a correction write,
+// before its request is out: the command is queued after the write. The
+// write goes out once and is confirmed, the coil follows it, and every
+// request on the line is the one that was built.
 void TestInterleaving::clickHandledInSendPass()
 {
     ToolRig rig;
@@ -310,19 +317,18 @@ void TestInterleaving::clickHandledInSendPass()
     ControllerLink &link = rig.form().service().link();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
-    bool inPass = false;
+    bool busy = false;
     QTimer::singleShot(0, this, [&] {
-        inPass = link.state() == ControllerLink::State::SendPass;
+        busy = link.busy();
         rig.find<QPushButton>(QStringLiteral("auto_manu_1"))->click();
     });
 
     const bool written =
         link.writeRegister(QStringLiteral("12"), datamap::kRegCorr1A) == ControllerLink::Outcome::Good;
-    QVERIFY(inPass);
-    // The command could not start its exchange there and said so.
-    QCOMPARE(answerer.ids(), QStringList{"MsgNoReply"});
-    QVERIFY(rig.model().coilActions().isEmpty());
+    QVERIFY(busy);
     QVERIFY(written);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.model().coilActions().size(), 1, 4000);
+    QVERIFY(answerer.ids().isEmpty());
     QCOMPARE(rig.model().registerValue(datamap::kRegCorr1A), quint16(12));
     const QStringList bad = rig.badFrames();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));

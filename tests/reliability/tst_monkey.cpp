@@ -260,14 +260,6 @@ void Monkey::step()
 {
     if (m_issued >= m_actions)
         return;
-    // A user's input is not handled in the single event pass before a
-    // request is written (the link lets only timers and posted events run
-    // there); the monkey's, which comes from timers, waits for it to end too.
-    if (m_rig.form().service().link().state() == ControllerLink::State::SendPass) {
-        ++m_deferred;
-        QTimer::singleShot(1, this, [this] { step(); });
-        return;
-    }
     ++m_issued;
     // The next action is due whatever this one starts: it may well come while
     // this one waits for the controller.

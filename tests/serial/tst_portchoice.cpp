@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The port choice: the entries the port list shows as its model (text, tool
-// tip, the number a network entry carries) and the one port in use, as a
-// choice of each kind of entry leaves it.
+// tip, the number a network entry carries), the current entry and the one
+// port in use, as a choice of each kind of entry leaves them.
 #include "portchoice.h"
 #include "portselection.h"
 #include "simulatedport.h"
@@ -29,7 +29,9 @@ void TestPortChoice::listShowsEntries()
     const int network = choice.add(QStringLiteral("TCP 10.0.0.5:4001"), QStringLiteral("tcp://10.0.0.5:4001"), 18);
 
     QCOMPARE(combo.count(), 3);
-    QCOMPARE(combo.currentIndex(), 0); // the first entry shows, as in a list filled by addItem
+    // The first entry is the current one, as in a list filled by addItem.
+    QCOMPARE(combo.currentIndex(), 0);
+    QCOMPARE(choice.currentRow(), 0);
     QCOMPARE(combo.itemText(1), QStringLiteral("COM3"));
     QCOMPARE(combo.itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyUSB0 (FTDI 1234)"));
     QVERIFY(!combo.itemData(1, Qt::ToolTipRole).isValid());
@@ -45,6 +47,8 @@ void TestPortChoice::listShowsEntries()
     choice.clear();
     QCOMPARE(combo.count(), 0);
     QCOMPARE(combo.currentIndex(), -1);
+    QCOMPARE(choice.currentRow(), -1);
+    QCOMPARE(choice.currentText(), QString());
 }
 
 void TestPortChoice::choose_data()
@@ -75,11 +79,14 @@ void TestPortChoice::choose()
     choice.add(QStringLiteral("COM2"));
     choice.add(QStringLiteral("无效"));
     choice.add(QStringLiteral("TCP 10.0.0.5:4001"), QString(), 19);
-    QVERIFY(choice.openFirst(1));
+    QVERIFY(choice.openFirst(0));
     QCOMPARE(int(choice.current()), 1);
+    QCOMPARE(choice.currentText(), QStringLiteral("COM1"));
 
     QCOMPARE(choice.choose(row), opened);
     QCOMPARE(int(choice.current()), current);
+    // The entry chosen is the current one, whether or not its port opened.
+    QCOMPARE(choice.currentRow(), row);
     // Whatever was chosen, the port open before is closed first.
     QCOMPARE(port.IsOpen(), opened);
     QCOMPARE(port.openPort(), opened ? current : 0);

@@ -3,8 +3,9 @@
 // order, once, however the bytes came (all at once, paced at the line rate,
 // while the event loop ran or while it did not) and wherever they wait (the
 // port reads ahead by itself only a little; the rest stays in the driver
-// until asked for). A discard drops both; a device that hangs up fails the
-// port once.
+// until asked for). Whoever looks when told of bytes (bytesArrived) is told
+// again of the next byte, and never from within a look. A discard drops
+// both; a device that hangs up fails the port once.
 #include "portguard.h"
 #include "systemserialport.h"
 
@@ -60,6 +61,7 @@ private slots:
     void cleanup();
     void bytesAsSent_data();
     void bytesAsSent();
+    void toldAfterEachLook();
     void discardDropsWhatWaits();
     void hangUpFailsOnce();
 
@@ -155,6 +157,36 @@ void TestSystemSerialPort::bytesAsSent()
         QCOMPARE(m_port->ReadAll(), expected);
         QCOMPARE(m_port->BytesWaiting(), 0);
     }
+}
+
+void TestSystemSerialPort::toldAfterEachLook()
+{
+    // As the link waits for an echo: it looks whenever it is told, and
+    // only then.
+    qint64 seen = 0;
+    int told = 0;
+    int toldWhileLooking = 0;
+    bool looking = false;
+    connect(m_port, &SerialPort::bytesArrived, this, [&] {
+        ++told;
+        if (looking) {
+            ++toldWhileLooking;
+            return;
+        }
+        looking = true;
+        seen = m_port->BytesWaiting();
+        looking = false;
+    });
+    QCOMPARE(m_port->BytesWaiting(), 0);
+    send(paced(8, 2), Pump::EventLoop);
+    QTRY_COMPARE(seen, 8);
+    QCOMPARE(toldWhileLooking, 0);
+    QVERIFY(told >= 1);
+    QCOMPARE(m_port->ReadAll(), counting(8));
+    // And after the bytes were taken, of the next frame.
+    send({{counting(3, 9), 0}}, Pump::EventLoop);
+    QTRY_COMPARE(seen, 3);
+    QCOMPARE(toldWhileLooking, 0);
 }
 
 void TestSystemSerialPort::discardDropsWhatWaits()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "toolrig.h"
+#include "awaitlink.h"
 
 #include "language.h"
 #include "lineframes.h"
@@ -110,7 +111,7 @@ QColor ToolRig::color(const QString &lamp) const
 void ToolRig::tickNow()
 {
     m_form->service().poll().stop();
-    m_form->service().poll().tick();
+    awaitlink::tick(m_form->service().poll());
 }
 
 void ToolRig::reselectPort()

@@ -171,7 +171,7 @@ void TestLineDiagnosis::causeToSentence()
     QVERIFY(m_form->service().port().IsOpen());
 
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Diagnose_Run")), Qt::LeftButton);
-    QVERIFY(!window->running());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->running(), 10000);
     const LineDiagnosis::Finding &finding = window->lastFinding();
     QCOMPARE(finding.cause, cause);
     if (cause == Cause::Found) {
@@ -233,7 +233,7 @@ void TestLineDiagnosis::scanFindsTheController()
     controller.forget();
 
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Diagnose_Find")), Qt::LeftButton);
-    QVERIFY(!window->running());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->running(), 10000);
 
     QTableWidget *table = window->scanTable();
     QCOMPARE(table->rowCount(), 3);
@@ -282,8 +282,10 @@ void TestLineDiagnosis::pollTakenUpAgain()
         menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
     QTimer &pollTimer = m_form->service().poll().Graph_Sample_Timer();
     QCOMPARE(pollTimer.isActive(), testScreen);
-    if (testScreen)
+    if (testScreen) {
         QTRY_VERIFY_WITH_TIMEOUT(sim.received().contains(hexRequest(0)), 5000); // polling
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->service().poll().tickRunning(), 5000);
+    }
 
     // While the diagnosis runs, the poll is held: no tick, only its reads.
     QList<int> blocks;
@@ -295,8 +297,8 @@ void TestLineDiagnosis::pollTakenUpAgain()
         }
     });
     window->diagnose();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->running(), 10000);
     disconnect(watch);
-    QVERIFY(!window->running());
     QCOMPARE(window->lastFinding().cause, Cause::Found);
     QVERIFY(heldThroughout);
     QCOMPARE(blocks, (QList<int>{4, 1, 4, 1, 4, 1}));
@@ -322,15 +324,17 @@ void TestLineDiagnosis::clickDuringATickWaitsForIt()
     DiagnoseWindow *window = makeForm({pty});
     QVERIFY(window);
     QList<int> blocks;
+    bool scheduled = false;
     bool clicked = false;
     const auto watch = connect(&m_form->service().link(), &ControllerLink::lineEvent, this, [&](const LineEvent &e) {
         if (e.type != LineEvent::Type::RequestGoingOut)
             return;
         blocks << e.block;
-        if (e.block == 0 && !clicked) {
-            clicked = true;
-            QTimer::singleShot(50, window, [window] {
+        if (e.block == 0 && !scheduled) {
+            scheduled = true;
+            QTimer::singleShot(50, window, [window, &clicked] {
                 QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Diagnose_Run")), Qt::LeftButton);
+                clicked = true;
             });
         }
     });

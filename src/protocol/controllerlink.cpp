@@ -80,6 +80,13 @@ ControllerLink::Request ControllerLink::Request::dropOutput()
     return r;
 }
 
+ControllerLink::Request ControllerLink::Request::dropInput()
+{
+    Request r;
+    r.kind = Kind::DropInput;
+    return r;
+}
+
 ControllerLink::ControllerLink(SerialPort &port, QObject *parent)
     : QObject(parent)
     , m_port(port)
@@ -337,6 +344,9 @@ void ControllerLink::begin()
         setStep(Step::Draining);
         r.quietSince.start();
         drainStep();
+        return;
+    case Kind::DropInput:
+        finish({m_port.DiscardInput() ? Outcome::Good : Outcome::PortFailed, {}, {}, -1, {}});
         return;
     }
 }
@@ -665,6 +675,9 @@ void ControllerLink::echoFailed(Outcome outcome)
         sendStep();
         return;
     }
+    // A write that found no echo on a port that has gone meanwhile: no port.
+    if (r.request.kind == Request::Kind::RegisterWrite && !m_port.IsOpen())
+        outcome = Outcome::NotOpen;
     finish({outcome, {}, {}, -1, {}});
 }
 
@@ -772,35 +785,6 @@ ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, 
 ControllerLink::Outcome ControllerLink::sendCoil(quint16 coil)
 {
     return runNow(Request::coilCommand(coil)).outcome;
-}
-
-ControllerLink::Outcome ControllerLink::writeRegister(const QString &text, quint16 reg)
-{
-    if (m_aborted)
-        return Outcome::Cancelled;
-    const auto value = datamap::registerValueFromText(text);
-    if (!value)
-        return Outcome::OutOfRange;
-    ++m_writesUnderWay;
-    Outcome outcome = Outcome::Cancelled;
-    for (;;) {
-        outcome = runNow(Request::registerWrite(reg, quint16(*value))).outcome;
-        if (outcome != Outcome::NoReply && outcome != Outcome::WrongEcho)
-            break;
-        if (!m_port.IsOpen()) {
-            outcome = Outcome::NotOpen;
-            break;
-        }
-        const bool retry = m_writeFailPrompt && m_writeFailPrompt();
-        if (m_aborted || !retry) {
-            if (!m_aborted)
-                m_port.DiscardInput();
-            outcome = Outcome::Cancelled;
-            break;
-        }
-    }
-    --m_writesUnderWay;
-    return outcome;
 }
 
 ControllerLink::Outcome ControllerLink::pause(milliseconds length)

@@ -3,6 +3,7 @@
 #include "controllermodel.h"
 #include "crc.h"
 #include "datamap.h"
+#include "registerseries.h"
 #include "requestframe.h"
 #include "simulatedport.h"
 
@@ -52,6 +53,11 @@ private slots:
 
 private:
     QList<QByteArray> requestsSeen() const;
+    // A register write as the screens run it: the text, its series of attempts, the retry question.
+    Outcome writeRegister(const QString &text, quint16 reg, const RegisterSeries::RetryPrompt &prompt = {})
+    {
+        return RegisterSeries(*m_link).write(text, reg, prompt);
+    }
     std::unique_ptr<SimulatedPort> m_port;
     std::unique_ptr<ControllerLink> m_link;
 };
@@ -191,7 +197,7 @@ void TestLink::echoOutcomes()
         if (e.type == LineEvent::Type::Echo && firstAttemptMs < 0)
             firstAttemptMs = t.elapsed();
     });
-    QCOMPARE(int(m_link->writeRegister(QStringLiteral("220"), 1000)), int(Outcome::Good));
+    QCOMPARE(int(writeRegister(QStringLiteral("220"), 1000)), int(Outcome::Good));
     QVERIFY2(firstAttemptMs >= minMs && firstAttemptMs <= maxMs, qPrintable(QString::number(firstAttemptMs)));
     const int verdict =
         outcome == int(Outcome::WrongEcho) ? int(LineEvent::Verdict::EchoDiffers) : int(LineEvent::Verdict::NoEcho);
@@ -217,7 +223,7 @@ void TestLink::writeRegisterValue()
     QFETCH(QString, text);
     QFETCH(QByteArray, frame);
     const quint16 reg = quint16(quint8(frame[2]) << 8 | quint8(frame[3]));
-    QCOMPARE(int(m_link->writeRegister(text, reg)), int(Outcome::Good));
+    QCOMPARE(int(writeRegister(text, reg)), int(Outcome::Good));
     QCOMPARE(requestsSeen(), QList<QByteArray>{frame});
     QCOMPARE(int(m_port->model().registerValue(reg)), text.toInt());
 }
@@ -229,7 +235,7 @@ void TestLink::writeRegisterRetriesThenPrompts()
     connect(m_port.get(), &SimulatedPort::requestReceived, this,
             [&](const QByteArray &, qint64 ms) { sentAt << ms; });
     int prompts = 0;
-    m_link->setWriteFailPrompt([&] {
+    const RegisterSeries::RetryPrompt prompt = [&] {
         ++prompts;
         if (prompts == 1) {
             [&] { QCOMPARE(sentAt.size(), 3); }();
@@ -238,8 +244,8 @@ void TestLink::writeRegisterRetriesThenPrompts()
             return true; // Retry: three more
         }
         return false; // Cancel
-    });
-    QCOMPARE(int(m_link->writeRegister(QStringLiteral("220"), 1000)), int(Outcome::Cancelled));
+    };
+    QCOMPARE(int(writeRegister(QStringLiteral("220"), 1000, prompt)), int(Outcome::Cancelled));
     QCOMPARE(prompts, 2);
     QCOMPARE(sentAt.size(), 6);
     for (const QByteArray &r : requestsSeen())
@@ -253,7 +259,7 @@ void TestLink::writeRegisterRetriesThenPrompts()
 void TestLink::writeRegisterOutOfRangeSendsNothing()
 {
     for (const QString &text : {QStringLiteral("-1"), QStringLiteral("40000")})
-        QCOMPARE(int(m_link->writeRegister(text, 1007)), int(Outcome::OutOfRange));
+        QCOMPARE(int(writeRegister(text, 1007)), int(Outcome::OutOfRange));
     QVERIFY(requestsSeen().isEmpty());
 }
 
@@ -265,11 +271,11 @@ void TestLink::noPortNeverHangs()
     QCOMPARE(int(m_link->readBlock(datamap::kMeasurementBlock).outcome), int(Outcome::NotOpen));
     QCOMPARE(int(m_link->sendCoil(2000)), int(Outcome::NotOpen));
     bool prompted = false;
-    m_link->setWriteFailPrompt([&] {
+    const RegisterSeries::RetryPrompt prompt = [&] {
         prompted = true;
         return false;
-    });
-    QCOMPARE(int(m_link->writeRegister(QStringLiteral("5"), 1006)), int(Outcome::NotOpen));
+    };
+    QCOMPARE(int(writeRegister(QStringLiteral("5"), 1006, prompt)), int(Outcome::NotOpen));
     QVERIFY(!prompted);
     QCOMPARE(int(m_link->finishEchoWindow()), int(Outcome::Good)); // nothing armed: returns at once
     // Nothing waited even one reply window, loaded machine or not.
@@ -280,13 +286,13 @@ void TestLink::portGoneDuringWrite()
 {
     m_port->model().addFault(Fault::Gone, Kind::Register, 1);
     bool prompted = false;
-    m_link->setWriteFailPrompt([&] {
+    const RegisterSeries::RetryPrompt prompt = [&] {
         prompted = true;
         return true;
-    });
+    };
     QElapsedTimer t;
     t.start();
-    const Outcome outcome = m_link->writeRegister(QStringLiteral("5"), 1006);
+    const Outcome outcome = writeRegister(QStringLiteral("5"), 1006, prompt);
     QVERIFY(outcome == Outcome::NotOpen || outcome == Outcome::PortFailed);
     QVERIFY(!prompted);
     QVERIFY(t.elapsed() < 2000);
@@ -305,7 +311,7 @@ void TestLink::exchangesAskedMeanwhileAreQueued()
         QVERIFY(m_link->busy());
         read = m_link->readBlock(datamap::kDelayBlock).outcome;
         coil = m_link->sendCoil(2001);
-        write = m_link->writeRegister(QStringLiteral("1"), 1011);
+        write = writeRegister(QStringLiteral("1"), 1011);
     });
     const QByteArray reply = m_link->readBlock(datamap::kMeasurementBlock).reply;
     QCOMPARE(reply.size(), 24);

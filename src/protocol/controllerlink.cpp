@@ -116,6 +116,8 @@ ControllerLink::ControllerLink(SerialPort &port, QObject *parent)
     connect(&m_lookTimer, &QTimer::timeout, this, [this] {
         if (m_step == Step::AwaitingReply)
             lookAtReply();
+        else if (m_step == Step::AwaitingEcho)
+            lookAtEcho();
     });
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(0);
@@ -621,6 +623,12 @@ void ControllerLink::lookAtEcho()
             continue;
         }
         break;
+    }
+    if (r.echo.received > 0 && r.echo.received < RequestFrame::kSize) {
+        // A port that tells only the first bytes of a frame is looked at
+        // again when the rest should be in at the line's rate.
+        m_lookTimer.start(std::max(1, roundUpMs(kByteTime * (RequestFrame::kSize - r.echo.received))));
+        return;
     }
     if (r.echo.received != RequestFrame::kSize)
         return;

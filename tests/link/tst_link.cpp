@@ -34,6 +34,7 @@ private slots:
     void readBlockFaults_data();
     void readBlockFaults();
     void readExaminedOnlyAfterWindow();
+    void echoEndsAttemptEarly_data();
     void echoEndsAttemptEarly();
     void echoOutcomes_data();
     void echoOutcomes();
@@ -139,8 +140,61 @@ void TestLink::readExaminedOnlyAfterWindow()
     }
 }
 
+namespace {
+// A port that tells of arriving bytes once and not again until what it holds
+// was taken (as a serial port that reads only one byte ahead of the tool).
+class OnceTellingPort : public SerialPort
+{
+public:
+    explicit OnceTellingPort(SerialPort &inner)
+        : m_inner(inner)
+    {
+        connect(&m_inner, &SerialPort::bytesArrived, this, [this] {
+            if (m_tell) {
+                m_tell = false;
+                emit bytesArrived();
+            }
+        });
+        connect(&m_inner, &SerialPort::failed, this, &SerialPort::failed);
+    }
+    bool Open(int n) override { return m_inner.Open(n); }
+    void Close() override { m_inner.Close(); }
+    bool IsOpen() const override { return m_inner.IsOpen(); }
+    bool Configure(const QString &settings) override { return m_inner.Configure(settings); }
+    bool Write(const QByteArray &bytes) override { return m_inner.Write(bytes); }
+    qint64 BytesWaiting() override { return m_inner.BytesWaiting(); }
+    QByteArray ReadAll() override
+    {
+        m_tell = true;
+        return m_inner.ReadAll();
+    }
+    bool DiscardInput() override
+    {
+        m_tell = true;
+        return m_inner.DiscardInput();
+    }
+    bool DiscardOutput() override { return m_inner.DiscardOutput(); }
+    qint64 outputPending() override { return m_inner.outputPending(); }
+
+private:
+    SerialPort &m_inner;
+    bool m_tell = true;
+};
+} // namespace
+
+void TestLink::echoEndsAttemptEarly_data()
+{
+    QTest::addColumn<bool>("tellsOnce");
+    QTest::newRow("port tells every byte") << false;
+    QTest::newRow("port tells once per look") << true;
+}
+
 void TestLink::echoEndsAttemptEarly()
 {
+    QFETCH(bool, tellsOnce);
+    OnceTellingPort once(*m_port);
+    if (tellsOnce) // the echo is looked at again when its rest should be in
+        m_link = std::make_unique<ControllerLink>(once);
     QElapsedTimer t;
     t.start();
     QCOMPARE(int(m_link->sendCoil(datamap::kCoilAutomatic)), int(Outcome::Good));
@@ -153,6 +207,7 @@ void TestLink::echoEndsAttemptEarly()
     QCOMPARE(int(m_link->finishEchoWindow()), int(Outcome::Good));
     QVERIFY2(t.elapsed() >= 490 && t.elapsed() < 700, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010507D2000147AD")});
+    m_link.reset(); // before the port it may stand on
 }
 
 void TestLink::echoOutcomes_data()

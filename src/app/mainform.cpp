@@ -71,8 +71,6 @@ MainForm::MainForm(std::unique_ptr<ServiceSession> service, Session session, QWi
     language::apply(m_session.language);
     setWindowTitle(tr("KSW560M测试软件 Version 1.2"));
 
-    m_link->setWriteFailPrompt([this] { return Messages::MsgWriteFail(this); });
-
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("Main_Form_client"));
     setCentralWidget(central);

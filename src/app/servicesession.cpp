@@ -20,8 +20,10 @@ ServiceSession::ServiceSession(std::unique_ptr<SerialPort> port, QObject *parent
     m_link = std::make_unique<ControllerLink>(*m_port);
     m_poll = std::make_unique<PollCycle>(*m_link);
     m_switchCommands = std::make_unique<SwitchCommands>(*m_link, *m_poll);
-    m_correctionWrites = std::make_unique<CorrectionWrites>(*m_link, *m_poll);
-    m_parameterExchange = std::make_unique<ParameterExchange>(*m_link);
+    // One register write at a time, whichever screen asked for it.
+    m_registerSeries = std::make_unique<RegisterSeries>(*m_link);
+    m_correctionWrites = std::make_unique<CorrectionWrites>(*m_link, *m_poll, *m_registerSeries);
+    m_parameterExchange = std::make_unique<ParameterExchange>(*m_link, *m_registerSeries);
     // A lost port is taken back when its device returns; the poll then goes
     // on by itself.
     m_recovery = std::make_unique<LineRecovery>(*m_port, *m_choice);

@@ -12,6 +12,7 @@ class LineRecovery;
 class ParameterExchange;
 class PollCycle;
 class PortChoice;
+class RegisterSeries;
 class Records;
 class SerialPort;
 class SwitchCommands;
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<ControllerLink> m_link;
     std::unique_ptr<PollCycle> m_poll;
     std::unique_ptr<SwitchCommands> m_switchCommands;
+    std::unique_ptr<RegisterSeries> m_registerSeries;
     std::unique_ptr<CorrectionWrites> m_correctionWrites;
     std::unique_ptr<ParameterExchange> m_parameterExchange;
     std::unique_ptr<LineRecovery> m_recovery;

@@ -5,12 +5,24 @@
 #include "datamap.h"
 #include "pollcycle.h"
 
+CorrectionWrites::CorrectionWrites(ControllerLink &link, PollCycle &poll, RegisterSeries &series, QObject *parent)
+    : QObject(parent)
+    , m_link(link)
+    , m_poll(poll)
+    , m_series(series)
+{
+}
+
 CorrectionWrites::CorrectionWrites(ControllerLink &link, PollCycle &poll, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_poll(poll)
+    , m_ownSeries(std::make_unique<RegisterSeries>(link))
+    , m_series(*m_ownSeries)
 {
 }
+
+CorrectionWrites::~CorrectionWrites() = default;
 
 bool CorrectionWrites::textAcceptable(const QString &text)
 {
@@ -20,24 +32,27 @@ bool CorrectionWrites::textAcceptable(const QString &text)
 
 bool CorrectionWrites::writeRunning() const
 {
-    return m_link.registerWriteRefused();
+    return m_series.running();
 }
 
-ControllerLink::Outcome CorrectionWrites::writeRow(int row, const QString &text)
+ControllerLink::Outcome CorrectionWrites::writeRow(int row, const QString &text,
+                                                   const RegisterSeries::RetryPrompt &retry)
 {
     const quint16 reg = quint16(datamap::kRegCorr1A + row);
-    const ControllerLink::Outcome outcome = m_link.writeRegister(text, reg);
+    const ControllerLink::Outcome outcome = m_series.write(text, reg, retry);
     emit registerWritten(reg, text, outcome);
     return outcome;
 }
 
-ControllerLink::Outcome CorrectionWrites::writeOne(int row, const QString &text)
+ControllerLink::Outcome CorrectionWrites::writeOne(int row, const QString &text,
+                                                   const RegisterSeries::RetryPrompt &retry)
 {
     m_poll.stop();
-    return writeRow(row, text);
+    return writeRow(row, text, retry);
 }
 
-ControllerLink::Outcome CorrectionWrites::writeAll(const std::function<std::optional<QString>(int row)> &textOf)
+ControllerLink::Outcome CorrectionWrites::writeAll(const std::function<std::optional<QString>(int row)> &textOf,
+                                                   const RegisterSeries::RetryPrompt &retry)
 {
     m_poll.stop();
     ControllerLink::Outcome outcome = ControllerLink::Outcome::Good;
@@ -45,7 +60,7 @@ ControllerLink::Outcome CorrectionWrites::writeAll(const std::function<std::opti
         const std::optional<QString> text = textOf(row);
         if (!text)
             return ControllerLink::Outcome::Cancelled;
-        outcome = writeRow(row, *text);
+        outcome = writeRow(row, *text, retry);
         if (outcome == ControllerLink::Outcome::Good)
             emit rowWritten(row);
     }

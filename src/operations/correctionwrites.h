@@ -2,10 +2,12 @@
 #pragma once
 
 #include "controllerlink.h"
+#include "registerseries.h"
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class PollCycle;
@@ -18,7 +20,11 @@ class CorrectionWrites : public QObject
 {
     Q_OBJECT
 public:
+    // `series`: the register writes shared with the parameter write (one
+    // write at a time); without it, the writes have their own.
+    CorrectionWrites(ControllerLink &link, PollCycle &poll, RegisterSeries &series, QObject *parent = nullptr);
     CorrectionWrites(ControllerLink &link, PollCycle &poll, QObject *parent = nullptr);
+    ~CorrectionWrites() override;
 
     // The rule for a box's text: the value it gives must be a whole number
     // from 0 to 999 (the box takes three characters; a minus sign would give
@@ -30,13 +36,15 @@ public:
     bool writeRunning() const;
 
     // Stops the poll and writes `text` into the correction register of `row`
-    // (0..5: 1A, 1B, 1C, 2A, 2B, 2C).
-    ControllerLink::Outcome writeOne(int row, const QString &text);
+    // (0..5: 1A, 1B, 1C, 2A, 2B, 2C). `retry` is asked after each failed
+    // series of attempts (RegisterSeries).
+    ControllerLink::Outcome writeOne(int row, const QString &text, const RegisterSeries::RetryPrompt &retry = {});
     // Stops the poll and writes the six in order, each text taken from
     // `textOf(row)` when its write begins; stops at the first write that is
     // not confirmed, or Cancelled where `textOf` gives no text. rowWritten(row)
     // follows each confirmed write.
-    ControllerLink::Outcome writeAll(const std::function<std::optional<QString>(int row)> &textOf);
+    ControllerLink::Outcome writeAll(const std::function<std::optional<QString>(int row)> &textOf,
+                                     const RegisterSeries::RetryPrompt &retry = {});
 
     // The common end of every write (also one the user cancelled): after a
     // success the poll reads the values back, starting again at once when
@@ -53,8 +61,10 @@ signals:
     void registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome);
 
 private:
-    ControllerLink::Outcome writeRow(int row, const QString &text);
+    ControllerLink::Outcome writeRow(int row, const QString &text, const RegisterSeries::RetryPrompt &retry);
 
     ControllerLink &m_link;
     PollCycle &m_poll;
+    std::unique_ptr<RegisterSeries> m_ownSeries;
+    RegisterSeries &m_series;
 };

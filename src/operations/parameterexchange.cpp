@@ -19,11 +19,22 @@ constexpr Step kSteps[] = {
 };
 } // namespace
 
+ParameterExchange::ParameterExchange(ControllerLink &link, RegisterSeries &series, QObject *parent)
+    : QObject(parent)
+    , m_link(link)
+    , m_series(series)
+{
+}
+
 ParameterExchange::ParameterExchange(ControllerLink &link, QObject *parent)
     : QObject(parent)
     , m_link(link)
+    , m_ownSeries(std::make_unique<RegisterSeries>(link))
+    , m_series(*m_ownSeries)
 {
 }
+
+ParameterExchange::~ParameterExchange() = default;
 
 ParameterExchange::Read ParameterExchange::read()
 {
@@ -41,16 +52,17 @@ ParameterExchange::Read ParameterExchange::read()
 
 bool ParameterExchange::writeRunning() const
 {
-    return m_link.registerWriteRefused();
+    return m_series.running();
 }
 
-ControllerLink::Outcome ParameterExchange::write(const std::function<std::optional<QString>(quint16 reg)> &textOf)
+ControllerLink::Outcome ParameterExchange::write(const std::function<std::optional<QString>(quint16 reg)> &textOf,
+                                                 const RegisterSeries::RetryPrompt &retry)
 {
     for (const Step &step : kSteps) {
         const std::optional<QString> text = textOf(step.reg);
         if (!text)
             return ControllerLink::Outcome::Cancelled;
-        const ControllerLink::Outcome outcome = m_link.writeRegister(*text, step.reg);
+        const ControllerLink::Outcome outcome = m_series.write(*text, step.reg, retry);
         emit registerWritten(step.reg, *text, outcome);
         if (outcome != ControllerLink::Outcome::Good)
             return outcome;

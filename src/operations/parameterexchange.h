@@ -3,10 +3,12 @@
 
 #include "controllerlink.h"
 #include "datamap.h"
+#include "registerseries.h"
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Moving the seven controller parameters between the controller and the
@@ -17,7 +19,11 @@ class ParameterExchange : public QObject
 {
     Q_OBJECT
 public:
+    // `series`: the register writes shared with the correction writes (one
+    // write at a time); without it, the exchange has its own.
+    ParameterExchange(ControllerLink &link, RegisterSeries &series, QObject *parent = nullptr);
     explicit ParameterExchange(ControllerLink &link, QObject *parent = nullptr);
+    ~ParameterExchange() override;
 
     struct Read
     {
@@ -42,8 +48,10 @@ public:
     // stops the write there (Cancelled). After each confirmed write,
     // stepWritten with the share of the whole written so far; after the last,
     // the 100 % state is held for half a second. The outcome of the first
-    // write that was not confirmed, or Good.
-    ControllerLink::Outcome write(const std::function<std::optional<QString>(quint16 reg)> &textOf);
+    // write that was not confirmed, or Good. `retry` is asked after each
+    // failed series of attempts (RegisterSeries).
+    ControllerLink::Outcome write(const std::function<std::optional<QString>(quint16 reg)> &textOf,
+                                  const RegisterSeries::RetryPrompt &retry = {});
     // Once the screen has shown the end: writeFinished.
     void finishWrite(bool succeeded);
 
@@ -57,4 +65,6 @@ signals:
 
 private:
     ControllerLink &m_link;
+    std::unique_ptr<RegisterSeries> m_ownSeries;
+    RegisterSeries &m_series;
 };

@@ -80,6 +80,13 @@ ControllerLink::Request ControllerLink::Request::dropOutput()
     return r;
 }
 
+ControllerLink::Request ControllerLink::Request::dropInput()
+{
+    Request r;
+    r.kind = Kind::DropInput;
+    return r;
+}
+
 ControllerLink::ControllerLink(SerialPort &port, QObject *parent)
     : QObject(parent)
     , m_port(port)
@@ -109,6 +116,8 @@ ControllerLink::ControllerLink(SerialPort &port, QObject *parent)
     connect(&m_lookTimer, &QTimer::timeout, this, [this] {
         if (m_step == Step::AwaitingReply)
             lookAtReply();
+        else if (m_step == Step::AwaitingEcho)
+            lookAtEcho();
     });
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(0);
@@ -337,6 +346,9 @@ void ControllerLink::begin()
         setStep(Step::Draining);
         r.quietSince.start();
         drainStep();
+        return;
+    case Kind::DropInput:
+        finish({m_port.DiscardInput() ? Outcome::Good : Outcome::PortFailed, {}, {}, -1, {}});
         return;
     }
 }
@@ -612,6 +624,12 @@ void ControllerLink::lookAtEcho()
         }
         break;
     }
+    if (r.echo.received > 0 && r.echo.received < RequestFrame::kSize) {
+        // A port that tells only the first bytes of a frame is looked at
+        // again when the rest should be in at the line's rate.
+        m_lookTimer.start(std::max(1, roundUpMs(kByteTime * (RequestFrame::kSize - r.echo.received))));
+        return;
+    }
     if (r.echo.received != RequestFrame::kSize)
         return;
     const QByteArray got = m_port.ReadAll();
@@ -665,6 +683,9 @@ void ControllerLink::echoFailed(Outcome outcome)
         sendStep();
         return;
     }
+    // A write that found no echo on a port that has gone meanwhile: no port.
+    if (r.request.kind == Request::Kind::RegisterWrite && !m_port.IsOpen())
+        outcome = Outcome::NotOpen;
     finish({outcome, {}, {}, -1, {}});
 }
 
@@ -772,35 +793,6 @@ ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, 
 ControllerLink::Outcome ControllerLink::sendCoil(quint16 coil)
 {
     return runNow(Request::coilCommand(coil)).outcome;
-}
-
-ControllerLink::Outcome ControllerLink::writeRegister(const QString &text, quint16 reg)
-{
-    if (m_aborted)
-        return Outcome::Cancelled;
-    const auto value = datamap::registerValueFromText(text);
-    if (!value)
-        return Outcome::OutOfRange;
-    ++m_writesUnderWay;
-    Outcome outcome = Outcome::Cancelled;
-    for (;;) {
-        outcome = runNow(Request::registerWrite(reg, quint16(*value))).outcome;
-        if (outcome != Outcome::NoReply && outcome != Outcome::WrongEcho)
-            break;
-        if (!m_port.IsOpen()) {
-            outcome = Outcome::NotOpen;
-            break;
-        }
-        const bool retry = m_writeFailPrompt && m_writeFailPrompt();
-        if (m_aborted || !retry) {
-            if (!m_aborted)
-                m_port.DiscardInput();
-            outcome = Outcome::Cancelled;
-            break;
-        }
-    }
-    --m_writesUnderWay;
-    return outcome;
 }
 
 ControllerLink::Outcome ControllerLink::pause(milliseconds length)

@@ -97,6 +97,7 @@ public:
             Pause,         // `length` on the reply timer
             EchoRest,      // what is left of the last confirmed echo's window
             DropOutput,    // drops what is unsent once the request going out has left
+            DropInput,     // drops what has come in and not been taken
         };
         Kind kind = Kind::Pause;
         datamap::BlockInfo block{};
@@ -123,6 +124,7 @@ public:
         static Request pause(milliseconds length, bool fromQueued = false);
         static Request echoRest();
         static Request dropOutput();
+        static Request dropInput();
     };
 
     explicit ControllerLink(SerialPort &port, QObject *parent = nullptr);
@@ -150,15 +152,12 @@ public:
     Outcome sendCoil(quint16 coil);
     // Queues the exchanges in a row and waits for the last one's answer.
     Read runSequence(std::vector<Request> requests);
-    Outcome writeRegister(const QString &text, quint16 reg);
     Outcome pause(milliseconds length);
     Outcome finishEchoWindow();
     Outcome discardOutput();
     void waitForOutput();
     void abort();
     State state() const { return m_state; }
-    bool registerWriteRefused() const { return m_writesUnderWay > 0; }
-    void setWriteFailPrompt(std::function<bool()> prompt) { m_writeFailPrompt = std::move(prompt); }
 
     // The eight bytes last written (for tests and traces).
     QByteArray lastRequest() const { return m_lastRequest; }
@@ -245,8 +244,6 @@ private:
     bool m_echoWindowOpen = false; // the last confirmed echo's window still runs
     bool m_aborted = false;
     bool m_lineIrregular = false; // something odd happened: wait for a quiet line before the next request
-    int m_writesUnderWay = 0;
-    std::function<bool()> m_writeFailPrompt;
     QByteArray m_lastRequest;
     QElapsedTimer m_sinceRequest; // restarted at every request written
 };

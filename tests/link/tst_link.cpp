@@ -3,6 +3,7 @@
 #include "controllermodel.h"
 #include "crc.h"
 #include "datamap.h"
+#include "registerseries.h"
 #include "requestframe.h"
 #include "simulatedport.h"
 
@@ -33,6 +34,7 @@ private slots:
     void readBlockFaults_data();
     void readBlockFaults();
     void readExaminedOnlyAfterWindow();
+    void echoEndsAttemptEarly_data();
     void echoEndsAttemptEarly();
     void echoOutcomes_data();
     void echoOutcomes();
@@ -52,6 +54,11 @@ private slots:
 
 private:
     QList<QByteArray> requestsSeen() const;
+    // A register write as the screens run it: the text, its series of attempts, the retry question.
+    Outcome writeRegister(const QString &text, quint16 reg, const RegisterSeries::RetryPrompt &prompt = {})
+    {
+        return RegisterSeries(*m_link).write(text, reg, prompt);
+    }
     std::unique_ptr<SimulatedPort> m_port;
     std::unique_ptr<ControllerLink> m_link;
 };
@@ -133,8 +140,61 @@ void TestLink::readExaminedOnlyAfterWindow()
     }
 }
 
+namespace {
+// A port that tells of arriving bytes once and not again until what it holds
+// was taken (as a serial port that reads only one byte ahead of the tool).
+class OnceTellingPort : public SerialPort
+{
+public:
+    explicit OnceTellingPort(SerialPort &inner)
+        : m_inner(inner)
+    {
+        connect(&m_inner, &SerialPort::bytesArrived, this, [this] {
+            if (m_tell) {
+                m_tell = false;
+                emit bytesArrived();
+            }
+        });
+        connect(&m_inner, &SerialPort::failed, this, &SerialPort::failed);
+    }
+    bool Open(int n) override { return m_inner.Open(n); }
+    void Close() override { m_inner.Close(); }
+    bool IsOpen() const override { return m_inner.IsOpen(); }
+    bool Configure(const QString &settings) override { return m_inner.Configure(settings); }
+    bool Write(const QByteArray &bytes) override { return m_inner.Write(bytes); }
+    qint64 BytesWaiting() override { return m_inner.BytesWaiting(); }
+    QByteArray ReadAll() override
+    {
+        m_tell = true;
+        return m_inner.ReadAll();
+    }
+    bool DiscardInput() override
+    {
+        m_tell = true;
+        return m_inner.DiscardInput();
+    }
+    bool DiscardOutput() override { return m_inner.DiscardOutput(); }
+    qint64 outputPending() override { return m_inner.outputPending(); }
+
+private:
+    SerialPort &m_inner;
+    bool m_tell = true;
+};
+} // namespace
+
+void TestLink::echoEndsAttemptEarly_data()
+{
+    QTest::addColumn<bool>("tellsOnce");
+    QTest::newRow("port tells every byte") << false;
+    QTest::newRow("port tells once per look") << true;
+}
+
 void TestLink::echoEndsAttemptEarly()
 {
+    QFETCH(bool, tellsOnce);
+    OnceTellingPort once(*m_port);
+    if (tellsOnce) // the echo is looked at again when its rest should be in
+        m_link = std::make_unique<ControllerLink>(once);
     QElapsedTimer t;
     t.start();
     QCOMPARE(int(m_link->sendCoil(datamap::kCoilAutomatic)), int(Outcome::Good));
@@ -147,6 +207,7 @@ void TestLink::echoEndsAttemptEarly()
     QCOMPARE(int(m_link->finishEchoWindow()), int(Outcome::Good));
     QVERIFY2(t.elapsed() >= 490 && t.elapsed() < 700, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010507D2000147AD")});
+    m_link.reset(); // before the port it may stand on
 }
 
 void TestLink::echoOutcomes_data()
@@ -191,7 +252,7 @@ void TestLink::echoOutcomes()
         if (e.type == LineEvent::Type::Echo && firstAttemptMs < 0)
             firstAttemptMs = t.elapsed();
     });
-    QCOMPARE(int(m_link->writeRegister(QStringLiteral("220"), 1000)), int(Outcome::Good));
+    QCOMPARE(int(writeRegister(QStringLiteral("220"), 1000)), int(Outcome::Good));
     QVERIFY2(firstAttemptMs >= minMs && firstAttemptMs <= maxMs, qPrintable(QString::number(firstAttemptMs)));
     const int verdict =
         outcome == int(Outcome::WrongEcho) ? int(LineEvent::Verdict::EchoDiffers) : int(LineEvent::Verdict::NoEcho);
@@ -217,7 +278,7 @@ void TestLink::writeRegisterValue()
     QFETCH(QString, text);
     QFETCH(QByteArray, frame);
     const quint16 reg = quint16(quint8(frame[2]) << 8 | quint8(frame[3]));
-    QCOMPARE(int(m_link->writeRegister(text, reg)), int(Outcome::Good));
+    QCOMPARE(int(writeRegister(text, reg)), int(Outcome::Good));
     QCOMPARE(requestsSeen(), QList<QByteArray>{frame});
     QCOMPARE(int(m_port->model().registerValue(reg)), text.toInt());
 }
@@ -229,7 +290,7 @@ void TestLink::writeRegisterRetriesThenPrompts()
     connect(m_port.get(), &SimulatedPort::requestReceived, this,
             [&](const QByteArray &, qint64 ms) { sentAt << ms; });
     int prompts = 0;
-    m_link->setWriteFailPrompt([&] {
+    const RegisterSeries::RetryPrompt prompt = [&] {
         ++prompts;
         if (prompts == 1) {
             [&] { QCOMPARE(sentAt.size(), 3); }();
@@ -238,8 +299,8 @@ void TestLink::writeRegisterRetriesThenPrompts()
             return true; // Retry: three more
         }
         return false; // Cancel
-    });
-    QCOMPARE(int(m_link->writeRegister(QStringLiteral("220"), 1000)), int(Outcome::Cancelled));
+    };
+    QCOMPARE(int(writeRegister(QStringLiteral("220"), 1000, prompt)), int(Outcome::Cancelled));
     QCOMPARE(prompts, 2);
     QCOMPARE(sentAt.size(), 6);
     for (const QByteArray &r : requestsSeen())
@@ -253,7 +314,7 @@ void TestLink::writeRegisterRetriesThenPrompts()
 void TestLink::writeRegisterOutOfRangeSendsNothing()
 {
     for (const QString &text : {QStringLiteral("-1"), QStringLiteral("40000")})
-        QCOMPARE(int(m_link->writeRegister(text, 1007)), int(Outcome::OutOfRange));
+        QCOMPARE(int(writeRegister(text, 1007)), int(Outcome::OutOfRange));
     QVERIFY(requestsSeen().isEmpty());
 }
 
@@ -265,11 +326,11 @@ void TestLink::noPortNeverHangs()
     QCOMPARE(int(m_link->readBlock(datamap::kMeasurementBlock).outcome), int(Outcome::NotOpen));
     QCOMPARE(int(m_link->sendCoil(2000)), int(Outcome::NotOpen));
     bool prompted = false;
-    m_link->setWriteFailPrompt([&] {
+    const RegisterSeries::RetryPrompt prompt = [&] {
         prompted = true;
         return false;
-    });
-    QCOMPARE(int(m_link->writeRegister(QStringLiteral("5"), 1006)), int(Outcome::NotOpen));
+    };
+    QCOMPARE(int(writeRegister(QStringLiteral("5"), 1006, prompt)), int(Outcome::NotOpen));
     QVERIFY(!prompted);
     QCOMPARE(int(m_link->finishEchoWindow()), int(Outcome::Good)); // nothing armed: returns at once
     // Nothing waited even one reply window, loaded machine or not.
@@ -280,13 +341,13 @@ void TestLink::portGoneDuringWrite()
 {
     m_port->model().addFault(Fault::Gone, Kind::Register, 1);
     bool prompted = false;
-    m_link->setWriteFailPrompt([&] {
+    const RegisterSeries::RetryPrompt prompt = [&] {
         prompted = true;
         return true;
-    });
+    };
     QElapsedTimer t;
     t.start();
-    const Outcome outcome = m_link->writeRegister(QStringLiteral("5"), 1006);
+    const Outcome outcome = writeRegister(QStringLiteral("5"), 1006, prompt);
     QVERIFY(outcome == Outcome::NotOpen || outcome == Outcome::PortFailed);
     QVERIFY(!prompted);
     QVERIFY(t.elapsed() < 2000);
@@ -305,7 +366,7 @@ void TestLink::exchangesAskedMeanwhileAreQueued()
         QVERIFY(m_link->busy());
         read = m_link->readBlock(datamap::kDelayBlock).outcome;
         coil = m_link->sendCoil(2001);
-        write = m_link->writeRegister(QStringLiteral("1"), 1011);
+        write = writeRegister(QStringLiteral("1"), 1011);
     });
     const QByteArray reply = m_link->readBlock(datamap::kMeasurementBlock).reply;
     QCOMPARE(reply.size(), 24);

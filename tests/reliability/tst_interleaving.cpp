@@ -8,6 +8,7 @@
 #include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "registerseries.h"
 #include "windowparts.h"
 
 #include <QAction>
@@ -324,7 +325,7 @@ void TestInterleaving::clickHandledInSendPass()
     });
 
     const bool written =
-        link.writeRegister(QStringLiteral("12"), datamap::kRegCorr1A) == ControllerLink::Outcome::Good;
+        RegisterSeries(link).write(QStringLiteral("12"), datamap::kRegCorr1A, {}) == ControllerLink::Outcome::Good;
     QVERIFY(busy);
     QVERIFY(written);
     QTRY_COMPARE_WITH_TIMEOUT(rig.model().coilActions().size(), 1, 4000);

@@ -4,6 +4,7 @@
 #include "crc.h"
 #include "datamap.h"
 #include "portselection.h"
+#include "registerseries.h"
 #include "requestframe.h"
 #include "simulatedport.h"
 
@@ -412,7 +413,7 @@ void TestSimulatedPort::linkWritesRegisterAndCoil()
 {
     QVERIFY(portselection::openWithLineSettings(*m_port, 1));
     ControllerLink link(*m_port);
-    QCOMPARE(int(link.writeRegister(QStringLiteral("250"), datamap::kRegOverVoltage)),
+    QCOMPARE(int(RegisterSeries(link).write(QStringLiteral("250"), datamap::kRegOverVoltage, {})),
              int(ControllerLink::Outcome::Good));
     QCOMPARE(m_port->model().registerValue(datamap::kRegOverVoltage), quint16(250));
 
@@ -426,7 +427,7 @@ void TestSimulatedPort::linkWritesRegisterAndCoil()
 
     // An echo with a wrong last byte, three times: the write gives up.
     m_port->model().addFault(Fault::WrongEcho, Kind::Register);
-    QCOMPARE(int(link.writeRegister(QStringLiteral("240"), datamap::kRegOverVoltage)),
+    QCOMPARE(int(RegisterSeries(link).write(QStringLiteral("240"), datamap::kRegOverVoltage, {})),
              int(ControllerLink::Outcome::Cancelled));
     QCOMPARE(m_port->model().registerWrites().size(), 4);
 }

@@ -2,6 +2,7 @@
 #include "controllerlink.h"
 #include "crc.h"
 #include "datamap.h"
+#include "registerseries.h"
 #include "requestframe.h"
 #include "systemserialport.h"
 
@@ -148,7 +149,7 @@ void TestSimulatorProgram::servesPty()
     link.pause(datamap::kMeasurementBlock.window);
     QCOMPARE(port.BytesWaiting(), 0);
 
-    QCOMPARE(int(link.writeRegister(QStringLiteral("250"), datamap::kRegOverVoltage)),
+    QCOMPARE(int(RegisterSeries(link).write(QStringLiteral("250"), datamap::kRegOverVoltage, {})),
              int(ControllerLink::Outcome::Good));
     const QByteArray written = RequestFrame::registerWrite(datamap::kRegOverVoltage, 250).encode();
     QCOMPARE(link.lastRequest(), written);

@@ -60,6 +60,11 @@ void CorrectionPanel::finish(ControllerLink::Outcome outcome)
     m_writes.finish(outcome == Outcome::Good);
 }
 
+bool CorrectionPanel::retryWrite()
+{
+    return Messages::MsgWriteFail(m_screen.window());
+}
+
 void CorrectionPanel::writeOne(int row)
 {
     if (row < 0 || row > 5 || m_writes.writeRunning() || refuseBadTexts({row}))
@@ -68,7 +73,7 @@ void CorrectionPanel::writeOne(int row)
         finish(ControllerLink::Outcome::Cancelled);
         return;
     }
-    finish(m_writes.writeOne(row, m_screen.correctionBox(row)->text()));
+    finish(m_writes.writeOne(row, m_screen.correctionBox(row)->text(), [this] { return retryWrite(); }));
 }
 
 void CorrectionPanel::writeAll()
@@ -82,14 +87,16 @@ void CorrectionPanel::writeAll()
     m_writeAll->setEnabled(false);
     // The bar keeps the value it last showed until the first write succeeds.
     m_progress->show();
-    const ControllerLink::Outcome outcome = m_writes.writeAll([this](int row) -> std::optional<QString> {
-        // The boxes stay live during the writes: one changed meanwhile to
-        // something unusable ends the series here, as a refusal before the
-        // confirmation would have.
-        if (refuseBadTexts({row}))
-            return std::nullopt;
-        return m_screen.correctionBox(row)->text();
-    });
+    const ControllerLink::Outcome outcome = m_writes.writeAll(
+        [this](int row) -> std::optional<QString> {
+            // The boxes stay live during the writes: one changed meanwhile to
+            // something unusable ends the series here, as a refusal before the
+            // confirmation would have.
+            if (refuseBadTexts({row}))
+                return std::nullopt;
+            return m_screen.correctionBox(row)->text();
+        },
+        [this] { return retryWrite(); });
     if (outcome == ControllerLink::Outcome::Good)
         m_progress->setValue(100);
     finish(outcome);

@@ -26,6 +26,8 @@ public:
     void writeAll();
 
 private:
+    // After a failed series of attempts: Retry or Cancel.
+    bool retryWrite();
     bool refuseBadTexts(const QList<int> &rows);
     // The common end of every write: the operation settles, a port that is
     // not open is reported, the bar is hidden and write_correct enabled.

@@ -130,7 +130,8 @@ void ParameterButtons::write()
                 return std::nullopt;
             }
         };
-        const ControllerLink::Outcome outcome = m_exchange.write(textOf);
+        const ControllerLink::Outcome outcome =
+            m_exchange.write(textOf, [this] { return Messages::MsgWriteFail(m_screen.window()); });
         if (outcome == ControllerLink::Outcome::NotOpen || outcome == ControllerLink::Outcome::PortFailed)
             Messages::MsgNoPort(m_screen.window());
         succeeded = outcome == ControllerLink::Outcome::Good;

@@ -9,7 +9,13 @@
                  same simulated controller and mbpoll polling a standard
                  Modbus slave (bench/modbusslave.c, libmodbus) through a socat
                  pty pair at the CLI's rate (one poll every 2 s)
+  wake-ups       voluntary context switches a second (all threads, from
+                 /proc/<pid>/task/*/status): how often the process sleeps and
+                 is woken
   memory         where ksw560m-cli's resident memory lies (/proc/<pid>/smaps)
+
+Each measured program runs pinned to one core (--cpu), the simulator, the
+Modbus slave and socat to another (--helper-cpu).
 
 Prints a Markdown table; the numbers go into docs/performance.md by hand.
 """
@@ -23,16 +29,21 @@ import sys
 import time
 
 
-def start_sim(sim):
-    p = subprocess.Popen([sim, "--pty"], stdout=subprocess.PIPE, text=True)
+def pinned(cpu, cmd):
+    return ["taskset", "-c", str(cpu)] + cmd
+
+
+def start_sim(sim, cpu):
+    p = subprocess.Popen(pinned(cpu, [sim, "--pty"]), stdout=subprocess.PIPE, text=True)
     line = p.stdout.readline().strip()
     if not line.startswith("PORT "):
         sys.exit("ksw560m-sim did not start: " + line)
     return p, line[5:]
 
 
-def start_pty_pair():
-    p = subprocess.Popen(["socat", "-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"], stderr=subprocess.PIPE, text=True)
+def start_pty_pair(cpu):
+    p = subprocess.Popen(pinned(cpu, ["socat", "-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"]), stderr=subprocess.PIPE,
+                         text=True)
     paths = []
     while len(paths) < 2:
         m = re.search(r"PTY is (\S+)", p.stderr.readline())
@@ -57,6 +68,19 @@ def run_time_ns(pid):
         try:
             with open(f"/proc/{pid}/task/{task}/schedstat") as f:
                 total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def wakeups(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
         except FileNotFoundError:
             pass
     return total
@@ -90,16 +114,16 @@ def smaps_by_file(pid):
 
 
 def measure(cmd, seconds, warmup):
-    """CPU % of one core from `warmup` s to `seconds` s, and the peak RSS in MB."""
+    """CPU % of one core and wake-ups a second from `warmup` s to `seconds` s, and the peak RSS in MB."""
     p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(warmup)
-    t0, c0 = time.monotonic(), run_time_ns(p.pid)
+    t0, c0, w0 = time.monotonic(), run_time_ns(p.pid), wakeups(p.pid)
     time.sleep(seconds - warmup)
-    t1, c1 = time.monotonic(), run_time_ns(p.pid)
+    t1, c1, w1 = time.monotonic(), run_time_ns(p.pid), wakeups(p.pid)
     hwm = hwm_kb(p.pid)
     smaps = smaps_by_file(p.pid)
     stop(p)
-    return 100.0 * (c1 - c0) / ((t1 - t0) * 1e9), hwm / 1024.0, smaps
+    return 100.0 * (c1 - c0) / ((t1 - t0) * 1e9), hwm / 1024.0, smaps, (w1 - w0) / (t1 - t0)
 
 
 def main():
@@ -111,37 +135,45 @@ def main():
     a.add_argument("--seconds", type=int, default=120)
     a.add_argument("--runs", type=int, default=3)
     a.add_argument("--reads", type=int, default=10)
+    a.add_argument("--cpu", type=int, default=9, help="the core the measured programs run on")
+    a.add_argument("--helper-cpu", type=int, default=10, help="the core of the simulator, the slave and socat")
     o = a.parse_args()
     warmup = min(10, o.seconds // 4)
 
     # read once
-    sim, port = start_sim(o.sim)
+    sim, port = start_sim(o.sim, o.helper_cpu)
     walls = []
     for _ in range(o.reads):
         t = time.monotonic()
-        r = subprocess.run([o.cli, "--port", port, "read", "--json"], stdout=subprocess.DEVNULL)
+        r = subprocess.run(pinned(o.cpu, [o.cli, "--port", port, "read", "--json"]), stdout=subprocess.DEVNULL)
         walls.append((time.monotonic() - t) * 1000)
         if r.returncode != 0:
             sys.exit(f"read failed with {r.returncode}")
         time.sleep(0.2)
 
     results = {"cli": [], "floor": [], "mbpoll": []}
+    wakes = {"cli": [], "floor": [], "mbpoll": []}
     smaps = None
     for _ in range(o.runs):
-        cpu, mb, sm = measure([o.cli, "--port", port, "read", "--watch", str(o.seconds + 60), "--csv"], o.seconds, warmup)
+        cpu, mb, sm, w = measure(pinned(o.cpu, [o.cli, "--port", port, "read", "--watch", str(o.seconds + 60), "--csv"]),
+                                 o.seconds, warmup)
         results["cli"].append((cpu, mb))
+        wakes["cli"].append(w)
         smaps = sm
-        cpu, mb, _ = measure([o.floor, port], o.seconds, warmup)
+        cpu, mb, _, w = measure(pinned(o.cpu, [o.floor, port]), o.seconds, warmup)
         results["floor"].append((cpu, mb))
+        wakes["floor"].append(w)
     stop(sim)
 
-    pair, (slave_end, master_end) = start_pty_pair()
-    slave = subprocess.Popen([o.slave, slave_end])
+    pair, (slave_end, master_end) = start_pty_pair(o.helper_cpu)
+    slave = subprocess.Popen(pinned(o.helper_cpu, [o.slave, slave_end]))
     time.sleep(0.3)
     for _ in range(o.runs):
-        cpu, mb, _ = measure(["mbpoll", "-m", "rtu", "-b", "9600", "-P", "none", "-s", "2", "-a", "1", "-t", "4",
-                              "-r", "1", "-c", "8", "-l", "2000", master_end], o.seconds, warmup)
+        cpu, mb, _, w = measure(pinned(o.cpu, ["mbpoll", "-m", "rtu", "-b", "9600", "-P", "none", "-s", "2", "-a", "1",
+                                               "-t", "4", "-r", "1", "-c", "8", "-l", "2000", master_end]),
+                                o.seconds, warmup)
         results["mbpoll"].append((cpu, mb))
+        wakes["mbpoll"].append(w)
     stop(slave)
     stop(pair)
 
@@ -161,6 +193,9 @@ def main():
     print(f"| read --watch, CPU % of one core, median (range) of {o.runs} × {o.seconds - warmup} s | ≤ 2 × floor "
           f"({2 * floor_cpu:.3f}) | {cpu_text('cli')} | {cpu_text('floor')} | {cpu_text('mbpoll')} | "
           f"{'yes' if cli_cpu <= 2 * floor_cpu else 'no'} |")
+    print(f"| read --watch, wake-ups a second (voluntary context switches), median of {o.runs} | — | "
+          f"{statistics.median(wakes['cli']):.1f} | {statistics.median(wakes['floor']):.1f} | "
+          f"{statistics.median(wakes['mbpoll']):.1f} | — |")
     print(f"| read --watch, peak RSS MB (VmHWM), largest of {o.runs} | ≤ 12 | {mb_text('cli')} | {mb_text('floor')} | "
           f"{mb_text('mbpoll')} | {'yes' if max(m for _, m in results['cli']) <= 12 else 'no'} |")
     print()

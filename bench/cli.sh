@@ -10,7 +10,9 @@
 # Installs what it lacks (mbpoll, libmodbus-dev, socat, python3), builds a
 # Release tree of the programs it runs under build/bench-cli-release, the
 # floor program and the standard Modbus slave (bench/modbusslave.c), and runs
-# bench/cli.py, which prints the table.
+# bench/cli.py, which prints the table. The measured programs run pinned to
+# core $KSW_BENCH_CPU (9 unless set), the simulator, the slave and socat to
+# $KSW_BENCH_HELPER_CPU (10).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -38,4 +40,5 @@ cc -O2 -Wall -Wextra -o "$build/bench-floor" "$root/bench/floor.c"
 cc -O2 -Wall -Wextra -I/usr/include/modbus -o "$build/bench-modbusslave" "$root/bench/modbusslave.c" -lmodbus
 
 python3 "$root/bench/cli.py" --cli "$build/cli/ksw560m-cli" --sim "$build/sim/ksw560m-sim" \
-  --floor "$build/bench-floor" --slave "$build/bench-modbusslave" --seconds "$seconds" --runs "$runs"
+  --floor "$build/bench-floor" --slave "$build/bench-modbusslave" --seconds "$seconds" --runs "$runs" \
+  --cpu "${KSW_BENCH_CPU:-9}" --helper-cpu "${KSW_BENCH_HELPER_CPU:-10}"

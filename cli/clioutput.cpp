@@ -4,7 +4,6 @@
 #include "csvfile.h"
 #include "frameverdict.h"
 #include "parameterset.h"
-#include "requestframe.h"
 #include "sessionrecords.h"
 
 #include <QCoreApplication>
@@ -289,104 +288,50 @@ QString parametersCsv(const Parameters &p, const std::optional<datamap::Correcti
 
 // --- frames --------------------------------------------------------------------------------
 
-std::optional<Frame> frameOf(const LineEvent &e, qint64 wallMs)
+QString verdictKey(const LineFrame &f)
 {
-    using T = LineEvent::Type;
     using V = frameverdict::Verdict;
-    if (e.type != T::RequestGoingOut && e.type != T::Reply && e.type != T::Echo && e.type != T::LeftoverDropped)
-        return std::nullopt;
-    Frame f;
-    f.wallMs = wallMs;
-    f.sent = e.type == T::RequestGoingOut;
-    f.sinceRequestMs = f.sent ? -1 : e.sinceRequestMs;
-    f.bytes = e.bytes;
-    f.length = e.bytes.isEmpty() ? e.received : int(e.bytes.size());
-    // The monitor's words for the verdict (its own texts, so both say the same).
-    const auto monitor = [](const char *text) { return QCoreApplication::translate("LineRecordModel", text); };
-    switch (frameverdict::classify(e)) {
+    const bool echo = f.kind == LineFrame::Kind::Echo;
+    switch (f.verdict) {
     case V::Good:
-        f.verdictKey = QStringLiteral("good");
-        f.verdictText = monitor("良好");
-        break;
+        return QStringLiteral("good");
     case V::CrcWrong:
-        f.verdictKey = QStringLiteral("crc_wrong");
-        f.verdictText = monitor("CRC 错误");
-        break;
+        return QStringLiteral("crc_wrong");
     case V::CrcSwapped:
-        f.verdictKey = QStringLiteral("crc_swapped");
-        f.verdictText = monitor("CRC 字节为标准 Modbus 顺序");
-        break;
+        return QStringLiteral("crc_swapped");
     case V::WrongLength:
     case V::EchoWrongLength:
-        f.verdictKey = e.type == T::Echo ? QStringLiteral("echo_wrong_length") : QStringLiteral("wrong_length");
-        f.verdictText = monitor("长度错误 %1 / %2").arg(e.received).arg(e.expected);
-        break;
+        return echo ? QStringLiteral("echo_wrong_length") : QStringLiteral("wrong_length");
     case V::Silent:
     case V::EchoSilent:
-        f.verdictKey = e.type == T::Echo ? QStringLiteral("echo_silent") : QStringLiteral("silent");
-        f.verdictText = monitor("窗口内无数据");
-        break;
+        return echo ? QStringLiteral("echo_silent") : QStringLiteral("silent");
     case V::EchoConfirmed:
-        f.verdictKey = QStringLiteral("echo_confirmed");
-        f.verdictText = monitor("已确认");
-        break;
+        return QStringLiteral("echo_confirmed");
     case V::EchoDiffers:
-        f.verdictKey = QStringLiteral("echo_differs");
-        f.verdictText = monitor("第 %1 字节不同").arg(e.differsAt);
-        break;
+        return QStringLiteral("echo_differs");
     case V::None:
-        if (e.type == T::LeftoverDropped) {
-            f.verdictKey = QStringLiteral("leftover");
-            f.verdictText = monitor("丢弃的残留数据");
-        } else {
-            f.verdictKey = QStringLiteral("request");
-            if (e.bytes.size() == RequestFrame::kSize) {
-                const int function = quint8(e.bytes[1]);
-                const int address = quint8(e.bytes[2]) << 8 | quint8(e.bytes[3]);
-                const int value = quint8(e.bytes[4]) << 8 | quint8(e.bytes[5]);
-                if (function == RequestFrame::kWriteRegister)
-                    f.verdictText = monitor("写寄存器 %1 = %2").arg(address).arg(value);
-                else if (function == RequestFrame::kWriteCoil)
-                    f.verdictText = monitor("写线圈 %1").arg(address);
-                else
-                    f.verdictText = monitor("读数据块 %1").arg(quint8(e.bytes[3]));
-            }
-        }
         break;
     }
-    return f;
+    return f.kind == LineFrame::Kind::Leftover ? QStringLiteral("leftover") : QStringLiteral("request");
 }
 
-namespace {
-QString hex(const QByteArray &bytes)
+QString frameText(const LineFrame &f)
 {
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
-QString frameTime(qint64 wallMs)
-{
-    return QDateTime::fromMSecsSinceEpoch(wallMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
-} // namespace
-
-QString frameText(const Frame &f)
-{
-    const QString direction = f.sent ? QCoreApplication::translate("LineRecordModel", "发送")
-                                     : QCoreApplication::translate("LineRecordModel", "接收");
-    const QString since = f.sinceRequestMs < 0 ? QStringLiteral("-") : QString::number(f.sinceRequestMs);
+    const QString since = f.sent() || f.sinceRequestMs < 0 ? QStringLiteral("-") : QString::number(f.sinceRequestMs);
     return QStringLiteral("%1  %2  %3  %4  %5  %6")
-        .arg(frameTime(f.wallMs), since.rightJustified(4), direction)
-        .arg(f.length, 2)
-        .arg(f.verdictText, hex(f.bytes));
+        .arg(LineFrameText::time(f.wallMs), since.rightJustified(4), LineFrameText::direction(f))
+        .arg(f.length(), 2)
+        .arg(LineFrameText::verdict(f), LineFrameText::bytes(f));
 }
 
-QJsonObject frameObject(const Frame &f)
+QJsonObject frameObject(const LineFrame &f)
 {
     QJsonObject o{{QStringLiteral("time"), isoTime(QDateTime::fromMSecsSinceEpoch(f.wallMs))},
-                  {QStringLiteral("direction"), f.sent ? QStringLiteral("tx") : QStringLiteral("rx")},
-                  {QStringLiteral("length"), f.length},
-                  {QStringLiteral("verdict"), f.verdictKey},
-                  {QStringLiteral("bytes"), hex(f.bytes)}};
-    if (f.sinceRequestMs >= 0)
+                  {QStringLiteral("direction"), f.sent() ? QStringLiteral("tx") : QStringLiteral("rx")},
+                  {QStringLiteral("length"), f.length()},
+                  {QStringLiteral("verdict"), verdictKey(f)},
+                  {QStringLiteral("bytes"), LineFrameText::hex(f.bytes)}};
+    if (!f.sent() && f.sinceRequestMs >= 0)
         o.insert(QStringLiteral("since_request_ms"), f.sinceRequestMs);
     return o;
 }
@@ -396,14 +341,14 @@ QString frameCsvHeader()
     return QStringLiteral("time,since_request_ms,direction,length,verdict,bytes");
 }
 
-QString frameCsvRow(const Frame &f)
+QString frameCsvRow(const LineFrame &f)
 {
     return QStringList{isoTime(QDateTime::fromMSecsSinceEpoch(f.wallMs)),
-                       f.sinceRequestMs < 0 ? QString() : QString::number(f.sinceRequestMs),
-                       f.sent ? QStringLiteral("tx") : QStringLiteral("rx"),
-                       QString::number(f.length),
-                       f.verdictKey,
-                       hex(f.bytes)}
+                       f.sent() || f.sinceRequestMs < 0 ? QString() : QString::number(f.sinceRequestMs),
+                       f.sent() ? QStringLiteral("tx") : QStringLiteral("rx"),
+                       QString::number(f.length()),
+                       verdictKey(f),
+                       LineFrameText::hex(f.bytes)}
         .join(u',');
 }
 

@@ -4,6 +4,7 @@
 #include "datamap.h"
 #include "linediagnosis.h"
 #include "lineevent.h"
+#include "lineframe.h"
 #include "pollreading.h"
 
 #include <QDateTime>
@@ -61,22 +62,13 @@ QString parametersText(const Parameters &p, const std::optional<datamap::Correct
 QString parametersCsv(const Parameters &p, const std::optional<datamap::CorrectionBlock> &corrections);
 
 // --- frames --------------------------------------------------------------------------------
-// A frame as the line monitor shows it; nullopt for an event that is no frame.
-struct Frame
-{
-    qint64 wallMs = 0;
-    qint64 sinceRequestMs = -1;
-    bool sent = false;
-    int length = 0;
-    QString verdictKey; // stable: request, leftover, good, crc_wrong, …
-    QString verdictText;
-    QByteArray bytes;
-};
-std::optional<Frame> frameOf(const LineEvent &event, qint64 wallMs);
-QString frameText(const Frame &f);
-QJsonObject frameObject(const Frame &f);
+// The line monitor's frames (LineFrame::of) in its words, as a line, an object, a row.
+// The stable key of a frame's verdict: request, leftover, good, crc_wrong, …
+QString verdictKey(const LineFrame &f);
+QString frameText(const LineFrame &f);
+QJsonObject frameObject(const LineFrame &f);
 QString frameCsvHeader();
-QString frameCsvRow(const Frame &f);
+QString frameCsvRow(const LineFrame &f);
 
 // --- diagnosis -----------------------------------------------------------------------------
 QString causeKey(LineDiagnosis::Cause cause);

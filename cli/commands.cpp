@@ -851,7 +851,7 @@ int Runner::monitor()
         out(clioutput::frameCsvHeader());
     const QMetaObject::Connection frames =
         QObject::connect(&m_link, &ControllerLink::lineEvent, &m_link, [this](const LineEvent &e) {
-            const std::optional<clioutput::Frame> f = clioutput::frameOf(e, QDateTime::currentMSecsSinceEpoch());
+            const std::optional<LineFrame> f = LineFrame::of(e, QDateTime::currentMSecsSinceEpoch());
             if (!f)
                 return;
             if (m_format == Format::Json)

@@ -179,7 +179,7 @@ bool matches(const QString &typed, const Stored &stored)
     return equal && representable(typed) && !typed.contains(QChar(0));
 }
 
-void store(const QString &code)
+bool store(const QString &code)
 {
     if (settings().status() == QSettings::FormatError || !wellFormed(settingsLocation()))
         reset(); // a damaged file: moved aside first
@@ -191,23 +191,26 @@ void store(const QString &code)
     s.setValue(QStringLiteral("ServiceAccess/hash"), derive(code, salt, kIterations).toHex());
     s.setValue(QStringLiteral("ServiceAccess/iterations"), kIterations);
     s.sync();
+    return s.status() == QSettings::NoError;
 }
 
-void reset()
+bool reset()
 {
     QSettings s = settings();
     if (s.status() == QSettings::FormatError || !wellFormed(s.fileName())) {
         // Qt does not write over a file it could not parse.
         const QString path = s.fileName();
         QFile::remove(path + QStringLiteral(".damaged"));
-        QFile::rename(path, path + QStringLiteral(".damaged"));
+        if (!QFile::rename(path, path + QStringLiteral(".damaged")))
+            return false;
         QSettings fresh = settings();
         fresh.remove(kGroup);
         fresh.sync();
-        return;
+        return fresh.status() == QSettings::NoError;
     }
     s.remove(kGroup);
     s.sync();
+    return s.status() == QSettings::NoError;
 }
 
 QString settingsLocation()

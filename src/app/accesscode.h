@@ -51,12 +51,16 @@ inline bool matches(const QString &typed)
     return matches(typed, current());
 }
 
-// Stores a new code as a fresh salted hash in the user's settings.
-void store(const QString &code);
+// Stores a new code as a fresh salted hash in the user's settings. False
+// when the settings file could not be written (a folder in its place, no
+// right to write, on Windows a file another program holds open): the code
+// stored before holds still.
+bool store(const QString &code);
 // Removes the organisation's code so the factory one holds again. A
 // settings file that cannot be parsed is first moved aside (its name and
-// ".damaged"): the tool's other settings in it are not lost for good.
-void reset();
+// ".damaged"): the tool's other settings in it are not lost for good. False
+// when the file could not be written, as for store().
+bool reset();
 
 // Where the setting lives, for the documentation and the setter tool.
 QString settingsLocation();

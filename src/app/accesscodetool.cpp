@@ -55,7 +55,10 @@ int main(int argc, char **argv)
         return 0;
     }
     if (args.contains(QStringLiteral("--reset"))) {
-        accesscode::reset();
+        if (!accesscode::reset()) {
+            std::cerr << "Cannot write " << accesscode::settingsLocation().toStdString() << "; nothing changed.\n";
+            return 1;
+        }
         std::cout << "Factory access code restored.\n";
         return 0;
     }
@@ -77,7 +80,10 @@ int main(int argc, char **argv)
         std::cerr << "The code must have 1 to 16 characters (the start form takes at most 16); nothing changed.\n";
         return 1;
     }
-    accesscode::store(first);
+    if (!accesscode::store(first)) {
+        std::cerr << "Cannot write " << accesscode::settingsLocation().toStdString() << "; nothing changed.\n";
+        return 1;
+    }
     std::cout << "Access code stored in " << accesscode::settingsLocation().toStdString() << '\n';
     return 0;
 }

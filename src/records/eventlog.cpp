@@ -456,3 +456,5 @@ QVariant EventLog::headerData(int section, Qt::Orientation orientation, int role
         return QAbstractTableModel::headerData(section, orientation, role);
     return section == 0 ? tr("时间") : tr("事件");
 }
+
+#include "moc_eventlog.cpp"

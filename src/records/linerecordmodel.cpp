@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "linerecordmodel.h"
 
-#include "requestframe.h"
-
 #include <QBrush>
 #include <QColor>
 #include <QDateTime>
@@ -71,28 +69,12 @@ void LineRecordModel::flush()
 
 void LineRecordModel::add(const LineEvent &event)
 {
-    using T = LineEvent::Type;
-    if (!event.isFrame())
-        return; // a window another exchange took over, with nothing in it
-    Record r;
-    switch (event.type) {
-    case T::RequestGoingOut:
-        r.kind = Kind::Request;
-        ++m_counters.requests;
-        break;
-    case T::Reply:
-        r.kind = Kind::Reply;
-        break;
-    case T::Echo:
-        r.kind = Kind::Echo;
-        break;
-    case T::LeftoverDropped:
-        r.kind = Kind::Leftover;
-        break;
-    default:
+    std::optional<Record> frame = LineFrame::of(event, 0, kMaxRecordBytes);
+    if (!frame)
         return;
-    }
-    r.verdict = frameverdict::classify(event);
+    Record &r = *frame;
+    if (r.kind == Kind::Request)
+        ++m_counters.requests;
     if (frameverdict::isGood(r.verdict))
         ++m_counters.good;
     else if (frameverdict::isSilent(r.verdict))
@@ -104,14 +86,7 @@ void LineRecordModel::add(const LineEvent &event)
         changed(exchangeOpen);
         return;
     }
-
     r.wallMs = QDateTime::currentMSecsSinceEpoch();
-    r.sinceRequestMs = event.sinceRequestMs;
-    r.bytes = event.bytes.size() > kMaxRecordBytes ? event.bytes.left(kMaxRecordBytes) : event.bytes;
-    r.block = qint16(event.block);
-    r.expected = qint16(event.expected);
-    r.received = qint32(std::max<qint64>(event.received, event.bytes.size()));
-    r.differsAt = qint16(event.differsAt);
 
     if (m_count == kRingSize) {
         // The oldest frames go; the views learn of those they saw with the
@@ -166,66 +141,17 @@ int LineRecordModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString LineRecordModel::hex(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
-
-QString LineRecordModel::describeRequest(const QByteArray &bytes)
-{
-    if (bytes.size() != RequestFrame::kSize)
-        return QString();
-    const int function = quint8(bytes[1]);
-    const int address = quint8(bytes[2]) << 8 | quint8(bytes[3]);
-    const int value = quint8(bytes[4]) << 8 | quint8(bytes[5]);
-    if (function == RequestFrame::kWriteRegister)
-        return tr("写寄存器 %1 = %2").arg(address).arg(value);
-    if (function == RequestFrame::kWriteCoil)
-        return tr("写线圈 %1").arg(address);
-    return tr("读数据块 %1").arg(quint8(bytes[3]));
-}
-
-QString LineRecordModel::verdictText(const Record &r)
-{
-    using V = frameverdict::Verdict;
-    switch (r.verdict) {
-    case V::Good:
-        return tr("良好");
-    case V::CrcWrong:
-        return tr("CRC 错误");
-    case V::CrcSwapped:
-        return tr("CRC 字节为标准 Modbus 顺序");
-    case V::WrongLength:
-    case V::EchoWrongLength:
-        return tr("长度错误 %1 / %2").arg(r.received).arg(r.expected);
-    case V::Silent:
-    case V::EchoSilent:
-        return tr("窗口内无数据");
-    case V::EchoConfirmed:
-        return tr("已确认");
-    case V::EchoDiffers:
-        return tr("第 %1 字节不同").arg(r.differsAt);
-    case V::None:
-        break;
-    }
-    if (r.kind == Kind::Leftover)
-        return tr("丢弃的残留数据");
-    return describeRequest(r.bytes);
-}
-
 QString LineRecordModel::timeText(qint64 wallMs) const
 {
     // The local time of the whole second is worked out once for all the
     // frames of that second (a poll tick's frames share one or two): the
     // conversion asks the system for its time zone every time.
-    const qint64 second = wallMs >= 0 ? wallMs / 1000 : -((-wallMs + 999) / 1000);
+    const qint64 second = LineFrameText::secondOf(wallMs);
     if (second != m_timeSecond || m_timeSecondText.isEmpty()) {
         m_timeSecond = second;
-        m_timeSecondText =
-            QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        m_timeSecondText = LineFrameText::secondText(second);
     }
-    return m_timeSecondText + QLatin1Char('.')
-           + QString::number(wallMs - second * 1000).rightJustified(3, QLatin1Char('0'));
+    return LineFrameText::time(wallMs, m_timeSecondText);
 }
 
 QString LineRecordModel::cellText(const Record &r, int column) const
@@ -236,14 +162,13 @@ QString LineRecordModel::cellText(const Record &r, int column) const
     case SinceRequestColumn:
         return r.kind == Kind::Request || r.sinceRequestMs < 0 ? QString() : QString::number(r.sinceRequestMs);
     case DirectionColumn:
-        return r.kind == Kind::Request ? tr("发送") : tr("接收");
+        return LineFrameText::direction(r);
     case LengthColumn:
-        return QString::number(std::max<qint64>(r.received, r.bytes.size()));
+        return QString::number(r.length());
     case BytesColumn:
-        // A frame cut short says so after the bytes kept.
-        return r.received > r.bytes.size() && !r.bytes.isEmpty() ? hex(r.bytes) + QStringLiteral(" …") : hex(r.bytes);
+        return LineFrameText::bytes(r);
     case VerdictColumn:
-        return verdictText(r);
+        return LineFrameText::verdict(r);
     default:
         return QString();
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "frameverdict.h"
 #include "lineevent.h"
+#include "lineframe.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -51,21 +51,11 @@ public:
         BytesColumn,
         ColumnCount
     };
-    enum class Kind { Request, Reply, Echo, Leftover };
+    using Kind = LineFrame::Kind;
     enum Role { KindRole = Qt::UserRole + 1, ProblemRole };
 
-    struct Record
-    {
-        qint64 wallMs = 0; // milliseconds since the epoch
-        qint64 sinceRequestMs = -1;
-        Kind kind = Kind::Request;
-        frameverdict::Verdict verdict = frameverdict::Verdict::None;
-        QByteArray bytes; // at most kMaxRecordBytes of them: a flood keeps only its start
-        qint16 block = -1;
-        qint16 expected = 0;
-        qint32 received = 0; // bytes that came, however many were kept
-        qint16 differsAt = -1;
-    };
+    // A frame as it came, at most kMaxRecordBytes of its bytes kept.
+    using Record = LineFrame;
     struct Counters
     {
         qint64 requests = 0;
@@ -98,11 +88,6 @@ public:
     static QString headerText();
     // The time column's text: the local date and time to the millisecond.
     QString timeText(qint64 wallMs) const;
-
-    // The verdict in words, as the monitor shows it.
-    static QString verdictText(const Record &r);
-    static QString describeRequest(const QByteArray &bytes);
-    static QString hex(const QByteArray &bytes);
 
     // The rows announced so far: while batched, frames that came since the
     // last batch are not counted yet, and frames the ring dropped since then

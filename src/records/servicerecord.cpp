@@ -186,3 +186,5 @@ void ServiceRecord::save(const char *name, const ParameterValues &values, QStrin
     else
         emit saveFailed(file);
 }
+
+#include "moc_servicerecord.cpp"

@@ -185,3 +185,5 @@ QString SessionRecords::eventRow(const EventEntry &e)
                        CsvFile::field(e.text)}
         .join(QLatin1Char(','));
 }
+
+#include "moc_sessionrecords.cpp"

@@ -42,3 +42,5 @@ void VoltageHistory::setUnderVoltage(int volts)
     m_under = volts;
     emit changed();
 }
+
+#include "moc_voltagehistory.cpp"

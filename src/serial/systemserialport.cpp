@@ -59,7 +59,19 @@ SystemSerialPort::SystemSerialPort(QStringList devices, QObject *parent)
     // ResourceError in a tight loop on every write while isOpen() stays true.
     // Mark the port failed at once and close it from the event loop.
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onError(e); });
-    connect(m_port, &QSerialPort::readyRead, this, &SerialPort::bytesArrived);
+    // Told while the link is not looking; what takeIn reads comes to the
+    // one who asked.
+    connect(m_port, &QSerialPort::readyRead, this, [this] {
+        if (!m_takingIn)
+            emit bytesArrived();
+    });
+#ifdef Q_OS_UNIX
+    // A reply paced at the line rate would wake the process for each of its
+    // bytes if QSerialPort read them as they came: it reads one byte beyond
+    // what the link has seen (takeIn), tells of it, and leaves the rest in
+    // the driver until the link looks again.
+    m_port->setReadBufferSize(1);
+#endif
 }
 
 SystemSerialPort::~SystemSerialPort() = default;
@@ -101,18 +113,32 @@ void SystemSerialPort::dropFailedPort()
     emit failed(m_failReason);
 }
 
-bool SystemSerialPort::lineGone()
+bool SystemSerialPort::takeIn()
 {
 #ifdef Q_OS_UNIX
+    pollfd p{int(m_port->handle()), POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return true;
     // A device that went away (USB adapter unplugged, pty master closed)
     // reads as hung up; a read of it is no error but returns nothing.
-    pollfd p{int(m_port->handle()), POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         markFailed(QStringLiteral("the device went away"));
-        return true;
+        return false;
     }
+    if (p.revents & POLLIN) {
+        // Everything the driver holds (at most its own buffer of a few kB,
+        // less than one read takes).
+        m_takingIn = true;
+        m_port->setReadBufferSize(0);
+        m_port->waitForReadyRead(0);
+        m_takingIn = false;
+    }
+    // One byte more than is here now is read (and told of) by itself.
+    const qint64 ahead = m_port->bytesAvailable() + 1;
+    if (m_port->readBufferSize() != ahead)
+        m_port->setReadBufferSize(ahead);
 #endif
-    return false;
+    return true;
 }
 
 bool SystemSerialPort::Open(int n)
@@ -209,14 +235,14 @@ bool SystemSerialPort::Write(const QByteArray &bytes)
 
 qint64 SystemSerialPort::BytesWaiting()
 {
-    if (!IsOpen() || lineGone())
+    if (!IsOpen() || !takeIn())
         return -1;
     return m_port->bytesAvailable();
 }
 
 QByteArray SystemSerialPort::ReadAll()
 {
-    if (!IsOpen() || lineGone())
+    if (!IsOpen() || !takeIn())
         return {};
     // Exactly what is there: QIODevice::readAll() would hand back an array
     // of the port's whole read chunk (32 kB) that a frame kept in the line
@@ -227,7 +253,7 @@ QByteArray SystemSerialPort::ReadAll()
 
 bool SystemSerialPort::DiscardInput()
 {
-    if (!IsOpen() || lineGone())
+    if (!IsOpen() || !takeIn())
         return false;
     return m_port->clear(QSerialPort::Input);
 }

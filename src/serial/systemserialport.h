@@ -14,7 +14,10 @@ class QSerialPort;
 // SerialPort on a real device through QSerialPort. Port n is entry n-1 of
 // the device list given at construction (the COM directory). QSerialPort
 // reads what arrives from the event loop; BytesWaiting and ReadAll give what
-// it has read.
+// it has read and tells of it (bytesArrived). On Unix it reads one byte
+// beyond what was there when the port was last asked: BytesWaiting, ReadAll
+// and DiscardInput take in what the driver holds, and the next byte to come
+// is told of once; bytes nobody looks for meanwhile wait in the driver.
 //
 // On Linux a device that another process holds (its lock file, or /proc
 // showing it open) does not open, and what is opened is taken exclusively
@@ -55,12 +58,14 @@ private:
     void onError(int error);
     void markFailed(const QString &reason);
     void dropFailedPort();
-    // True when the device has gone away (the port is then marked failed).
-    bool lineGone();
+    // Takes what the driver holds into QSerialPort's buffer. False when the
+    // device has gone away (the port is then marked failed).
+    bool takeIn();
 
     QStringList m_devices;
     QSerialPort *m_port = nullptr;
     QString m_failReason;
     bool m_failed = false;                // set at the first hard error, before the queued close runs
+    bool m_takingIn = false;              // takeIn reads: no bytesArrived for it
     QHash<int, AdapterIdentity> m_opened; // what each port stood for when it was last opened
 };

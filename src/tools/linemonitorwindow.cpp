@@ -201,15 +201,15 @@ void LineMonitorWindow::fitFrameColumns(QTableView *table, const LineRecordModel
         r.verdict = frameverdict::Verdict(v);
         r.received = r.expected = 24;
         r.differsAt = 7;
-        verdictWidth = std::max(verdictWidth, fm.horizontalAdvance(LineRecordModel::verdictText(r)) + 16);
+        verdictWidth = std::max(verdictWidth, fm.horizontalAdvance(LineFrameText::verdict(r)) + 16);
     }
     LineRecordModel::Record leftover;
     leftover.kind = LineRecordModel::Kind::Leftover;
-    verdictWidth = std::max(verdictWidth, fm.horizontalAdvance(LineRecordModel::verdictText(leftover)) + 16);
+    verdictWidth = std::max(verdictWidth, fm.horizontalAdvance(LineFrameText::verdict(leftover)) + 16);
     LineRecordModel::Record write; // a request's column names it, the longest a register write
     write.bytes = QByteArray(RequestFrame::kSize, char(0xFF));
     write.bytes[1] = char(RequestFrame::kWriteRegister);
-    verdictWidth = std::max(verdictWidth, fm.horizontalAdvance(LineRecordModel::verdictText(write)) + 16);
+    verdictWidth = std::max(verdictWidth, fm.horizontalAdvance(LineFrameText::verdict(write)) + 16);
     table->setColumnWidth(LineRecordModel::VerdictColumn, verdictWidth);
 }
 

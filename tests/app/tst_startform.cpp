@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "filesizelimit.h"
 #include "modalanswerer.h"
 
 #include "accesscode.h"
@@ -97,6 +98,7 @@ private slots:
     void accessCodes_data();
     void accessCodes();
     void organisationCode();
+    void unwritableSettingsAreReported();
     void damagedSettingFailsClosed_data();
     void damagedSettingFailsClosed();
     void keyDerivation_data();
@@ -298,6 +300,37 @@ void TestStartForm::organisationCode()
     accesscode::reset();
     QVERIFY(accesscode::matches(QStringLiteral("KOBAL")));
     QVERIFY(!accesscode::matches(code));
+}
+
+// A settings file that cannot be written (on Windows: another program holds
+// it open; elsewhere: the disk is full) is reported, not taken for stored,
+// and the file keeps the code stored before.
+void TestStartForm::unwritableSettingsAreReported()
+{
+    QVERIFY(accesscode::store(QStringLiteral("Sesam9")));
+    const QString path = accesscode::settingsLocation();
+    const auto onDisk = [path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = onDisk();
+    QVERIFY(before.contains("hash="));
+    {
+#ifdef Q_OS_WIN
+        QFile holder(path);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+#else
+        FileSizeLimit full(16);
+        QVERIFY(full.active());
+#endif
+        QVERIFY(!accesscode::store(QStringLiteral("Neu7")));
+        QCOMPARE(onDisk(), before);
+        QVERIFY(!accesscode::reset());
+        QCOMPARE(onDisk(), before);
+    }
+    // Once the file can be written again, a reset works.
+    QVERIFY(accesscode::reset());
+    QVERIFY(accesscode::matches(QStringLiteral("KOBAL")));
 }
 
 // A damaged access-code setting opens service mode with no code at all, and

@@ -10,11 +10,10 @@
 #include "language.h"
 #include "linerecovery.h"
 #include "mainform.h"
-#include "networkserialport.h"
+#include "networkfixture.h"
 #include "pollcycle.h"
 #include "pollreading.h"
 #include "records.h"
-#include "routedport.h"
 #include "servicesession.h"
 #include "sessionrecords.h"
 
@@ -23,7 +22,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,13 +39,6 @@ using Mode = HostileServer::Mode;
 Q_DECLARE_METATYPE(Mode)
 
 namespace {
-quint16 freePort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    return s.serverPort();
-}
-
 // CPU time of this process (the tool and the server together), ms.
 qint64 cpuMs()
 {
@@ -157,20 +148,13 @@ void TestHostileServer::floodsAndStorms()
     QFETCH(bool, lost);
     constexpr int kMisbehaveMs = 4000;
 
-    const quint16 simPort = freePort();
-    QVERIFY(!m_sim
-                 .startSimulator({QStringLiteral("--tcp"), QString::number(simPort), QStringLiteral("--frozen"),
-                                  QStringLiteral("--trace")},
-                                 QStringLiteral("tcp://127.0.0.1:"))
-                 .isEmpty());
+    const quint16 simPort = networkfixture::freeLoopbackPort();
+    QVERIFY(!networkfixture::startTcpSimulator(m_sim, simPort).isEmpty());
     HostileServer server(mode, rfc2217, simPort);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    auto routed = std::make_unique<RoutedPort>();
-    routed->setRoute(1, std::make_unique<NetworkSerialPort>(*NetworkPortAddress::parse(server.url())));
-    m_form = std::make_unique<MainForm>(
-        std::move(routed), Session{language::kEnglish, false, [] { QFAIL("the program asked to end"); }});
+    m_form = networkfixture::toolOn(server.url(), language::kEnglish, false);
     SessionRecords &session = m_form->service().records().session();
     session.setEnabled(true);
     session.setBaseFolder(dir.path());

@@ -14,6 +14,7 @@
 #include "livescreen.h"
 #include "mainform.h"
 #include "modalanswerer.h"
+#include "networkfixture.h"
 #include "networkportdialog.h"
 #include "networkserialport.h"
 #include "parameterscreen.h"
@@ -47,15 +48,9 @@ using Button = QMessageBox::StandardButton;
 using Kind = NetworkPortAddress::Kind;
 Q_DECLARE_METATYPE(Kind)
 
-namespace {
-// A free port on 127.0.0.1 for a server started next.
-quint16 freePort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    return s.serverPort();
-}
+using networkfixture::freeLoopbackPort;
 
+namespace {
 QString hexOf(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
@@ -118,12 +113,11 @@ void TestNetworkLine::cleanup()
 
 QString TestNetworkLine::serve(Kind kind, const QStringList &simArgs, quint16 tcpPort)
 {
-    const QStringList common{QStringLiteral("--frozen"), QStringLiteral("--trace")};
     if (kind == Kind::RawTcp)
-        return m_sim.startSimulator(QStringList{QStringLiteral("--tcp"), QString::number(tcpPort)} + common + simArgs,
-                                    QStringLiteral("tcp://127.0.0.1:"));
-    const QString pty =
-        m_sim.startSimulator(QStringList{QStringLiteral("--pty"), QStringLiteral("--trace-line")} + common + simArgs);
+        return networkfixture::startTcpSimulator(m_sim, tcpPort, simArgs);
+    const QString pty = m_sim.startSimulator(QStringList{QStringLiteral("--pty"), QStringLiteral("--trace-line"),
+                                                         QStringLiteral("--frozen"), QStringLiteral("--trace")}
+                                             + simArgs);
     if (pty.isEmpty())
         return {};
     // ser2net opens the pty with settings of its own, far from the
@@ -131,7 +125,7 @@ QString TestNetworkLine::serve(Kind kind, const QStringList &simArgs, quint16 tc
     // keeps 8 data bits and no parity whatever it is told, so the pty shows
     // the baud rate and the stop bits; the bytes of all four settings are
     // checked against a server written for that in tst_networkport.)
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -167,10 +161,7 @@ QString TestNetworkLine::serve(Kind kind, const QStringList &simArgs, quint16 tc
 
 void TestNetworkLine::makeForm(const QString &url, quint8 language, bool serviceMode)
 {
-    auto routed = std::make_unique<RoutedPort>();
-    routed->setRoute(1, std::make_unique<NetworkSerialPort>(*NetworkPortAddress::parse(url)));
-    m_form = std::make_unique<MainForm>(std::move(routed),
-                                        Session{language, serviceMode, [] { QFAIL("the program asked to end"); }});
+    m_form = networkfixture::toolOn(url, language, serviceMode);
     m_form->show();
     connect(&m_form->service().link(), &ControllerLink::requestWritten, this,
             [this](const QByteArray &bytes) { m_requests << bytes; });
@@ -284,7 +275,7 @@ void TestNetworkLine::wholeToolOverTheNetwork()
 
 void TestNetworkLine::connectionDroppedMidWrite()
 {
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     const QString url = serve(Kind::RawTcp, {"--fault", "gone", "--fault-on", "register"}, port);
     QVERIFY2(!url.isEmpty(), "the simulator did not start");
     ModalAnswerer answerer;
@@ -413,7 +404,7 @@ void TestNetworkLine::lostNetworkPortIsALostLine()
     QVERIFY(config.isValid());
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     const QString url = serve(Kind::RawTcp, {}, port);
     QVERIFY2(!url.isEmpty(), "the simulator did not start");
     ModalAnswerer answerer;

@@ -155,7 +155,7 @@ void TestLineMonitor::verdicts()
     QCOMPARE(m_model->data(m_model->index(1, LineRecordModel::LengthColumn)).toString(), QString::number(length));
     if (hasBytes)
         QCOMPARE(m_model->data(m_model->index(1, LineRecordModel::BytesColumn)).toString(),
-                 LineRecordModel::hex(m_port->replies().last().bytes));
+                 LineFrameText::hex(m_port->replies().last().bytes));
     // The time is when the answer's last byte came, well inside the window
     // (the simulated controller answers within some 40 ms), not the window's
     // end; a window in which nothing came has no time.
@@ -341,7 +341,7 @@ void TestLineMonitor::openMonitorShowsFramesWhenTheLineRests()
                                QStringLiteral("良好"),
                                QStringLiteral("读数据块 2"),
                                QStringLiteral("窗口内无数据"),
-                               LineRecordModel::describeRequest(m_port->requests().last().bytes),
+                               LineFrameText::request(m_port->requests().last().bytes),
                                QStringLiteral("已确认")};
     for (int row = 0; row < verdicts.size(); ++row)
         QCOMPARE(shown->index(row, LineRecordModel::VerdictColumn).data().toString(), verdicts[row]);
@@ -413,7 +413,7 @@ void TestLineMonitor::tableFollowsOrStaysPut()
         QTest::qWait(50);
         QVERIFY(screenIsFresh());
     }
-    const QString newest = LineRecordModel::hex(QByteArray::number(n - 1));
+    const QString newest = LineFrameText::hex(QByteArray::number(n - 1));
     const int lastVisible = table->rowAt(table->viewport()->height() - 1);
     if (pagesUp == 0) {
         QCOMPARE(frameAt(table->rowViewportPosition(table->model()->rowCount() - 1) + 1), newest);

@@ -206,7 +206,6 @@ void MainForm::loadSequence()
     if (auto *option5 = m_parameterScreen->findChild<QRadioButton *>(QStringLiteral("Option5")))
         option5->setChecked(true);
     m_parameterScreen->writeLabel()->hide();
-    QCoreApplication::processEvents();
     Language_Set();
     if (!m_session.serviceMode) {
         for (QWidget *w : m_liveScreen->serviceLockControls())

@@ -36,18 +36,23 @@ ParameterExchange::ParameterExchange(ControllerLink &link, QObject *parent)
 
 ParameterExchange::~ParameterExchange() = default;
 
-ParameterExchange::Read ParameterExchange::read()
+void ParameterExchange::read(QObject *context, std::function<void(const Read &)> done)
 {
-    Read r;
-    const ControllerLink::Read read = m_link.readBlock(datamap::kParameterBlock);
-    r.outcome = read.outcome;
-    if (read.outcome == ControllerLink::Outcome::Good) {
-        r.parameters = datamap::decodeParameter(read.reply);
-        r.acSystem = datamap::u8At(read.reply, 13);
-        r.priorityCode = datamap::u8At(read.reply, 14);
-    }
-    emit parametersRead(r.outcome, r.parameters);
-    return r;
+    ControllerLink::Request request = ControllerLink::Request::blockRead(datamap::kParameterBlock);
+    request.context = context;
+    request.answer = [this, done = std::move(done)](const ControllerLink::Read &read) {
+        Read r;
+        r.outcome = read.outcome;
+        if (read.outcome == ControllerLink::Outcome::Good) {
+            r.parameters = datamap::decodeParameter(read.reply);
+            r.acSystem = datamap::u8At(read.reply, 13);
+            r.priorityCode = datamap::u8At(read.reply, 14);
+        }
+        emit parametersRead(r.outcome, r.parameters);
+        if (done)
+            done(r);
+    };
+    m_link.submit(std::move(request));
 }
 
 bool ParameterExchange::writeRunning() const

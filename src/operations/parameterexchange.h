@@ -36,8 +36,9 @@ public:
         int acSystem = 0;
         int priorityCode = 0;
     };
-    // Reads the parameter block; says parametersRead before it returns.
-    Read read();
+    // Queues the read of the parameter block; once it is answered, says
+    // parametersRead and then `done` (only while `context` lives).
+    void read(QObject *context, std::function<void(const Read &)> done);
 
     // One register write at a time: while another write runs or asks to
     // retry, a new one is let go.

@@ -805,11 +805,6 @@ ControllerLink::Outcome ControllerLink::finishEchoWindow()
     return runNow(Request::echoRest()).outcome;
 }
 
-ControllerLink::Outcome ControllerLink::discardOutput()
-{
-    return runNow(Request::dropOutput()).outcome;
-}
-
 void ControllerLink::waitForOutput()
 {
     QElapsedTimer since;

@@ -154,7 +154,6 @@ public:
     Read runSequence(std::vector<Request> requests);
     Outcome pause(milliseconds length);
     Outcome finishEchoWindow();
-    Outcome discardOutput();
     void waitForOutput();
     void abort();
     State state() const { return m_state; }

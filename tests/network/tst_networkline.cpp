@@ -6,6 +6,7 @@
 // serial port ends them.
 #include "awaitlink.h"
 #include "childprogram.h"
+#include "clickandawait.h"
 #include "controllerlink.h"
 #include "correctionwrites.h"
 #include "lamp.h"
@@ -249,7 +250,7 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
     from = m_requests.size();
     m_form->liveScreen().RXD_Lamp()->setColor(Qt::white);
-    find<QPushButton>(QStringLiteral("Read_Command"))->click();
+    QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Read_Command"))));
     QCOMPARE(m_form->liveScreen().RXD_Lamp()->color(), QColor(0, 255, 0));
     QVERIFY(hexOf(m_requests.at(from)).startsWith(QStringLiteral("01 03 00 04 00 00")));
     from = m_requests.size();

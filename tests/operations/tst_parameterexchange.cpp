@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "clickandawait.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
 #include "parameterstate.h"
@@ -172,7 +173,7 @@ void TestParameterExchange::readAppliesAllSevenFields()
     ModalAnswerer answerer;
     QElapsedTimer t;
     t.start();
-    button(QStringLiteral("Read_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Read_Command"))));
     const qint64 ms = t.elapsed();
 
     QCOMPARE(answerer.ids(), QStringList());
@@ -217,7 +218,7 @@ void TestParameterExchange::readWithoutProperReply()
         answerer.answer(QStringLiteral("MsgNoReply"), Button::Ok);
     QList<bool> buttonsDuringMessage;
     answerer.onShown = [&](QMessageBox *) { buttonsDuringMessage = fiveButtonsEnabled(); };
-    button(QStringLiteral("Read_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Read_Command"))));
 
     QCOMPARE(answerer.ids(), noReplyMessage ? QStringList{"MsgNoReply"} : QStringList());
     QCOMPARE(state(), before);
@@ -314,7 +315,7 @@ void TestParameterExchange::readStopsAtValueItsControlCannotTake()
     m_rig->model().setReplyOverride(4, reply);
 
     ModalAnswerer answerer;
-    button(QStringLiteral("Read_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Read_Command"))));
 
     QCOMPARE(answerer.ids(), QStringList());
     QCOMPARE(state(), (ParameterState{option, acSystem, displays, bars}));
@@ -339,7 +340,7 @@ void TestParameterExchange::readWithoutPortSaysNoPort()
     const ParameterState before = state();
 
     ModalAnswerer answerer;
-    button(QStringLiteral("Read_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Read_Command"))));
 
     // Told, since a read that ends quietly would look like one that worked.
     QCOMPARE(answerer.ids(), QStringList{"MsgNoPort"});

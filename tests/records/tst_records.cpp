@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "clickandawait.h"
 #include "modalanswerer.h"
 #include "servicesession.h"
 #include "toolrig.h"
@@ -288,7 +289,7 @@ void TestRecords::userActionEvents()
     // Parameter read and write on the parameter screen.
     menuEntry(form, "Menu_Set_Para")->trigger();
     m_rig->model().setRegister(datamap::kRegOverVoltage, 265);
-    m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
+    QVERIFY(clickAndAwait(m_rig->find<QPushButton>(QStringLiteral("Read_Command"))));
     QCOMPARE(last().key, QStringLiteral("parameter_read"));
     QCOMPARE(last().outcome, QStringLiteral("ok"));
     QVERIFY(last().value.contains(QStringLiteral("over_voltage=265")));
@@ -438,7 +439,7 @@ void TestRecords::settingsInCompareWords()
     m_rig->model().setRegister(datamap::kRegPriority, 3);
     menuEntry(form, "Menu_Set_Para")->trigger();
     const int before = form.service().records().events().count();
-    m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
+    QVERIFY(clickAndAwait(m_rig->find<QPushButton>(QStringLiteral("Read_Command"))));
     const QList<EventEntry> read = eventsSince(before);
     QCOMPARE(read.size(), 1);
     const QString priority = ServiceRecord::valueText(configfile::PriorityOption, 1);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "clickandawait.h"
 #include "modalanswerer.h"
 #include "notafile.h"
 #include "toolrig.h"
@@ -124,7 +125,7 @@ void TestServiceRecord::readParameters()
 {
     menuEntry(m_rig->form(), "Menu_Set_Para")->trigger();
     ModalAnswerer answerer;
-    m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
+    QVERIFY(clickAndAwait(m_rig->find<QPushButton>(QStringLiteral("Read_Command"))));
     QCOMPARE(answerer.ids(), QStringList());
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "awaitlink.h"
 #include "childprogram.h"
+#include "clickandawait.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
 #include "servicesession.h"
@@ -200,7 +201,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     case Path::ParameterRead: {
         menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
         const QString over = parameters.overVolt()->text();
-        find<QPushButton>(QStringLiteral("Read_Command"))->click();
+        QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Read_Command"))));
         writtenAtFailure = written;
         QCOMPARE(written, 1);
         QCOMPARE(parameters.overVolt()->text(), over);
@@ -264,7 +265,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     case Path::ParameterRead:
         menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
         m_form->liveScreen().RXD_Lamp()->setColor(Qt::white);
-        find<QPushButton>(QStringLiteral("Read_Command"))->click();
+        QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Read_Command"))));
         QVERIFY(answerer.ids().isEmpty());
         QCOMPARE(m_form->liveScreen().RXD_Lamp()->color(), QColor(0, 255, 0));
         break;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "clickandawait.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
 #include "parameterstate.h"
@@ -361,7 +362,7 @@ void TestFaultMatrix::parameterRead(Fault fault, const QStringList &boxes, bool 
     ModalAnswerer answerer;
     model.addFault(fault, Kind::Block4, 1);
 
-    rig.find<QPushButton>(QStringLiteral("Read_Command"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("Read_Command"))));
     QCOMPARE(answerer.ids(), boxes);
     QCOMPARE(parameterState(screen), before);
     QCOMPARE(rxdLamp->color() == QColor(0, 255, 0), rxdGreen);
@@ -372,7 +373,7 @@ void TestFaultMatrix::parameterRead(Fault fault, const QStringList &boxes, bool 
     QVERIFY(rig.waitLineQuiet(settleFor(fault)));
 
     answerer.clearSeen();
-    rig.find<QPushButton>(QStringLiteral("Read_Command"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("Read_Command"))));
     QVERIFY(answerer.ids().isEmpty());
     const ParameterState read{2, 0, {"7", "8", "60", "270", "180"}, {7, 8, 60, 270, 180}};
     QCOMPARE(parameterState(screen), read);

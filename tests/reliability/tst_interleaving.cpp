@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "clickandawait.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
 #include "toolrig.h"
@@ -140,7 +141,7 @@ void TestInterleaving::testScreenChosenDuringParameterExchange()
     });
     later(50, [&] { menuEntry(rig.form(), "Menu_Graph_Test1")->trigger(); });
 
-    rig.find<QPushButton>(button)->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(button)));
     QVERIFY(rig.form().liveScreen().isVisible());
     QVERIFY(polling(rig));
     // Only the operation's own requests went out while it ran.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "childprogram.h"
+#include "clickandawait.h"
 #include "modalanswerer.h"
 
 #include "controllerlink.h"
@@ -267,8 +268,7 @@ void TestLineRecovery::operationsOnMissingPort()
     switch (operation) {
     case Operation::ParameterRead:
         menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
-        find<QPushButton>(QStringLiteral("Read_Command"))->click();
-        QVERIFY(find<QPushButton>(QStringLiteral("Read_Command"))->isEnabled());
+        QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Read_Command"))));
         break;
     case Operation::SwitchCommand:
         find<QPushButton>(QStringLiteral("Shut_Button_0"))->click();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "clickandawait.h"
 #include "filesizelimit.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
@@ -327,7 +328,7 @@ void TestNothingLost::typedTextSurvivesFaults()
     menuEntry(rig.form(), "Menu_Set_Para")->trigger();
     for (Fault f : {Fault::Silent, Fault::BadCrc, Fault::Short, Fault::Gone}) {
         rig.model().addFault(f, Kind::Block4, 1);
-        parameters.readCommand()->click();
+        QVERIFY(clickAndAwait(parameters.readCommand()));
         QCOMPARE(delay->text(), QStringLiteral("33"));
         if (f == Fault::Gone) {
             rig.port().replug();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "clickandawait.h"
 #include "modalanswerer.h"
 #include "toolrig.h"
 
@@ -110,7 +111,7 @@ void TestServiceReport::visit()
     menuEntry(m_rig->form(), "Menu_Set_Para")->trigger();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-    m_rig->find<QPushButton>(QStringLiteral("Read_Command"))->click();
+    QVERIFY(clickAndAwait(m_rig->find<QPushButton>(QStringLiteral("Read_Command"))));
     m_rig->form().parameterScreen().hScroll8()->setValue(260);
     m_rig->find<QPushButton>(QStringLiteral("Write_Command"))->click();
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});

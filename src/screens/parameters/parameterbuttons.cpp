@@ -48,12 +48,16 @@ void ParameterButtons::setButtons(bool enabled, bool allFive)
 void ParameterButtons::read()
 {
     setButtons(false, false);
+    m_exchange.read(this, [this](const ParameterExchange::Read &read) { showRead(read); });
+}
+
+void ParameterButtons::showRead(const ParameterExchange::Read &read)
+{
     using Outcome = ControllerLink::Outcome;
     // No port, or a port that failed: the no-port message, since silence
     // would read as success. A link that was stopped ends quietly. A reply
     // of the right length lights the receive lamp (the lamps follow the
     // link); a bad CRC shows nothing more.
-    const ParameterExchange::Read read = m_exchange.read();
     if (read.outcome == Outcome::NoReply) {
         Messages::MsgNoReply(m_screen.window());
     } else if (read.outcome == Outcome::NotOpen || read.outcome == Outcome::PortFailed) {
@@ -87,6 +91,7 @@ void ParameterButtons::read()
         }();
     }
     setButtons(true, false);
+    emit readShown();
 }
 
 void ParameterButtons::write()

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "parameterexchange.h"
+
 #include <QByteArray>
 #include <QObject>
 
-class ParameterExchange;
 class ParameterScreen;
 
 // The parameter screen's Read_Command and Write_Command: they run the
@@ -16,10 +17,17 @@ class ParameterButtons : public QObject
 public:
     ParameterButtons(ParameterExchange &exchange, ParameterScreen &screen, QObject *parent = nullptr);
 
+    // Queues the parameter read with the buttons disabled; what it answers
+    // is shown (showRead) and the buttons enabled again.
     void read();
     void write();
 
+signals:
+    // A read's answer has been shown and the buttons are enabled again.
+    void readShown();
+
 private:
+    void showRead(const ParameterExchange::Read &read);
     void setButtons(bool enabled, bool allFive);
 
     ParameterExchange &m_exchange;

@@ -120,6 +120,25 @@ void waitMs(int ms)
     loop.exec();
 }
 
+// Waits until the diagnosis window says its run has ended (at most 20 s),
+// then a moment more so that its last lines are drawn.
+bool waitForRun(DiagnoseWindow *diagnosis)
+{
+    QEventLoop loop;
+    bool ended = false;
+    const QMetaObject::Connection done = QObject::connect(diagnosis, &DiagnoseWindow::finished, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(done);
+    if (!ended)
+        qWarning("ksw560m-demo: the diagnosis did not end within 20 s");
+    waitMs(300);
+    return ended;
+}
+
 bool save(QWidget *w, const QDir &dir, const QString &name)
 {
     const QString path = dir.filePath(name);
@@ -304,13 +323,13 @@ bool diagnosisShots(MainForm *window, const QDir &dir, const QString &suffix)
         model.clearFaults();
         model.addFault(cause.fault, cause.on);
         diagnosis->diagnose();
-        waitMs(300);
+        ok &= waitForRun(diagnosis);
         ok &= save(diagnosis, dir, QStringLiteral("diagnose-%1-%2.png").arg(QLatin1String(cause.name), suffix));
     }
     model.clearFaults();
     if (english) {
         diagnosis->findController();
-        waitMs(300);
+        ok &= waitForRun(diagnosis);
         ok &= save(diagnosis, dir, QStringLiteral("diagnose-scan-%1.png").arg(suffix));
     }
     diagnosis->close();

@@ -148,6 +148,7 @@ check_poll() { # check_poll <name> <windows trace> <linux trace>
   poll_frames "$2" $n >"$work/$1-windows.txt"
   poll_frames "$3" $n >"$work/$1-linux.txt"
   [ "$(wc -l <"$work/$1-windows.txt")" -eq $n ] || fail "$1: fewer than $n requests from the Windows demo (see $2)"
+  [ "$(wc -l <"$work/$1-linux.txt")" -eq $n ] || fail "$1: fewer than $n requests from the Linux demo (see $3)"
   diff -u "$work/$1-linux.txt" "$work/$1-windows.txt" || fail "$1: the Windows demo's requests differ from Linux's"
   # Every request got its answer out.
   local rx tx
@@ -175,7 +176,7 @@ linux_demo() { # the Linux demo on the same probe, for the reference trace
 
 step "polling over raw TCP"
 start_sim "$work/tcp-linux.trace" --tcp 0
-linux_demo 6000 "$device"
+linux_demo 9000 "$device"
 kill "${pids[-1]}"
 start_sim "$work/tcp-windows.trace" --tcp 0
 probe_run "$work/tcp.txt" 9000 "$inst/ksw560m-demo.exe" --port "$device" || fail "raw TCP: the demo did not run"
@@ -207,7 +208,7 @@ EOF
   device="rfc2217://127.0.0.1:$port"
 }
 rfc2217 "$work/rfc2217-linux.trace"
-linux_demo 6000 "$device"
+linux_demo 9000 "$device"
 kill "${pids[-1]}" "${pids[-2]}"
 rfc2217 "$work/rfc2217-windows.trace"
 probe_run "$work/rfc2217.txt" 9000 "$inst/ksw560m-demo.exe" --port "$device" || fail "RFC 2217: the demo did not run"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "awaitlink.h"
 #include "controllerlink.h"
 #include "controllermodel.h"
 #include "crc.h"
@@ -57,7 +58,10 @@ private:
     // A register write as the screens run it: the text, its series of attempts, the retry question.
     Outcome writeRegister(const QString &text, quint16 reg, const RegisterSeries::RetryPrompt &prompt = {})
     {
-        return RegisterSeries(*m_link).write(text, reg, prompt);
+        RegisterSeries series(*m_link);
+        return awaitlink::outcome([&](QObject *context, const RegisterSeries::Done &done) {
+            series.write(text, reg, prompt, context, done);
+        });
     }
     std::unique_ptr<SimulatedPort> m_port;
     std::unique_ptr<ControllerLink> m_link;

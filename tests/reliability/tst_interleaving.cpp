@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "awaitlink.h"
 #include "clickandawait.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
@@ -325,8 +326,11 @@ void TestInterleaving::clickHandledInSendPass()
         rig.find<QPushButton>(QStringLiteral("auto_manu_1"))->click();
     });
 
-    const bool written =
-        RegisterSeries(link).write(QStringLiteral("12"), datamap::kRegCorr1A, {}) == ControllerLink::Outcome::Good;
+    RegisterSeries series(link);
+    const bool written = awaitlink::outcome([&](QObject *context, const RegisterSeries::Done &done) {
+                             series.write(QStringLiteral("12"), datamap::kRegCorr1A, {}, context, done);
+                         })
+                         == ControllerLink::Outcome::Good;
     QVERIFY(busy);
     QVERIFY(written);
     QTRY_COMPARE_WITH_TIMEOUT(rig.model().coilActions().size(), 1, 4000);

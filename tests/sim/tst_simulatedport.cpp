@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "awaitlink.h"
 #include "controllerlink.h"
 #include "controllermodel.h"
 #include "crc.h"
@@ -413,7 +414,10 @@ void TestSimulatedPort::linkWritesRegisterAndCoil()
 {
     QVERIFY(portselection::openWithLineSettings(*m_port, 1));
     ControllerLink link(*m_port);
-    QCOMPARE(int(RegisterSeries(link).write(QStringLiteral("250"), datamap::kRegOverVoltage, {})),
+    RegisterSeries series(link);
+    QCOMPARE(int(awaitlink::outcome([&](QObject *context, const RegisterSeries::Done &done) {
+                 series.write(QStringLiteral("250"), datamap::kRegOverVoltage, {}, context, done);
+             })),
              int(ControllerLink::Outcome::Good));
     QCOMPARE(m_port->model().registerValue(datamap::kRegOverVoltage), quint16(250));
 
@@ -427,7 +431,9 @@ void TestSimulatedPort::linkWritesRegisterAndCoil()
 
     // An echo with a wrong last byte, three times: the write gives up.
     m_port->model().addFault(Fault::WrongEcho, Kind::Register);
-    QCOMPARE(int(RegisterSeries(link).write(QStringLiteral("240"), datamap::kRegOverVoltage, {})),
+    QCOMPARE(int(awaitlink::outcome([&](QObject *context, const RegisterSeries::Done &done) {
+                 series.write(QStringLiteral("240"), datamap::kRegOverVoltage, {}, context, done);
+             })),
              int(ControllerLink::Outcome::Cancelled));
     QCOMPARE(m_port->model().registerWrites().size(), 4);
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "awaitlink.h"
 #include "controllerlink.h"
 #include "crc.h"
 #include "datamap.h"
@@ -149,7 +150,10 @@ void TestSimulatorProgram::servesPty()
     link.pause(datamap::kMeasurementBlock.window);
     QCOMPARE(port.BytesWaiting(), 0);
 
-    QCOMPARE(int(RegisterSeries(link).write(QStringLiteral("250"), datamap::kRegOverVoltage, {})),
+    RegisterSeries series(link);
+    QCOMPARE(int(awaitlink::outcome([&](QObject *context, const RegisterSeries::Done &done) {
+                 series.write(QStringLiteral("250"), datamap::kRegOverVoltage, {}, context, done);
+             })),
              int(ControllerLink::Outcome::Good));
     const QByteArray written = RequestFrame::registerWrite(datamap::kRegOverVoltage, 250).encode();
     QCOMPARE(link.lastRequest(), written);

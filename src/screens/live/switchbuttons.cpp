@@ -39,7 +39,12 @@ void SwitchButtons::run(quint16 coil, int autoManuIndex)
         return;
     for (QPushButton *b : m_buttons)
         b->setEnabled(false);
-    const ControllerLink::Outcome outcome = m_commands.send(coil);
+    m_commands.send(coil, this,
+                    [this, autoManuIndex](ControllerLink::Outcome outcome) { show(outcome, autoManuIndex); });
+}
+
+void SwitchButtons::show(ControllerLink::Outcome outcome, int autoManuIndex)
+{
     const bool confirmed = outcome == ControllerLink::Outcome::Good;
     if (outcome == ControllerLink::Outcome::Cancelled)
         return; // the program is ending

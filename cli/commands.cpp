@@ -126,7 +126,7 @@ public:
     ~Runner()
     {
         // The last request leaves the port before it closes.
-        m_link.waitForOutput();
+        liveread::waitForOutput(m_link);
         m_ports.close();
     }
 
@@ -340,7 +340,8 @@ int Runner::read()
 std::optional<Parameters> Runner::readParameters(int &code, bool partial)
 {
     m_watch.reset();
-    const ControllerLink::Read r = m_link.readBlock(datamap::kParameterBlock);
+    const ControllerLink::Read r =
+        liveread::run(m_link, ControllerLink::Request::blockRead(datamap::kParameterBlock));
     if (r.outcome != Outcome::Good) {
         code = failExchange(r.outcome, Cli::tr("读取参数"));
         return std::nullopt;
@@ -515,7 +516,7 @@ int Runner::writeParams()
             outcome,
             Cli::tr("写入%1（寄存器 %2）").arg(clioutput::parameterName(fieldOfRegister(failedReg))).arg(failedReg));
     // The rest of the last echo window first, then the read-back.
-    m_link.finishEchoWindow();
+    liveread::run(m_link, ControllerLink::Request::echoRest());
     const std::optional<Parameters> back = readParameters(code);
     if (!back)
         return code;
@@ -839,7 +840,7 @@ int Runner::find()
         } else {
             anyOpened = true;
             finding = diagnoseNow(m_link, LineDiagnosis::kScanRounds);
-            m_link.waitForOutput();
+            liveread::waitForOutput(m_link);
             m_ports.close();
         }
         if (codeOfCause(finding.cause) == exitcode::LineGarbled)

@@ -46,11 +46,11 @@ void SwitchButtons::run(quint16 coil, int autoManuIndex)
 void SwitchButtons::show(ControllerLink::Outcome outcome, int autoManuIndex)
 {
     const bool confirmed = outcome == ControllerLink::Outcome::Good;
-    if (outcome == ControllerLink::Outcome::Cancelled)
-        return; // the program is ending
-
     for (QPushButton *b : m_buttons)
         b->setEnabled(true);
+    if (outcome == ControllerLink::Outcome::Cancelled)
+        return; // the program is ending or the port changed: nothing is said
+
     if (autoManuIndex >= 0) {
         m_screen.Shape7()->setProperty("color", autoManuIndex == 0 ? QColor(0, 255, 0) : QColor(255, 255, 255));
         m_screen.Shape8()->setProperty("color", autoManuIndex == 1 ? QColor(0, 255, 0) : QColor(255, 255, 255));

@@ -251,7 +251,7 @@ void MainForm::onComComboActivated(int index)
     // What was queued for the old port goes; a request that is going out is
     // let out before the port is closed.
     m_link->cancel();
-    if (const int left = m_link->msUntilOutputLeft(); left > 0) {
+    if (const int left = m_port->IsOpen() ? m_link->msUntilOutputLeft() : 0; left > 0) {
         QTimer::singleShot(left, this, [this, index] { choosePort(index); });
         return;
     }
@@ -434,7 +434,7 @@ void MainForm::endProgram()
     m_timer1->stop();
     m_poll->stop();
     m_link->cancel();
-    if (const int left = m_link->msUntilOutputLeft(); left > 0) {
+    if (const int left = m_port->IsOpen() ? m_link->msUntilOutputLeft() : 0; left > 0) {
         QTimer::singleShot(left, this, [this] { leave(); });
         return;
     }

@@ -147,13 +147,19 @@ void TestInterleaving::testScreenChosenDuringParameterExchange()
     QVERIFY(clickAndAwait(rig.find<QPushButton>(button)));
     QVERIFY(rig.form().liveScreen().isVisible());
     QVERIFY(polling(rig));
-    // Only the operation's own requests went out while it ran.
+    // Only the operation's own requests went out while it ran: no poll
+    // request before its last one. (On a loaded machine the poll may have
+    // gone on already by the time the button's return is seen here.)
     const QStringList kinds = kindsOnLine(rig.port());
-    QVERIFY2(!kinds.isEmpty(), "nothing was sent");
-    for (const QString &kind : kinds)
-        QVERIFY2(!kPollKinds.contains(kind), qPrintable(kinds.join(u' ')));
+    qsizetype ownEnd = 0;
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        if (!kPollKinds.contains(kinds[i]))
+            ownEnd = i + 1;
+    QVERIFY2(ownEnd > 0, "nothing was sent");
+    for (qsizetype i = 0; i < ownEnd; ++i)
+        QVERIFY2(!kPollKinds.contains(kinds[i]), qPrintable(kinds.join(u' ')));
     if (silent)
-        QCOMPARE(kinds.size(), 6);
+        QCOMPARE(ownEnd, 6);
     // The poll goes on afterwards.
     QTRY_VERIFY_WITH_TIMEOUT(kindsOnLine(rig.port()).contains(QStringLiteral("block0")), 3000);
     const QStringList bad = rig.badFrames();

@@ -8,10 +8,12 @@
 
 #include "appicon.h"
 #include "controllerlink.h"
+#include "correctionwrites.h"
 #include "diagnosewindow.h"
 #include "frmlanguage.h"
 #include "livescreen.h"
 #include "mainform.h"
+#include "parameterexchange.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
 #include "records.h"
@@ -254,11 +256,24 @@ void runWrites(MainForm *window, const Options &o, int done = 0)
     const bool corrections = o.write == u"corrections";
     QPushButton *button =
         corrections ? window->liveScreen().write_correct() : window->parameterScreen().writeCommand();
-    const auto go = [window, o, done, button] {
+    const auto go = [window, o, done, button, corrections] {
         mark(QStringLiteral("write-begin %1").arg(o.write));
-        button->click(); // the whole write runs inside; the box answerer says OK
-        mark(QStringLiteral("write-end %1").arg(o.write));
-        QTimer::singleShot(300, window, [window, o, done] { runWrites(window, o, done + 1); });
+        // The write runs on the queue; its end is the operation's
+        // writeFinished (the box answerer says OK).
+        auto *ended = new QMetaObject::Connection;
+        const auto end = [window, o, done, ended](bool) {
+            QObject::disconnect(*ended);
+            delete ended;
+            mark(QStringLiteral("write-end %1").arg(o.write));
+            QTimer::singleShot(300, window, [window, o, done] { runWrites(window, o, done + 1); });
+        };
+        if (corrections)
+            *ended = QObject::connect(&window->service().correctionWrites(), &CorrectionWrites::writeFinished, window,
+                                      end);
+        else
+            *ended = QObject::connect(&window->service().parameterExchange(), &ParameterExchange::writeFinished,
+                                      window, end);
+        button->click();
     };
     if (!corrections) {
         go();

@@ -27,11 +27,30 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace commands {
 
 namespace {
+
+// A command-line program has nothing else to do while an operation runs:
+// the event loop runs until its answer came. `start(context, done)` queues
+// it; an answer after this returned is not told (the context is gone).
+template <typename Start> ControllerLink::Outcome awaitOutcome(Start start)
+{
+    QEventLoop loop;
+    std::optional<ControllerLink::Outcome> got;
+    QObject context;
+    start(&context, [&](ControllerLink::Outcome outcome) {
+        got = outcome;
+        loop.quit();
+    });
+    if (!got)
+        loop.exec();
+    return *got;
+}
 
 class Cli
 {
@@ -107,7 +126,7 @@ public:
     ~Runner()
     {
         // The last request leaves the port before it closes.
-        m_link.waitForOutput();
+        liveread::waitForOutput(m_link);
         m_ports.close();
     }
 
@@ -321,7 +340,8 @@ int Runner::read()
 std::optional<Parameters> Runner::readParameters(int &code, bool partial)
 {
     m_watch.reset();
-    const ControllerLink::Read r = m_link.readBlock(datamap::kParameterBlock);
+    const ControllerLink::Read r =
+        liveread::run(m_link, ControllerLink::Request::blockRead(datamap::kParameterBlock));
     if (r.outcome != Outcome::Good) {
         code = failExchange(r.outcome, Cli::tr("读取参数"));
         return std::nullopt;
@@ -476,13 +496,17 @@ int Runner::writeParams()
                              out(Cli::tr("已写入%1").arg(clioutput::parameterName(field)));
                      });
     m_watch.reset();
-    const Outcome outcome = exchange.write([&](quint16 reg) -> std::optional<QString> {
-        if (Interruption::requested()) {
-            interrupted = true;
-            return std::nullopt;
-        }
-        m_watch.reset();
-        return QString::number(wanted.value[size_t(fieldOfRegister(reg))]);
+    const Outcome outcome = awaitOutcome([&](QObject *context, const std::function<void(Outcome)> &done) {
+        exchange.write(
+            [&](quint16 reg) -> std::optional<QString> {
+                if (Interruption::requested()) {
+                    interrupted = true;
+                    return std::nullopt;
+                }
+                m_watch.reset();
+                return QString::number(wanted.value[size_t(fieldOfRegister(reg))]);
+            },
+            {}, context, done);
     });
     exchange.finishWrite(outcome == Outcome::Good);
     if (interrupted)
@@ -492,7 +516,7 @@ int Runner::writeParams()
             outcome,
             Cli::tr("写入%1（寄存器 %2）").arg(clioutput::parameterName(fieldOfRegister(failedReg))).arg(failedReg));
     // The rest of the last echo window first, then the read-back.
-    m_link.finishEchoWindow();
+    liveread::run(m_link, ControllerLink::Request::echoRest());
     const std::optional<Parameters> back = readParameters(code);
     if (!back)
         return code;
@@ -544,7 +568,8 @@ int Runner::switchCommand()
     // line ends, then one attempt of the coil command.
     SwitchCommands switches(m_link, m_poll);
     m_watch.reset();
-    const Outcome outcome = switches.send(t->coil);
+    const Outcome outcome = awaitOutcome(
+        [&](QObject *context, const std::function<void(Outcome)> &done) { switches.send(t->coil, context, done); });
     switches.finish(false);
     const bool echoed = outcome == Outcome::Good;
     if (m_format == Format::Text)
@@ -675,14 +700,18 @@ int Runner::corrections()
                 return fail(exitcode::Interrupted, Cli::tr("已中断"));
             m_watch.reset();
             const quint16 reg = quint16(datamap::kRegCorr1A + i);
-            outcome = writes.writeOne(i, QString::number(*values[size_t(i)]));
+            outcome = awaitOutcome([&](QObject *context, const std::function<void(Outcome)> &done) {
+                writes.writeOne(i, QString::number(*values[size_t(i)]), {}, context, done);
+            });
             if (outcome != Outcome::Good)
                 return failExchange(
                     outcome, Cli::tr("写入校正值 %1（寄存器 %2）").arg(clioutput::correctionLabel(i)).arg(reg));
             if (m_format == Format::Text)
                 out(Cli::tr("已写入校正值 %1 = %2").arg(clioutput::correctionLabel(i)).arg(*values[size_t(i)]));
         }
-        writes.settle(outcome, false);
+        awaitOutcome([&](QObject *context, const std::function<void(Outcome)> &done) {
+            writes.settle(outcome, false, context, [done] { done(Outcome::Good); });
+        });
         writes.finish(true);
     }
     m_watch.reset();
@@ -811,7 +840,7 @@ int Runner::find()
         } else {
             anyOpened = true;
             finding = diagnoseNow(m_link, LineDiagnosis::kScanRounds);
-            m_link.waitForOutput();
+            liveread::waitForOutput(m_link);
             m_ports.close();
         }
         if (codeOfCause(finding.cause) == exitcode::LineGarbled)

@@ -5,6 +5,9 @@
 #include "pollcycle.h"
 
 #include <QEventLoop>
+#include <QTimer>
+
+#include <optional>
 
 LineWatch::LineWatch(ControllerLink &link, QObject *parent)
     : QObject(parent)
@@ -86,7 +89,34 @@ ControllerLink::Read readCorrections(ControllerLink &link)
 {
     ControllerLink::ReadOptions options;
     options.discardFirst = true;
-    return link.readBlock(datamap::kCorrectionBlock, options);
+    return run(link, ControllerLink::Request::blockRead(datamap::kCorrectionBlock, options));
+}
+
+ControllerLink::Read run(ControllerLink &link, ControllerLink::Request request)
+{
+    QEventLoop loop;
+    std::optional<ControllerLink::Read> got;
+    QObject context; // an answer after this returned is not told
+    request.context = &context;
+    request.answer = [&](const ControllerLink::Read &read) {
+        got = read;
+        loop.quit();
+    };
+    link.submit(std::move(request));
+    if (!got)
+        loop.exec();
+    return *got;
+}
+
+void waitForOutput(ControllerLink &link)
+{
+    // Bounded by the link: a port that never drains reports 0 in the end.
+    for (int left = link.msUntilOutputLeft(), rounds = 0; left > 0 && rounds < 100;
+         left = link.msUntilOutputLeft(), ++rounds) {
+        QEventLoop loop;
+        QTimer::singleShot(left, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 } // namespace liveread

@@ -57,4 +57,10 @@ LiveTick tick(PollCycle &poll, ControllerLink &link);
 // The correction block alone, as the poll reads it after a write.
 ControllerLink::Read readCorrections(ControllerLink &link);
 
+// A command-line program has nothing else to do meanwhile: queues `request`
+// and lets the event loop run until it answered.
+ControllerLink::Read run(ControllerLink &link, ControllerLink::Request request);
+// Lets the event loop run until a request going out has left the port.
+void waitForOutput(ControllerLink &link);
+
 } // namespace liveread

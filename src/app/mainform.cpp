@@ -40,6 +40,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTime>
+#include <QTimer>
 
 namespace {
 // Outer sizes of the two screens and the designed inner size, in twips.
@@ -247,9 +248,19 @@ void MainForm::probePorts()
 
 void MainForm::onComComboActivated(int index)
 {
+    // What was queued for the old port goes; a request that is going out is
+    // let out before the port is closed.
+    m_link->cancel();
+    if (const int left = m_port->IsOpen() ? m_link->msUntilOutputLeft() : 0; left > 0) {
+        QTimer::singleShot(left, this, [this, index] { choosePort(index); });
+        return;
+    }
+    choosePort(index);
+}
+
+void MainForm::choosePort(int index)
+{
     PortChoice &choice = m_service->portChoice();
-    // A request that is going out is let out before the port is closed.
-    m_link->waitForOutput();
     // The user's choice wins over taking the lost port back.
     m_recovery->userChose();
     m_lineStatus->setLost(false);
@@ -414,14 +425,25 @@ void MainForm::closeEvent(QCloseEvent *event)
 
 void MainForm::endProgram()
 {
-    // Ends at once: nothing more is sent and nothing is saved. The link is
-    // stopped, so every wait further down the stack returns and its handler
-    // ends without a word; the event loop then ends the program.
+    // Ends at once: nothing more is sent and nothing is saved. The queue is
+    // emptied and the exchange under way ends without a word; a request that
+    // is going out is let out before the port is closed, then the event loop
+    // ends the program.
     m_ending = true;
     m_tools->closeWindows();
     m_timer1->stop();
     m_poll->stop();
-    m_link->abort();
+    m_link->cancel();
+    if (const int left = m_port->IsOpen() ? m_link->msUntilOutputLeft() : 0; left > 0) {
+        QTimer::singleShot(left, this, [this] { leave(); });
+        return;
+    }
+    leave();
+}
+
+void MainForm::leave()
+{
+    m_link->cancel(); // anything an answer queued meanwhile
     if (m_port->IsOpen())
         m_port->Close();
     if (m_session.endProgram) {

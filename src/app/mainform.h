@@ -69,12 +69,14 @@ private:
     void connectRecords();
     void probePorts();
     void onComComboActivated(int index);
+    void choosePort(int index);
     void setOuterSize(int widthTwips, int heightTwips);
     // The window's size from its designed client area, menu bar included.
     QSize designedSize() const;
     void centreFromDesignedSize();
     void clockTick();
     void endProgram();
+    void leave();
     void watchTheLine();
 
     const Session m_session;

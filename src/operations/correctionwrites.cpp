@@ -5,6 +5,9 @@
 #include "datamap.h"
 #include "pollcycle.h"
 
+#include <QPointer>
+#include <QTimer>
+
 CorrectionWrites::CorrectionWrites(ControllerLink &link, PollCycle &poll, RegisterSeries &series, QObject *parent)
     : QObject(parent)
     , m_link(link)
@@ -35,48 +38,98 @@ bool CorrectionWrites::writeRunning() const
     return m_series.running();
 }
 
-ControllerLink::Outcome CorrectionWrites::writeRow(int row, const QString &text,
-                                                   const RegisterSeries::RetryPrompt &retry)
+struct CorrectionWrites::Writing
 {
-    const quint16 reg = quint16(datamap::kRegCorr1A + row);
-    const ControllerLink::Outcome outcome = m_series.write(text, reg, retry);
-    emit registerWritten(reg, text, outcome);
-    return outcome;
-}
+    TextOf textOf; // empty: one row only
+    RegisterSeries::RetryPrompt retry;
+    bool hasContext = false;
+    QPointer<QObject> context;
+    Done done;
 
-ControllerLink::Outcome CorrectionWrites::writeOne(int row, const QString &text,
-                                                   const RegisterSeries::RetryPrompt &retry)
-{
-    m_poll.stop();
-    return writeRow(row, text, retry);
-}
-
-ControllerLink::Outcome CorrectionWrites::writeAll(const std::function<std::optional<QString>(int row)> &textOf,
-                                                   const RegisterSeries::RetryPrompt &retry)
-{
-    m_poll.stop();
-    ControllerLink::Outcome outcome = ControllerLink::Outcome::Good;
-    for (int row = 0; row < 6 && outcome == ControllerLink::Outcome::Good; ++row) {
-        const std::optional<QString> text = textOf(row);
-        if (!text)
-            return ControllerLink::Outcome::Cancelled;
-        outcome = writeRow(row, *text, retry);
-        if (outcome == ControllerLink::Outcome::Good)
-            emit rowWritten(row);
+    bool contextGone() const { return hasContext && !context; }
+    void tell(ControllerLink::Outcome outcome) const
+    {
+        if (done && !contextGone())
+            done(outcome);
     }
-    return outcome;
+};
+
+void CorrectionWrites::writeRow(int row, const QString &text, const std::shared_ptr<Writing> &writing)
+{
+    using Outcome = ControllerLink::Outcome;
+    const quint16 reg = quint16(datamap::kRegCorr1A + row);
+    m_series.write(text, reg, writing->retry, this, [this, reg, row, text, writing](Outcome outcome) {
+        emit registerWritten(reg, text, outcome);
+        if (!writing->textOf || outcome != Outcome::Good) {
+            writing->tell(outcome);
+            return;
+        }
+        emit rowWritten(row);
+        writeFrom(row + 1, writing);
+    });
 }
 
-void CorrectionWrites::settle(ControllerLink::Outcome outcome, bool resumePoll)
+void CorrectionWrites::writeFrom(int row, const std::shared_ptr<Writing> &writing)
 {
-    if (outcome != ControllerLink::Outcome::Good)
+    using Outcome = ControllerLink::Outcome;
+    if (writing->contextGone())
+        return; // the screen is gone: nothing more is written
+    if (row == 6) {
+        writing->tell(Outcome::Good);
         return;
+    }
+    const std::optional<QString> text = writing->textOf(row);
+    if (!text) {
+        QTimer::singleShot(0, this, [writing] { writing->tell(Outcome::Cancelled); });
+        return;
+    }
+    writeRow(row, *text, writing);
+}
+
+void CorrectionWrites::writeOne(int row, const QString &text, RegisterSeries::RetryPrompt retry, QObject *context,
+                                Done done)
+{
+    m_poll.stop();
+    auto writing = std::make_shared<Writing>();
+    writing->retry = std::move(retry);
+    writing->hasContext = context != nullptr;
+    writing->context = context;
+    writing->done = std::move(done);
+    writeRow(row, text, writing);
+}
+
+void CorrectionWrites::writeAll(TextOf textOf, RegisterSeries::RetryPrompt retry, QObject *context, Done done)
+{
+    m_poll.stop();
+    auto writing = std::make_shared<Writing>();
+    writing->textOf = std::move(textOf);
+    writing->retry = std::move(retry);
+    writing->hasContext = context != nullptr;
+    writing->context = context;
+    writing->done = std::move(done);
+    writeFrom(0, writing);
+}
+
+void CorrectionWrites::settle(ControllerLink::Outcome outcome, bool resumePoll, QObject *context,
+                              std::function<void()> then)
+{
+    if (outcome != ControllerLink::Outcome::Good) {
+        if (then)
+            then();
+        return;
+    }
     // The poll reads the values back; the rest of the last confirmed
     // write's echo window is waited out first.
     m_poll.rereadCorrections();
     if (resumePoll) // polling runs only while the test screen is shown
         m_poll.start();
-    m_link.finishEchoWindow();
+    ControllerLink::Request rest = ControllerLink::Request::echoRest();
+    rest.context = context;
+    rest.answer = [then = std::move(then)](const ControllerLink::Read &) {
+        if (then)
+            then();
+    };
+    m_link.submit(std::move(rest));
 }
 
 void CorrectionWrites::finish(bool succeeded)

@@ -35,22 +35,26 @@ public:
     // new one is let go, as if its button were disabled.
     bool writeRunning() const;
 
-    // Stops the poll and writes `text` into the correction register of `row`
-    // (0..5: 1A, 1B, 1C, 2A, 2B, 2C). `retry` is asked after each failed
-    // series of attempts (RegisterSeries).
-    ControllerLink::Outcome writeOne(int row, const QString &text, const RegisterSeries::RetryPrompt &retry = {});
+    using Done = std::function<void(ControllerLink::Outcome)>;
+    using TextOf = std::function<std::optional<QString>(int row)>;
+    // Stops the poll and queues the write of `text` into the correction
+    // register of `row` (0..5: 1A, 1B, 1C, 2A, 2B, 2C). `retry` is asked after
+    // each failed series of attempts (RegisterSeries). `done` is told once,
+    // from the event loop, only while `context` lives.
+    void writeOne(int row, const QString &text, RegisterSeries::RetryPrompt retry, QObject *context, Done done);
     // Stops the poll and writes the six in order, each text taken from
-    // `textOf(row)` when its write begins; stops at the first write that is
-    // not confirmed, or Cancelled where `textOf` gives no text. rowWritten(row)
-    // follows each confirmed write.
-    ControllerLink::Outcome writeAll(const std::function<std::optional<QString>(int row)> &textOf,
-                                     const RegisterSeries::RetryPrompt &retry = {});
+    // `textOf(row)` when its write begins and queued once the one before it
+    // answered; stops at the first write that is not confirmed, or Cancelled
+    // where `textOf` gives no text. rowWritten(row) follows each confirmed
+    // write.
+    void writeAll(TextOf textOf, RegisterSeries::RetryPrompt retry, QObject *context, Done done);
 
     // The common end of every write (also one the user cancelled): after a
     // success the poll reads the values back, starting again at once when
     // `resumePoll` (the test screen is shown), and the rest of the last
-    // confirmed write's echo window is waited out.
-    void settle(ControllerLink::Outcome outcome, bool resumePoll);
+    // confirmed write's echo window is queued; `then` is told once that is
+    // over (at once after anything but a success).
+    void settle(ControllerLink::Outcome outcome, bool resumePoll, QObject *context, std::function<void()> then);
     // Then, once the screen has shown the end: writeFinished.
     void finish(bool succeeded);
 
@@ -61,7 +65,9 @@ signals:
     void registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome);
 
 private:
-    ControllerLink::Outcome writeRow(int row, const QString &text, const RegisterSeries::RetryPrompt &retry);
+    struct Writing;
+    void writeRow(int row, const QString &text, const std::shared_ptr<Writing> &writing);
+    void writeFrom(int row, const std::shared_ptr<Writing> &writing);
 
     ControllerLink &m_link;
     PollCycle &m_poll;

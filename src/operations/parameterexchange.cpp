@@ -4,6 +4,11 @@
 #include "controllerlink.h"
 #include "datamap.h"
 
+#include <QPointer>
+#include <QTimer>
+
+#include <iterator>
+
 namespace {
 constexpr std::chrono::milliseconds kHoldAtFull{500};
 
@@ -60,22 +65,64 @@ bool ParameterExchange::writeRunning() const
     return m_series.running();
 }
 
-ControllerLink::Outcome ParameterExchange::write(const std::function<std::optional<QString>(quint16 reg)> &textOf,
-                                                 const RegisterSeries::RetryPrompt &retry)
+struct ParameterExchange::Writing
 {
-    for (const Step &step : kSteps) {
-        const std::optional<QString> text = textOf(step.reg);
-        if (!text)
-            return ControllerLink::Outcome::Cancelled;
-        const ControllerLink::Outcome outcome = m_series.write(*text, step.reg, retry);
-        emit registerWritten(step.reg, *text, outcome);
-        if (outcome != ControllerLink::Outcome::Good)
-            return outcome;
-        emit stepWritten(step.reg, step.percent);
+    TextOf textOf;
+    RegisterSeries::RetryPrompt retry;
+    bool hasContext = false;
+    QPointer<QObject> context;
+    std::function<void(ControllerLink::Outcome)> done;
+
+    void tell(ControllerLink::Outcome outcome) const
+    {
+        if (done && !(hasContext && !context))
+            done(outcome);
     }
-    // The 100 % state stays visible for half a second.
-    return m_link.pause(kHoldAtFull) == ControllerLink::Outcome::Cancelled ? ControllerLink::Outcome::Cancelled
-                                                                           : ControllerLink::Outcome::Good;
+};
+
+void ParameterExchange::write(TextOf textOf, RegisterSeries::RetryPrompt retry, QObject *context,
+                              std::function<void(ControllerLink::Outcome)> done)
+{
+    auto writing = std::make_shared<Writing>();
+    writing->textOf = std::move(textOf);
+    writing->retry = std::move(retry);
+    writing->hasContext = context != nullptr;
+    writing->context = context;
+    writing->done = std::move(done);
+    writeStep(writing, 0);
+}
+
+void ParameterExchange::writeStep(const std::shared_ptr<Writing> &writing, size_t index)
+{
+    using Outcome = ControllerLink::Outcome;
+    if (writing->hasContext && !writing->context)
+        return; // the screen is gone: nothing more is written
+    if (index == std::size(kSteps)) {
+        // The 100 % state stays visible for half a second.
+        ControllerLink::Request hold = ControllerLink::Request::pause(kHoldAtFull);
+        hold.context = this;
+        hold.answer = [writing](const ControllerLink::Read &read) {
+            writing->tell(read.outcome == Outcome::Cancelled ? Outcome::Cancelled : Outcome::Good);
+        };
+        m_link.submit(std::move(hold));
+        return;
+    }
+    const Step &step = kSteps[index];
+    const std::optional<QString> text = writing->textOf(step.reg);
+    if (!text) {
+        QTimer::singleShot(0, this, [writing] { writing->tell(Outcome::Cancelled); });
+        return;
+    }
+    m_series.write(*text, step.reg, writing->retry, this,
+                   [this, writing, index, step, text = *text](Outcome outcome) {
+                       emit registerWritten(step.reg, text, outcome);
+                       if (outcome != Outcome::Good) {
+                           writing->tell(outcome);
+                           return;
+                       }
+                       emit stepWritten(step.reg, step.percent);
+                       writeStep(writing, index + 1);
+                   });
 }
 
 void ParameterExchange::finishWrite(bool succeeded)

@@ -50,9 +50,12 @@ public:
     // stepWritten with the share of the whole written so far; after the last,
     // the 100 % state is held for half a second. The outcome of the first
     // write that was not confirmed, or Good. `retry` is asked after each
-    // failed series of attempts (RegisterSeries).
-    ControllerLink::Outcome write(const std::function<std::optional<QString>(quint16 reg)> &textOf,
-                                  const RegisterSeries::RetryPrompt &retry = {});
+    // failed series of attempts (RegisterSeries). Each step is queued once
+    // the one before it answered; `done` is told once, from the event loop,
+    // only while `context` lives.
+    using TextOf = std::function<std::optional<QString>(quint16 reg)>;
+    void write(TextOf textOf, RegisterSeries::RetryPrompt retry, QObject *context,
+               std::function<void(ControllerLink::Outcome)> done);
     // Once the screen has shown the end: writeFinished.
     void finishWrite(bool succeeded);
 
@@ -65,6 +68,9 @@ signals:
     void registerWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome);
 
 private:
+    struct Writing;
+    void writeStep(const std::shared_ptr<Writing> &writing, size_t index);
+
     ControllerLink &m_link;
     std::unique_ptr<RegisterSeries> m_ownSeries;
     RegisterSeries &m_series;

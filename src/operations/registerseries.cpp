@@ -3,32 +3,75 @@
 
 #include "datamap.h"
 
+#include <QTimer>
+
+struct RegisterSeries::Series
+{
+    quint16 reg = 0;
+    quint16 value = 0;
+    RetryPrompt retry;
+    bool hasContext = false;
+    QPointer<QObject> context;
+    Done done;
+
+    bool contextGone() const { return hasContext && !context; }
+};
+
 RegisterSeries::RegisterSeries(ControllerLink &link)
     : m_link(link)
 {
 }
 
-ControllerLink::Outcome RegisterSeries::write(const QString &text, quint16 reg, const RetryPrompt &retry)
+void RegisterSeries::write(const QString &text, quint16 reg, RetryPrompt retry, QObject *context, Done done)
+{
+    const auto value = datamap::registerValueFromText(text);
+    if (!value) {
+        // Nothing goes out; the answer still comes from the event loop.
+        QTimer::singleShot(0, context ? context : &m_context, [done = std::move(done)] {
+            if (done)
+                done(ControllerLink::Outcome::OutOfRange);
+        });
+        return;
+    }
+    auto series = std::make_shared<Series>();
+    series->reg = reg;
+    series->value = *value;
+    series->retry = std::move(retry);
+    series->hasContext = context != nullptr;
+    series->context = context;
+    series->done = std::move(done);
+    ++m_running;
+    submitSeries(series);
+}
+
+void RegisterSeries::submitSeries(const std::shared_ptr<Series> &series)
 {
     using Outcome = ControllerLink::Outcome;
     using Request = ControllerLink::Request;
-    const auto value = datamap::registerValueFromText(text);
-    if (!value)
-        return Outcome::OutOfRange;
-    ++m_running;
-    Outcome outcome = Outcome::Cancelled;
-    for (;;) {
-        outcome = m_link.runSequence({Request::registerWrite(reg, *value, kAttempts)}).outcome;
-        if (outcome != Outcome::NoReply && outcome != Outcome::WrongEcho)
-            break;
-        if (!retry || !retry()) {
-            // Given up: what came in meanwhile is dropped (a link that was
-            // stopped meanwhile touches the port no more).
-            m_link.runSequence({Request::dropInput()});
-            outcome = Outcome::Cancelled;
-            break;
+    Request request = Request::registerWrite(series->reg, series->value, kAttempts);
+    request.context = &m_context;
+    request.answer = [this, series](const ControllerLink::Read &read) {
+        if (read.outcome != Outcome::NoReply && read.outcome != Outcome::WrongEcho) {
+            end(series, read.outcome);
+            return;
         }
-    }
+        if (!series->contextGone() && series->retry && series->retry()) {
+            submitSeries(series);
+            return;
+        }
+        // Given up: what came in meanwhile is dropped (a link that was
+        // stopped meanwhile touches the port no more).
+        Request drop = Request::dropInput();
+        drop.context = &m_context;
+        drop.answer = [this, series](const ControllerLink::Read &) { end(series, Outcome::Cancelled); };
+        m_link.submit(std::move(drop));
+    };
+    m_link.submit(std::move(request));
+}
+
+void RegisterSeries::end(const std::shared_ptr<Series> &series, ControllerLink::Outcome outcome)
+{
     --m_running;
-    return outcome;
+    if (series->done && !series->contextGone())
+        series->done(outcome);
 }

@@ -4,6 +4,8 @@
 #include "controllerlink.h"
 #include "pollcycle.h"
 
+#include <QPointer>
+
 namespace {
 constexpr std::chrono::milliseconds kPreWait{1500};
 } // namespace
@@ -15,7 +17,7 @@ SwitchCommands::SwitchCommands(ControllerLink &link, PollCycle &poll, QObject *p
 {
 }
 
-ControllerLink::Outcome SwitchCommands::send(quint16 coil)
+void SwitchCommands::send(quint16 coil, QObject *context, std::function<void(ControllerLink::Outcome)> done)
 {
     using Request = ControllerLink::Request;
     m_running = true;
@@ -24,12 +26,18 @@ ControllerLink::Outcome SwitchCommands::send(quint16 coil)
     // to be sent once the request going out has left, let a poll request
     // still on the line finish (1.5 s from now, however long the exchange
     // under way takes within that), then one attempt of the coil.
-    const ControllerLink::Outcome outcome =
-        m_link.runSequence({Request::dropOutput(), Request::pause(kPreWait, true), Request::coilCommand(coil)})
-            .outcome;
-    emit commandOutcome(coil, outcome);
-    m_running = false;
-    return outcome;
+    m_link.submit(Request::dropOutput());
+    m_link.submit(Request::pause(kPreWait, true));
+    Request command = Request::coilCommand(coil);
+    command.context = this;
+    command.answer = [this, coil, hasContext = context != nullptr, context = QPointer<QObject>(context),
+                      done = std::move(done)](const ControllerLink::Read &read) {
+        emit commandOutcome(coil, read.outcome);
+        m_running = false;
+        if (done && !(hasContext && !context))
+            done(read.outcome);
+    };
+    m_link.submit(std::move(command));
 }
 
 void SwitchCommands::finish(bool resumePoll)

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class PollCycle;
 
 // The switch commands: one coil of the controller (2000 close onto source I,
@@ -17,12 +19,13 @@ class SwitchCommands : public QObject
 public:
     SwitchCommands(ControllerLink &link, PollCycle &poll, QObject *parent = nullptr);
 
-    // Stops the poll, drops what is still queued once a request going out
-    // has left, lets a poll request still on the line finish (1.5 s from
-    // the click), then writes the coil. Says commandOutcome before it
-    // returns. Cancelled: the program is ending.
-    ControllerLink::Outcome send(quint16 coil);
-    // True while send() runs.
+    // Stops the poll and queues one sequence: drop what is still queued once
+    // a request going out has left, let a poll request still on the line
+    // finish (1.5 s from the click), then write the coil. Says commandOutcome
+    // and then `done` (only while `context` lives), once, from the event
+    // loop. Cancelled: the program is ending.
+    void send(quint16 coil, QObject *context, std::function<void(ControllerLink::Outcome)> done);
+    // True from send() until its answer.
     bool running() const { return m_running; }
     // The end of a command once the user was told: the poll starts again
     // when `resumePoll` (the test screen is shown).

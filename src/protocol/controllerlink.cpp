@@ -5,8 +5,6 @@
 #include "requestframe.h"
 #include "serialport.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 
 namespace {
@@ -148,24 +146,6 @@ void ControllerLink::emitEvent(LineEvent event)
 void ControllerLink::setStep(Step step)
 {
     m_step = step;
-    switch (step) {
-    case Step::Idle:
-        m_state = State::Idle;
-        break;
-    case Step::Quiet:
-    case Step::Draining:
-        m_state = State::Sending;
-        break;
-    case Step::AwaitingReply:
-        m_state = State::AwaitingReply;
-        break;
-    case Step::AwaitingEcho:
-        m_state = State::AwaitingEcho;
-        break;
-    case Step::Pausing:
-        m_state = State::Pausing;
-        break;
-    }
 }
 
 // --- the queue ---------------------------------------------------------
@@ -268,13 +248,7 @@ void ControllerLink::lost()
 {
     m_replyTimer.stop();
     m_echoWindowOpen = false;
-    finish({m_aborted         ? Outcome::Cancelled
-            : m_port.IsOpen() ? Outcome::PortFailed
-                              : Outcome::NotOpen,
-            {},
-            {},
-            -1,
-            {}});
+    finish({m_port.IsOpen() ? Outcome::PortFailed : Outcome::NotOpen, {}, {}, -1, {}});
 }
 
 // --- the state machine -------------------------------------------------
@@ -293,10 +267,6 @@ void ControllerLink::begin()
         emitEvent(starting);
         if (!m_current)
             return;
-    }
-    if (m_aborted) {
-        finish({Outcome::Cancelled, {}, {}, -1, {}});
-        return;
     }
     const bool usesLine = q.kind != Kind::Pause && q.kind != Kind::EchoRest;
     if (usesLine && !m_port.IsOpen()) {
@@ -756,70 +726,4 @@ ControllerLink::Outcome ControllerLink::takeReply(SerialPort &port, int length, 
         return Outcome::NoReply;
     }
     return crc::replyGood(bytes) ? Outcome::Good : Outcome::BadCrc;
-}
-
-// --- temporary synchronous forms ---------------------------------------
-
-ControllerLink::Read ControllerLink::runNow(Request request)
-{
-    bool done = false;
-    Read out;
-    request.answer = [&done, &out](const Read &read) {
-        out = read;
-        done = true;
-    };
-    submit(std::move(request));
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return out;
-}
-
-ControllerLink::Read ControllerLink::runSequence(std::vector<Request> requests)
-{
-    if (requests.empty())
-        return {};
-    Request last = std::move(requests.back());
-    requests.pop_back();
-    for (Request &r : requests)
-        submit(std::move(r));
-    return runNow(std::move(last));
-}
-
-ControllerLink::Read ControllerLink::readBlock(const datamap::BlockInfo &block, ReadOptions options)
-{
-    return runNow(Request::blockRead(block, options));
-}
-
-ControllerLink::Outcome ControllerLink::sendCoil(quint16 coil)
-{
-    return runNow(Request::coilCommand(coil)).outcome;
-}
-
-ControllerLink::Outcome ControllerLink::pause(milliseconds length)
-{
-    return runNow(Request::pause(length)).outcome;
-}
-
-ControllerLink::Outcome ControllerLink::finishEchoWindow()
-{
-    return runNow(Request::echoRest()).outcome;
-}
-
-void ControllerLink::waitForOutput()
-{
-    QElapsedTimer since;
-    since.start();
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    while (msUntilOutputLeft() > 0 && since.nsecsElapsed() < kQuietLimit.count()) {
-        wake.start(msUntilOutputLeft());
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    }
-}
-
-void ControllerLink::abort()
-{
-    m_aborted = true;
-    cancel();
 }

@@ -48,9 +48,6 @@ public:
         OutOfRange, // the value of a register write lies outside 0..32767
     };
 
-    // What the link is doing with the exchange under way.
-    enum class State { Idle, Sending, AwaitingReply, AwaitingEcho, Pausing };
-
     // The two ways the poll's reads differ from a plain block read.
     struct ReadOptions
     {
@@ -145,19 +142,6 @@ public:
     // program: the milliseconds until its last byte has left, 0 when none).
     int msUntilOutputLeft();
 
-    // Temporary synchronous forms (each queues one exchange and waits for its
-    // answer).
-    Read readBlock(const datamap::BlockInfo &block, ReadOptions options);
-    Read readBlock(const datamap::BlockInfo &block) { return readBlock(block, ReadOptions()); }
-    Outcome sendCoil(quint16 coil);
-    // Queues the exchanges in a row and waits for the last one's answer.
-    Read runSequence(std::vector<Request> requests);
-    Outcome pause(milliseconds length);
-    Outcome finishEchoWindow();
-    void waitForOutput();
-    void abort();
-    State state() const { return m_state; }
-
     // The eight bytes last written (for tests and traces).
     QByteArray lastRequest() const { return m_lastRequest; }
 
@@ -196,7 +180,6 @@ private:
         QByteArray dropped;
     };
 
-    Read runNow(Request request);
     void scheduleStart();
     void startNext();
     void begin();
@@ -239,10 +222,8 @@ private:
     std::deque<Pending> m_answersPending; // answered, not yet told
     std::optional<Running> m_current;
     Step m_step = Step::Idle;
-    State m_state = State::Idle;
     bool m_echoWindowOpen = false; // the last confirmed echo's window still runs
-    bool m_aborted = false;
-    bool m_lineIrregular = false; // something odd happened: wait for a quiet line before the next request
+    bool m_lineIrregular = false;  // something odd happened: wait for a quiet line before the next request
     QByteArray m_lastRequest;
     QElapsedTimer m_sinceRequest; // restarted at every request written
 };

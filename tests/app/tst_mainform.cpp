@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "clickandawait.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
 #include "portchoice.h"
@@ -450,7 +451,7 @@ void TestMainForm::writeOfAllSixKeepsLastProgress()
             shownAtPrompt = bar->isVisible();
         }
     };
-    rig.find<QPushButton>(QStringLiteral("write_correct"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("write_correct"))));
     QVERIFY(shownAtPrompt);
     QCOMPARE(valueAtPrompt, 48);
     QVERIFY(bar->isHidden());

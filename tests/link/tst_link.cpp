@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "awaitlink.h"
 #include "controllerlink.h"
 #include "controllermodel.h"
 #include "crc.h"
@@ -57,7 +58,10 @@ private:
     // A register write as the screens run it: the text, its series of attempts, the retry question.
     Outcome writeRegister(const QString &text, quint16 reg, const RegisterSeries::RetryPrompt &prompt = {})
     {
-        return RegisterSeries(*m_link).write(text, reg, prompt);
+        RegisterSeries series(*m_link);
+        return awaitlink::outcome([&](QObject *context, const RegisterSeries::Done &done) {
+            series.write(text, reg, prompt, context, done);
+        });
     }
     std::unique_ptr<SimulatedPort> m_port;
     std::unique_ptr<ControllerLink> m_link;
@@ -88,7 +92,8 @@ QList<QByteArray> TestLink::requestsSeen() const
 
 void TestLink::readBlockGoodReply()
 {
-    const ControllerLink::Read read = m_link->readBlock(datamap::kMeasurementBlock);
+    const ControllerLink::Read read =
+        awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock));
     QCOMPARE(int(read.outcome), int(Outcome::Good));
     QCOMPARE(read.reply.size(), 24);
     QVERIFY(crc::replyGood(read.reply));
@@ -116,14 +121,16 @@ void TestLink::readBlockFaults()
     QFETCH(Fault, fault);
     QFETCH(int, reply);
     m_port->model().addFault(fault, Kind::Block0, 1);
-    const ControllerLink::Read read = m_link->readBlock(datamap::kMeasurementBlock);
+    const ControllerLink::Read read =
+        awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock));
     QCOMPARE(int(read.outcome), reply);
     QVERIFY(read.reply.isEmpty());
 
     // Whatever was left over is dropped and the next read works again, once
     // the line is quiet (a trickling reply goes on past its window).
     QTest::qWait(fault == Fault::Trickle ? 900 : 200);
-    QCOMPARE(m_link->readBlock(datamap::kMeasurementBlock).reply.size(), 24);
+    QCOMPARE(awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock)).reply.size(),
+             24);
 }
 
 void TestLink::readExaminedOnlyAfterWindow()
@@ -131,7 +138,7 @@ void TestLink::readExaminedOnlyAfterWindow()
     for (const auto &block : {datamap::kMeasurementBlock, datamap::kStatusBlock}) {
         QElapsedTimer t;
         t.start();
-        const QByteArray reply = m_link->readBlock(block).reply;
+        const QByteArray reply = awaitlink::run(*m_link, ControllerLink::Request::blockRead(block)).reply;
         const qint64 ms = t.elapsed();
         QCOMPARE(reply.size(), block.replyLength);
         // The reply is in after ~40 ms, yet the whole window is waited out.
@@ -197,14 +204,15 @@ void TestLink::echoEndsAttemptEarly()
         m_link = std::make_unique<ControllerLink>(once);
     QElapsedTimer t;
     t.start();
-    QCOMPARE(int(m_link->sendCoil(datamap::kCoilAutomatic)), int(Outcome::Good));
+    QCOMPARE(int(awaitlink::run(*m_link, ControllerLink::Request::coilCommand(datamap::kCoilAutomatic)).outcome),
+             int(Outcome::Good));
     const qint64 ms = t.elapsed();
     // About 20 ms on the line; the point is that it ends before its window
     // would, with room for a loaded machine.
     QVERIFY2(ms < ControllerLink::kEchoWindow.count() - 150, qPrintable(QString::number(ms)));
     // The echo window still runs and ticks about 500 ms after it opened.
     QVERIFY(replyTimer(*m_link)->isActive());
-    QCOMPARE(int(m_link->finishEchoWindow()), int(Outcome::Good));
+    QCOMPARE(int(awaitlink::run(*m_link, ControllerLink::Request::echoRest()).outcome), int(Outcome::Good));
     QVERIFY2(t.elapsed() >= 490 && t.elapsed() < 700, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010507D2000147AD")});
     m_link.reset(); // before the port it may stand on
@@ -323,8 +331,9 @@ void TestLink::noPortNeverHangs()
     m_port->Close();
     QElapsedTimer t;
     t.start();
-    QCOMPARE(int(m_link->readBlock(datamap::kMeasurementBlock).outcome), int(Outcome::NotOpen));
-    QCOMPARE(int(m_link->sendCoil(2000)), int(Outcome::NotOpen));
+    QCOMPARE(int(awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock)).outcome),
+             int(Outcome::NotOpen));
+    QCOMPARE(int(awaitlink::run(*m_link, ControllerLink::Request::coilCommand(2000)).outcome), int(Outcome::NotOpen));
     bool prompted = false;
     const RegisterSeries::RetryPrompt prompt = [&] {
         prompted = true;
@@ -332,7 +341,8 @@ void TestLink::noPortNeverHangs()
     };
     QCOMPARE(int(writeRegister(QStringLiteral("5"), 1006, prompt)), int(Outcome::NotOpen));
     QVERIFY(!prompted);
-    QCOMPARE(int(m_link->finishEchoWindow()), int(Outcome::Good)); // nothing armed: returns at once
+    QCOMPARE(int(awaitlink::run(*m_link, ControllerLink::Request::echoRest()).outcome),
+             int(Outcome::Good)); // nothing armed: returns at once
     // Nothing waited even one reply window, loaded machine or not.
     QVERIFY2(t.elapsed() < datamap::kMeasurementBlock.window.count(), qPrintable(QString::number(t.elapsed())));
 }
@@ -364,11 +374,12 @@ void TestLink::exchangesAskedMeanwhileAreQueued()
     Outcome write = Outcome::NoReply;
     QTimer::singleShot(0, this, [&] {
         QVERIFY(m_link->busy());
-        read = m_link->readBlock(datamap::kDelayBlock).outcome;
-        coil = m_link->sendCoil(2001);
+        read = awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kDelayBlock)).outcome;
+        coil = awaitlink::run(*m_link, ControllerLink::Request::coilCommand(2001)).outcome;
         write = writeRegister(QStringLiteral("1"), 1011);
     });
-    const QByteArray reply = m_link->readBlock(datamap::kMeasurementBlock).reply;
+    const QByteArray reply =
+        awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock)).reply;
     QCOMPARE(reply.size(), 24);
     QTRY_VERIFY(!m_link->busy());
     QTRY_COMPARE(int(write), int(Outcome::Good));
@@ -383,7 +394,7 @@ void TestLink::exchangesAskedMeanwhileAreQueued()
 void TestLink::coilCommandSendsOnce()
 {
     m_port->model().addFault(Fault::Silent, Kind::Coil);
-    QCOMPARE(int(m_link->sendCoil(2001)), int(Outcome::NoReply));
+    QCOMPARE(int(awaitlink::run(*m_link, ControllerLink::Request::coilCommand(2001)).outcome), int(Outcome::NoReply));
     QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010507D10001475D")});
 }
 
@@ -535,7 +546,8 @@ void TestLink::cancelEndsRunningAndQueued()
     QVERIFY(!m_link->busy());
     QTest::qWait(300);
     QCOMPARE(requestsSeen(), QList<QByteArray>{QByteArray::fromHex("010300000000CA45")});
-    QCOMPARE(m_link->readBlock(datamap::kMeasurementBlock).reply.size(), 24);
+    QCOMPARE(awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock)).reply.size(),
+             24);
 }
 
 QTEST_GUILESS_MAIN(TestLink)

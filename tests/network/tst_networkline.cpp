@@ -228,7 +228,7 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     // A switch command: its echo confirmed.
     int from = m_requests.size();
     echoes.clear();
-    find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
+    QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("auto_manu_0"))));
     QVERIFY(allConfirmed());
     QVERIFY(hexOf(m_requests.at(from)).startsWith(QStringLiteral("01 05 07 D")));
     checkTraced(from);
@@ -239,7 +239,7 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     from = m_requests.size();
     m_form->liveScreen().correctionBox(0)->setText(QStringLiteral("206"));
     m_form->liveScreen().correctionBox(1)->setText(QStringLiteral("255"));
-    m_form->liveScreen().write_correct()->click();
+    QVERIFY(clickAndAwait(m_form->liveScreen().write_correct()));
     QVERIFY(allConfirmed());
     QCOMPARE(hexOf(m_requests.at(from)), QStringLiteral("00 06 03 E8 00 CE FF 89"));
     QVERIFY(hexOf(m_requests.at(from + 1)).startsWith(QStringLiteral("00 06 03 E9 00 FF")));
@@ -255,7 +255,7 @@ void TestNetworkLine::wholeToolOverTheNetwork()
     QVERIFY(hexOf(m_requests.at(from)).startsWith(QStringLiteral("01 03 00 04 00 00")));
     from = m_requests.size();
     echoes.clear();
-    find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Write_Command"))));
     QVERIFY(allConfirmed());
     QCOMPARE(m_requests.size(), from + 7);
     checkTraced(from);
@@ -284,7 +284,7 @@ void TestNetworkLine::connectionDroppedMidWrite()
     makeForm(url);
     menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
     const int from = m_requests.size();
-    find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Write_Command"))));
     // The connection went while the first register write waited: the write
     // ends as on a failing serial port, nothing more is sent.
     QCOMPARE(m_requests.size(), from + 1);
@@ -306,7 +306,7 @@ void TestNetworkLine::connectionDroppedMidWrite()
         if (e.type == LineEvent::Type::Echo)
             echoes << e;
     });
-    find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Write_Command"))));
     QCOMPARE(echoes.size(), 7); // each register confirmed at its first attempt
     for (const LineEvent &e : echoes)
         QCOMPARE(e.verdict, LineEvent::Verdict::Good);
@@ -330,7 +330,7 @@ void TestNetworkLine::serverThatNeverAnswers()
     awaitlink::tick(poll);
     QCOMPARE(find<QLabel>(QStringLiteral("Label68"))->text(), version);
     QVERIFY(answerer.ids().isEmpty()); // the poll fails quietly
-    find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
+    QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("auto_manu_0"))));
     QCOMPARE(answerer.ids(), QStringList{"MsgNoReply"});
     QVERIFY(m_form->service().port().IsOpen());
     // Every request did reach the server.
@@ -359,7 +359,7 @@ void TestNetworkLine::replyTimesAsTraced()
     poll.stop();
     const int from = m_requests.size();
     awaitlink::tick(poll);
-    find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
+    QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("auto_manu_0"))));
     QCOMPARE(answers.size(), 5);
     QTRY_VERIFY_WITH_TIMEOUT(m_sim.lines().size() >= 2 * (from + 5), 2000);
 

@@ -3,11 +3,13 @@
 #include "modalanswerer.h"
 #include "toolrig.h"
 
+#include "correctionwrites.h"
 #include "datamap.h"
 #include "language.h"
 #include "livescreen.h"
 #include "pollcycle.h"
 #include "requestframe.h"
+#include "servicesession.h"
 #include "windowparts.h"
 
 #include <QAction>
@@ -70,6 +72,8 @@ private slots:
 private:
     void makeRig(bool serviceMode);
     void waitForCorrectionsLoaded();
+    // Clicks and lets the event loop run until the write's end was shown.
+    bool clickAndAwaitWrite(QPushButton *b);
     QLineEdit *box(int row) const { return m_rig->find<QLineEdit>(kBoxes[row]); }
     QPushButton *button(const QString &name) const { return m_rig->find<QPushButton>(name); }
     PollCycle &poll() const { return m_rig->form().service().poll(); }
@@ -112,6 +116,13 @@ void TestCorrectionWrites::waitForCorrectionsLoaded()
     QCOMPARE(box(0)->text(), QStringLiteral("220"));
 }
 
+bool TestCorrectionWrites::clickAndAwaitWrite(QPushButton *b)
+{
+    QSignalSpy finished(&m_rig->form().service().correctionWrites(), &CorrectionWrites::writeFinished);
+    b->click();
+    return QTest::qWaitFor([&] { return finished.count() > 0; }, 20000);
+}
+
 void TestCorrectionWrites::singleWriteThenReadBack()
 {
     waitForCorrectionsLoaded();
@@ -124,7 +135,7 @@ void TestCorrectionWrites::singleWriteThenReadBack()
     const int before = int(m_rig->port().requests().size());
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-    button(QStringLiteral("write_correct_1A"))->click();
+    QVERIFY(clickAndAwaitWrite(button(QStringLiteral("write_correct_1A"))));
     const qint64 returnedMs = m_rig->port().clockMs();
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
@@ -135,7 +146,7 @@ void TestCorrectionWrites::singleWriteThenReadBack()
     QCOMPARE(pollingWhileWritten, QList<bool>{false});
     // Nothing but the write went out while it ran.
     QCOMPARE(m_rig->port().requests().size(), before + 1);
-    // It returns when the write's 500 ms echo window is over.
+    // It ends when the write's 500 ms echo window is over.
     const qint64 held = returnedMs - writes.first().startMs;
     QVERIFY2(held >= 480 && held < 1500, qPrintable(QString::number(held)));
 
@@ -176,7 +187,7 @@ void TestCorrectionWrites::singleWriteValueFromText()
 
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-    button(kRowButtons[row])->click();
+    QVERIFY(clickAndAwaitWrite(button(kRowButtons[row])));
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     const QList<ControllerModel::RegisterWrite> expected{{quint16(datamap::kRegCorr1A + row), quint16(value)}};
@@ -194,7 +205,7 @@ void TestCorrectionWrites::noNumberTypedDuringWriteAll()
     });
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgNoNumber"), Button::Ok);
-    m_writeAll->click();
+    QVERIFY(clickAndAwaitWrite(m_writeAll));
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgNoNumber"}));
     QCOMPARE(registersOnLine(m_rig->port()), (QList<quint16>{1000, 1001, 1002}));
     QVERIFY(m_progress->isHidden());
@@ -220,7 +231,7 @@ void TestCorrectionWrites::writeAllShowsProgress()
     QSignalSpy progressValues(m_progress, &QProgressBar::valueChanged);
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-    m_writeAll->click();
+    QVERIFY(clickAndAwaitWrite(m_writeAll));
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     QList<QByteArray> frames;
@@ -268,7 +279,7 @@ void TestCorrectionWrites::writeAllGivenUpAtCorr2A()
             progressShownAtFail = m_progress->isVisible();
         }
     };
-    m_writeAll->click();
+    QVERIFY(clickAndAwaitWrite(m_writeAll));
 
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgWriteFail"}));
     QCOMPARE(registersOnLine(m_rig->port()), (QList<quint16>{1000, 1001, 1002, 1003, 1003, 1003}));
@@ -341,7 +352,7 @@ void TestCorrectionWrites::endsWithoutSending()
     script(answerer, answers);
     this->button(button)->click();
 
-    QCOMPARE(answerer.ids(), ids(answers));
+    QTRY_COMPARE(answerer.ids(), ids(answers));
     QTest::qWait(100);
     QVERIFY(registerWritesOnLine(m_rig->port()).isEmpty());
     QVERIFY(m_rig->model().registerWrites().isEmpty());

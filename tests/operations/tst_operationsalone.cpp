@@ -104,7 +104,10 @@ void TestOperationsAlone::switchCommandStopsThePoll()
     QSignalSpy outcomes(&commands, &SwitchCommands::commandOutcome);
     m_poll->start();
     QVERIFY(m_poll->Graph_Sample_Timer().isActive());
-    QCOMPARE(commands.send(datamap::kCoilManual), Outcome::Good);
+    QCOMPARE(awaitlink::outcome([&](QObject *context, const std::function<void(Outcome)> &done) {
+                 commands.send(datamap::kCoilManual, context, done);
+             }),
+             Outcome::Good);
     QVERIFY(!m_poll->Graph_Sample_Timer().isActive());
     QVERIFY(!commands.running());
     QCOMPARE(outcomes.count(), 1);
@@ -139,18 +142,26 @@ void TestOperationsAlone::writesStopWhereATextIsRefused()
     if (parameters) {
         ParameterExchange exchange(*m_link);
         connect(&exchange, &ParameterExchange::stepWritten, this, [&](quint16, int percent) { shown << percent; });
-        outcome = exchange.write([&](quint16) -> std::optional<QString> {
-            if (step++ == refusedStep)
-                return std::nullopt;
-            return QStringLiteral("1");
+        outcome = awaitlink::outcome([&](QObject *context, const std::function<void(Outcome)> &done) {
+            exchange.write(
+                [&](quint16) -> std::optional<QString> {
+                    if (step++ == refusedStep)
+                        return std::nullopt;
+                    return QStringLiteral("1");
+                },
+                {}, context, done);
         });
     } else {
         CorrectionWrites writes(*m_link, *m_poll);
         connect(&writes, &CorrectionWrites::rowWritten, this, [&](int row) { shown << row; });
-        outcome = writes.writeAll([&](int) -> std::optional<QString> {
-            if (step++ == refusedStep)
-                return std::nullopt;
-            return QStringLiteral("220");
+        outcome = awaitlink::outcome([&](QObject *context, const std::function<void(Outcome)> &done) {
+            writes.writeAll(
+                [&](int) -> std::optional<QString> {
+                    if (step++ == refusedStep)
+                        return std::nullopt;
+                    return QStringLiteral("220");
+                },
+                {}, context, done);
         });
     }
     QCOMPARE(outcome, refusedStep < 0 ? Outcome::Good : Outcome::Cancelled);

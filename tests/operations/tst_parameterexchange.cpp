@@ -355,7 +355,7 @@ void TestParameterExchange::writeCancelledSendsNothing()
 {
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Cancel);
-    button(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Write_Command"))));
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     QCOMPARE(answerer.seen().first().text, QStringLiteral("确实要写入？"));
@@ -408,7 +408,7 @@ void TestParameterExchange::writeSendsSevenRegistersInOrder()
 
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-    button(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Write_Command"))));
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     const QList<QByteArray> expected{registerFrame(1012, 2),  registerFrame(1011, 0),  registerFrame(1006, 7),
@@ -465,7 +465,7 @@ void TestParameterExchange::writeTakesEachValueWhenItsStepBegins()
     });
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-    button(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Write_Command"))));
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     const QList<ControllerModel::RegisterWrite> expected{{1012, 3},  {1011, 1},   {1006, 5},  {1007, 5},
@@ -482,7 +482,7 @@ void TestParameterExchange::writeStopsWhenDelayBoxTurnsUnusable()
     });
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgBadValue"), Button::Ok);
-    button(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Write_Command"))));
 
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgBadValue"}));
     QCOMPARE(registersOnLine(m_rig->port()), (QList<quint16>{1012, 1011, 1006}));
@@ -508,7 +508,7 @@ void TestParameterExchange::writeGivenUpAtStopDelay()
             progressShownAtFail = m_progress->isVisible();
         }
     };
-    button(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Write_Command"))));
 
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgWriteFail"}));
     const ModalAnswerer::Seen fail = answerer.seen().last();
@@ -543,7 +543,7 @@ void TestParameterExchange::writeRetriedAtStopDelayCarriesOn()
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok)
         .answer(QStringLiteral("MsgWriteFail"), Button::Retry);
     QSignalSpy progressValues(m_progress, &QProgressBar::valueChanged);
-    button(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Write_Command"))));
 
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgWriteFail"}));
     QCOMPARE(registersOnLine(m_rig->port()),
@@ -577,7 +577,7 @@ void TestParameterExchange::writeSendsTypedAbnormal2Delay()
 
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-    button(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Write_Command"))));
 
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     const QList<ControllerModel::RegisterWrite> writes = m_rig->model().registerWrites();
@@ -609,7 +609,7 @@ void TestParameterExchange::writeRefusesBadAbnormal2Delay()
 
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgBadValue"), Button::Ok);
-    button(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Write_Command"))));
 
     QCOMPARE(answerer.ids(), QStringList{"MsgBadValue"});
     QTest::qWait(50);
@@ -624,7 +624,7 @@ void TestParameterExchange::writeWithoutPortEndsLikeCancel()
     m_rig->port().Close();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok).answer(QStringLiteral("MsgNoPort"), Button::Ok);
-    button(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(button(QStringLiteral("Write_Command"))));
 
     QCOMPARE(answerer.ids(), (QStringList{"MsgConfirmWrite", "MsgNoPort"}));
     QCOMPARE(m_rig->port().requests().size(), 0);

@@ -40,6 +40,14 @@ void click(ToolRig &rig, const QString &button)
     QTest::mouseClick(rig.find(button), Qt::LeftButton);
 }
 
+// Clicks and lets the event loop run until the command's end was shown (the
+// buttons are enabled again and any message was answered).
+bool clickAndWait(ToolRig &rig, const QString &button)
+{
+    click(rig, button);
+    return QTest::qWaitFor([&] { return buttonsEnabled(rig) == kAllEnabled; }, 10000);
+}
+
 // Frames on the line from index `from` on.
 QList<SimulatedPort::Frame> framesFrom(ToolRig &rig, int from)
 {
@@ -113,9 +121,9 @@ void TestSwitchCommands::commandSent()
         }
     });
 
-    // Clicked before the first tick; the click returns when the command is over.
+    // Clicked before the first tick; the command is over once its end was shown.
     const qint64 clicked = rig.port().clockMs();
-    click(rig, button);
+    QVERIFY(clickAndWait(rig, button));
     const qint64 ended = rig.port().clockMs();
 
     const auto frames = framesFrom(rig, 0);
@@ -161,7 +169,7 @@ void TestSwitchCommands::commandDuringTick()
         }
     });
     QSignalSpy ticks(&rig.form().service().poll(), &PollCycle::tickFinished);
-    QTRY_VERIFY_WITH_TIMEOUT(done && ticks.count() >= 1, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(done && ticks.count() >= 1 && buttonsEnabled(rig) == kAllEnabled, 8000);
 
     // Nothing of the poll went out between the click and the command, and the
     // tick's waiting reply did not spoil the echo.
@@ -192,7 +200,7 @@ void TestSwitchCommands::secondClickIgnored()
         for (const QString &name : kSwitchButtons)
             click(rig, name);
     });
-    click(rig, QStringLiteral("auto_manu_1"));
+    QVERIFY(clickAndWait(rig, QStringLiteral("auto_manu_1")));
 
     QCOMPARE(enabledDuring, kAllDisabled);
     QVERIFY(pollStoppedDuring);
@@ -259,7 +267,7 @@ void TestSwitchCommands::commandFails()
         shape8WithBox = rig.color("Shape8");
     };
     const qint64 clicked = rig.port().clockMs();
-    click(rig, button);
+    QVERIFY(clickAndWait(rig, button));
 
     QCOMPARE(rig.answerer().ids(), QStringList{"MsgNoReply"});
     // Two lines, the first ending in seven blanks (the carriage return
@@ -298,7 +306,7 @@ void TestSwitchCommands::restartsStoppedPoll()
     rig.form().service().poll().stop();
     poll.setInterval(5000);
 
-    click(rig, QStringLiteral("Shut_Button_0"));
+    QVERIFY(clickAndWait(rig, QStringLiteral("Shut_Button_0")));
     QVERIFY(rig.answerer().seen().isEmpty());
     QVERIFY(poll.isActive());
     QCOMPARE(poll.interval(), 1000);
@@ -315,7 +323,7 @@ void TestSwitchCommands::noPort()
     QList<bool> enabledWithBox;
     rig.answerer().onShown = [&](QMessageBox *) { enabledWithBox = buttonsEnabled(rig); };
     const qint64 clicked = rig.port().clockMs();
-    click(rig, QStringLiteral("auto_manu_1"));
+    QVERIFY(clickAndWait(rig, QStringLiteral("auto_manu_1")));
 
     // No port to send on: the no-port message, not the controller's silence.
     QCOMPARE(rig.answerer().ids(), (QStringList{"MsgNoPort", "MsgNoPort"}));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "awaitlink.h"
 #include "controllerlink.h"
 #include "controllermodel.h"
 #include "datamap.h"
@@ -136,9 +137,9 @@ void TestLineMonitor::verdicts()
     if (fault != Fault::None)
         m_port->model().addFault(fault, coil ? Kind::Coil : Kind::Block0, 1);
     if (coil)
-        m_link->sendCoil(datamap::kCoilCloseSource1);
+        awaitlink::run(*m_link, ControllerLink::Request::coilCommand(datamap::kCoilCloseSource1));
     else
-        m_link->readBlock(datamap::kMeasurementBlock);
+        awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock));
 
     // The request, then the answer: nothing else for one exchange.
     QCOMPARE(m_model->rowCount(), 2);
@@ -180,10 +181,11 @@ void TestLineMonitor::commandInsideAReadAddsNoSilence()
     // A switch command asked for while a poll read waits is queued after it:
     // the read's window runs to its end and takes its reply, then the
     // command goes out and its echo confirms it. No leftover, no silence.
-    QTimer::singleShot(15, m_link.get(), [this] { m_link->sendCoil(datamap::kCoilAutomatic); });
+    QTimer::singleShot(15, m_link.get(),
+                       [this] { m_link->submit(ControllerLink::Request::coilCommand(datamap::kCoilAutomatic)); });
     QList<LineEvent> events;
     connect(m_link.get(), &ControllerLink::lineEvent, this, [&events](const LineEvent &e) { events << e; });
-    m_link->readBlock(datamap::kMeasurementBlock);
+    awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock));
     QTRY_VERIFY(!m_link->busy());
 
     QStringList rows;
@@ -324,10 +326,10 @@ void TestLineMonitor::openMonitorShowsFramesWhenTheLineRests()
     QAbstractItemModelTester tester(window.table()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto *counters = window.findChild<QLabel *>(QStringLiteral("Monitor_Counters"));
     QVERIFY(counters);
-    m_link->readBlock(datamap::kMeasurementBlock);
+    awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock));
     m_port->model().addFault(Fault::Silent, Kind::Block2, 1);
-    m_link->readBlock(datamap::kDelayBlock);
-    m_link->sendCoil(datamap::kCoilManual);
+    awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kDelayBlock));
+    awaitlink::run(*m_link, ControllerLink::Request::coilCommand(datamap::kCoilManual));
 
     // Bytes and times line up in a monospaced font.
     QVERIFY(QFontInfo(window.table()->font()).fixedPitch());
@@ -349,7 +351,7 @@ void TestLineMonitor::openMonitorShowsFramesWhenTheLineRests()
 
     // Closed, the frames are announced as they come again.
     window.close();
-    m_link->readBlock(datamap::kMeasurementBlock);
+    awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock));
     QCOMPARE(m_model->rowCount(), 8);
 }
 
@@ -442,10 +444,10 @@ void TestLineMonitor::tableFollowsOrStaysPut()
 
 void TestLineMonitor::pauseKeepsCountingAndResetClears()
 {
-    m_link->readBlock(datamap::kMeasurementBlock);
+    awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock));
     QCOMPARE(m_model->rowCount(), 2);
     m_model->setPaused(true);
-    m_link->readBlock(datamap::kMeasurementBlock);
+    awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock));
     QCOMPARE(m_model->rowCount(), 2);
     QCOMPARE(m_model->counters().requests, 2);
     QCOMPARE(m_model->counters().good, 2);
@@ -458,11 +460,11 @@ void TestLineMonitor::pauseKeepsCountingAndResetClears()
 
 void TestLineMonitor::savesWhatTheFilterShows()
 {
-    m_link->readBlock(datamap::kMeasurementBlock);
+    awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock));
     m_port->model().addFault(Fault::SwappedCrc, Kind::Block2, 1);
-    m_link->readBlock(datamap::kDelayBlock);
+    awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kDelayBlock));
     m_port->model().addFault(Fault::Silent, Kind::Coil, 1);
-    m_link->sendCoil(datamap::kCoilManual);
+    awaitlink::run(*m_link, ControllerLink::Request::coilCommand(datamap::kCoilManual));
 
     LineMonitorWindow window(*m_model, nullptr);
     window.open();
@@ -506,7 +508,7 @@ void TestLineMonitor::saveThatFailsLosesNothing_data()
 void TestLineMonitor::saveThatFailsLosesNothing()
 {
     QFETCH(QString, situation);
-    m_link->readBlock(datamap::kMeasurementBlock);
+    awaitlink::run(*m_link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock));
     LineMonitorWindow window(*m_model, nullptr);
     window.open();
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 #include "toolrig.h"
 
 #include "controllermodel.h"
+#include "correctionwrites.h"
 #include "language.h"
 #include "linerecovery.h"
 #include "livescreen.h"
@@ -254,7 +255,7 @@ void TestRecords::userActionEvents()
     int before = form.service().records().events().count();
 
     // Switch commands: confirmed, and one the controller does not echo.
-    m_rig->find<QPushButton>(QStringLiteral("Shut_Button_1"))->click();
+    QVERIFY(clickAndAwait(m_rig->find<QPushButton>(QStringLiteral("Shut_Button_1"))));
     QCOMPARE(last().key, QStringLiteral("switch_command"));
     QCOMPARE(last().item, QStringLiteral("close_source_2"));
     QCOMPARE(last().outcome, QStringLiteral("ok"));
@@ -262,7 +263,7 @@ void TestRecords::userActionEvents()
     {
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("MsgNoReply"), Button::Ok);
-        m_rig->find<QPushButton>(QStringLiteral("auto_manu_1"))->click();
+        QVERIFY(clickAndAwait(m_rig->find<QPushButton>(QStringLiteral("auto_manu_1"))));
         QCOMPARE(answerer.ids(), QStringList{QStringLiteral("MsgNoReply")});
     }
     QList<EventEntry> seen = eventsSince(before);
@@ -279,7 +280,9 @@ void TestRecords::userActionEvents()
     {
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
+        QSignalSpy finished(&form.service().correctionWrites(), &CorrectionWrites::writeFinished);
         m_rig->find<QPushButton>(QStringLiteral("write_correct_1A"), &form.liveScreen())->click();
+        QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0; }, 10000));
     }
     QCOMPARE(last().key, QStringLiteral("correction_write"));
     QCOMPARE(last().item, QStringLiteral("correction_1a"));
@@ -298,7 +301,7 @@ void TestRecords::userActionEvents()
     {
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-        m_rig->find<QPushButton>(QStringLiteral("Write_Command"))->click();
+        QVERIFY(clickAndAwait(m_rig->find<QPushButton>(QStringLiteral("Write_Command"))));
     }
     seen = eventsSince(before);
     QStringList items;
@@ -406,7 +409,7 @@ void TestRecords::switchCommandAndWhatThePollsSaw()
     m_rig->model().setManualMode(manualMode);
     QVERIFY(waitForTicks(1));
     const int before = m_rig->form().service().records().events().count();
-    m_rig->find<QPushButton>(button)->click();
+    QVERIFY(clickAndAwait(m_rig->find<QPushButton>(button)));
     const auto found = [&](const char *key) {
         for (const EventEntry &e : eventsSince(before)) {
             if (e.key == QLatin1String(key))
@@ -449,7 +452,7 @@ void TestRecords::settingsInCompareWords()
     {
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-        m_rig->find<QPushButton>(QStringLiteral("Write_Command"))->click();
+        QVERIFY(clickAndAwait(m_rig->find<QPushButton>(QStringLiteral("Write_Command"))));
     }
     const QList<EventEntry> written = eventsSince(before + 1);
     QVERIFY(!written.isEmpty());

@@ -134,7 +134,7 @@ void TestServiceRecord::writeParameters()
     menuEntry(m_rig->form(), "Menu_Set_Para")->trigger();
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
-    m_rig->find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(m_rig->find<QPushButton>(QStringLiteral("Write_Command"))));
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
 }
 
@@ -195,7 +195,7 @@ void TestServiceRecord::asFoundAndAsLeftKeptAndSaved()
     const QByteArray afterCorrectionWrite = "KSW560M000"
                                             "00230002020020300204002050020600012000340006000250001800000000003"
                                             "\r\n";
-    QCOMPARE(fileBytes(asLeftPath), afterCorrectionWrite);
+    QTRY_COMPARE(fileBytes(asLeftPath), afterCorrectionWrite);
     loadCorrections();
     QCOMPARE(record().asFound().values.value[configfile::Corr1A], std::optional<qint64>(201));
     QCOMPARE(record().lastRead().values.value[configfile::Corr1A], std::optional<qint64>(230));

@@ -193,7 +193,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
         QCOMPARE(find<QLabel>(QStringLiteral("Label68"))->text(), versionBefore);
         break;
     case Path::SwitchCommand:
-        find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
+        QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("auto_manu_0"))));
         writtenAtFailure = written;
         QVERIFY(allEnabled(kSwitchButtons));
         QVERIFY(poll.Graph_Sample_Timer().isActive());
@@ -210,7 +210,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
     }
     case Path::WriteSeries:
         menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
-        find<QPushButton>(QStringLiteral("Write_Command"))->click();
+        QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Write_Command"))));
         writtenAtFailure = written;
         QCOMPARE(written, 1); // ends like Cancel: nothing more is sent
         QVERIFY(allEnabled(kParameterButtons));
@@ -259,7 +259,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
         QVERIFY(answerer.ids().isEmpty());
         break;
     case Path::SwitchCommand:
-        find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
+        QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("auto_manu_0"))));
         QVERIFY(answerer.ids().isEmpty());
         break;
     case Path::ParameterRead:
@@ -271,7 +271,7 @@ void TestDeviceGone::deviceGoneWhileWaiting()
         break;
     case Path::WriteSeries:
         menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
-        find<QPushButton>(QStringLiteral("Write_Command"))->click();
+        QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Write_Command"))));
         QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
         break;
     }

@@ -6,11 +6,13 @@
 #include "toolrig.h"
 
 #include "controllerlink.h"
+#include "correctionwrites.h"
 #include "datamap.h"
 #include "lamp.h"
 #include "livescreen.h"
 #include "parameterscreen.h"
 #include "pollcycle.h"
+#include "servicesession.h"
 #include "windowparts.h"
 
 #include <QComboBox>
@@ -393,7 +395,7 @@ void TestFaultMatrix::coilCommand(Fault fault, const QStringList &boxes)
     rig.model().addFault(fault, Kind::Coil, 1);
     const int from = int(rig.port().requests().size());
 
-    rig.find<QPushButton>(QStringLiteral("auto_manu_1"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("auto_manu_1"))));
     const bool longTaken = fault == Fault::Long && answerer.ids().isEmpty();
     QCOMPARE(answerer.ids(), longTaken ? QStringList{} : boxes);
     // One request, no retry; the controller received it and acted on it.
@@ -411,7 +413,7 @@ void TestFaultMatrix::coilCommand(Fault fault, const QStringList &boxes)
         replugAndReselect(rig, answerer);
 
     answerer.clearSeen();
-    rig.find<QPushButton>(QStringLiteral("auto_manu_0"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("auto_manu_0"))));
     QVERIFY(answerer.ids().isEmpty());
     QCOMPARE(rig.model().coilActions(), (QList<quint16>{datamap::kCoilManual, datamap::kCoilAutomatic}));
     QCOMPARE(screen.Shape7()->color(), QColor(0, 255, 0));
@@ -436,7 +438,8 @@ void TestFaultMatrix::registerWrite(Fault fault, const QStringList &boxes, int a
     const QMetaObject::Connection hook = faultRegister(rig.port(), datamap::kRegCorr1A, fault, 3);
     const int from = int(rig.port().requests().size());
 
-    rig.find<QPushButton>(QStringLiteral("write_correct_1A"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("write_correct_1A")),
+                          &rig.form().service().correctionWrites(), &CorrectionWrites::writeFinished));
     const bool longTaken = fault == Fault::Long && answerer.ids() == QStringList{"MsgConfirmWrite"};
     if (longTaken) {
         confirmed = true;
@@ -468,7 +471,8 @@ void TestFaultMatrix::registerWrite(Fault fault, const QStringList &boxes, int a
     answerer.clearSeen();
     box->setText(QStringLiteral("232"));
     const int again = int(rig.port().requests().size());
-    rig.find<QPushButton>(QStringLiteral("write_correct_1A"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("write_correct_1A")),
+                          &rig.form().service().correctionWrites(), &CorrectionWrites::writeFinished));
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     QCOMPARE(registersOnLine(rig.port(), again), QList<quint16>{datamap::kRegCorr1A});
     QCOMPARE(rig.model().registerValue(datamap::kRegCorr1A), quint16(232));
@@ -501,7 +505,7 @@ void TestFaultMatrix::writeSeries(Fault fault, const QStringList &boxes, int att
     // answered well.
     const QMetaObject::Connection hook = faultRegister(rig.port(), datamap::kRegUnderVoltage, fault, 3);
 
-    rig.find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("Write_Command"))));
     const bool longTaken = fault == Fault::Long && answerer.ids() == QStringList{"MsgConfirmWrite"};
     if (longTaken) {
         confirmed = true;
@@ -534,7 +538,7 @@ void TestFaultMatrix::writeSeries(Fault fault, const QStringList &boxes, int att
 
     answerer.clearSeen();
     model.clearRecords();
-    rig.find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("Write_Command"))));
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     QVERIFY2(model.registerWrites() == stored, qPrintable(describe(model.registerWrites())));
     QCOMPARE(parameterState(screen), before);
@@ -557,7 +561,7 @@ void TestFaultMatrix::surplusEchoByteInSeries()
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     faultRegister(rig.port(), datamap::kRegAbnormal1Delay, Fault::Long, 1);
 
-    rig.find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("Write_Command"))));
     const QList<quint16> sent = registersOnLine(rig.port());
     QCOMPARE(sent.mid(0, 3),
              (QList<quint16>{datamap::kRegPriority, datamap::kRegAcSystem, datamap::kRegAbnormal1Delay}));

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "awaitlink.h"
 #include "clickandawait.h"
+#include "correctionwrites.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
+#include "servicesession.h"
 #include "toolrig.h"
 
 #include "controllerlink.h"
@@ -96,7 +99,7 @@ void TestInterleaving::parameterScreenChosenDuringCommand()
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     later(switchAtMs, [&] { menuEntry(rig.form(), "Menu_Set_Para")->trigger(); });
 
-    rig.find<QPushButton>(button)->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(button)));
     // A switch command is queued and ends later.
     QTRY_VERIFY_WITH_TIMEOUT(!rig.form().service().link().busy(), 6000);
     QVERIFY(rig.form().parameterScreen().isVisible());
@@ -220,7 +223,7 @@ void TestInterleaving::singleWriteInsideWriteOfAllSix()
         });
     });
 
-    screen.write_correct()->click();
+    QVERIFY(clickAndAwait(screen.write_correct()));
     // One register write at a time: the row button's click is let go
     // without a question, and the write of all six goes on undisturbed.
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
@@ -258,7 +261,8 @@ void TestInterleaving::switchCommandInsideCorrectionWrite()
         }
     });
 
-    rig.find<QPushButton>(QStringLiteral("write_correct_1A"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("write_correct_1A")),
+                          &rig.form().service().correctionWrites(), &CorrectionWrites::writeFinished));
     // The command was queued after the write's attempts.
     QTRY_COMPARE_WITH_TIMEOUT(rig.model().coilActions(), QList<quint16>{datamap::kCoilAutomatic}, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.form().service().link().busy(), 5000);
@@ -303,7 +307,8 @@ void TestInterleaving::requestCutShort()
         });
     });
 
-    rig.find<QPushButton>(QStringLiteral("write_correct_1A"))->click();
+    QVERIFY(clickAndAwait(rig.find<QPushButton>(QStringLiteral("write_correct_1A")),
+                          &rig.form().service().correctionWrites(), &CorrectionWrites::writeFinished));
     QVERIFY(!armed);
     QVERIFY(rig.port().IsOpen());
     // Whatever went out whole was a valid request.
@@ -331,8 +336,11 @@ void TestInterleaving::clickHandledInSendPass()
         rig.find<QPushButton>(QStringLiteral("auto_manu_1"))->click();
     });
 
-    const bool written =
-        RegisterSeries(link).write(QStringLiteral("12"), datamap::kRegCorr1A, {}) == ControllerLink::Outcome::Good;
+    RegisterSeries series(link);
+    const bool written = awaitlink::outcome([&](QObject *context, const RegisterSeries::Done &done) {
+                             series.write(QStringLiteral("12"), datamap::kRegCorr1A, {}, context, done);
+                         })
+                         == ControllerLink::Outcome::Good;
     QVERIFY(busy);
     QVERIFY(written);
     QTRY_COMPARE_WITH_TIMEOUT(rig.model().coilActions().size(), 1, 4000);
@@ -385,7 +393,8 @@ void TestInterleaving::writeWhileLineBusy()
             done = true;
         });
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 8000);
+    QSignalSpy finished(&rig.form().service().correctionWrites(), &CorrectionWrites::writeFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(done && finished.count() > 0, 8000);
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     QCOMPARE(registersOnLine(rig.port(), from).count(datamap::kRegCorr1A), 1);
     QCOMPARE(rig.model().registerValue(datamap::kRegCorr1A), quint16(221));

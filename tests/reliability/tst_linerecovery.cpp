@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "childprogram.h"
 #include "clickandawait.h"
+#include "correctionwrites.h"
 #include "modalanswerer.h"
 
 #include "controllerlink.h"
@@ -271,15 +272,16 @@ void TestLineRecovery::operationsOnMissingPort()
         QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Read_Command"))));
         break;
     case Operation::SwitchCommand:
-        find<QPushButton>(QStringLiteral("Shut_Button_0"))->click();
+        QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Shut_Button_0"))));
         QVERIFY(find<QPushButton>(QStringLiteral("Shut_Button_0"))->isEnabled());
         break;
     case Operation::ParameterWrite:
         menuEntry(m_form.get(), "Menu_Set_Para")->trigger();
-        find<QPushButton>(QStringLiteral("Write_Command"))->click();
+        QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("Write_Command"))));
         break;
     case Operation::CorrectionWrite:
-        find<QPushButton>(QStringLiteral("write_correct_1A"))->click();
+        QVERIFY(clickAndAwait(find<QPushButton>(QStringLiteral("write_correct_1A")),
+                              &m_form->service().correctionWrites(), &CorrectionWrites::writeFinished));
         break;
     }
     QCOMPARE(answerer.ids(), boxes);

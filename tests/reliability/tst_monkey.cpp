@@ -172,7 +172,10 @@ public:
     // --- figures ------------------------------------------------------------------
     int issued() const { return m_issued; }
     int deferred() const { return m_deferred; }
-    int maxDepth() const { return m_maxDepth; }
+    // How deep actions ran inside other actions (0: each ran from the event
+    // loop itself). One that comes while a modal box is open runs in the
+    // box's own loop and answers it: that is not nesting.
+    int maxNesting() const { return m_maxNesting; }
     qint64 maxLatencyMs() const { return m_watch.maxGapMs; }
     int framesChecked() const { return m_checkedRequests; }
     QStringList findings() const;
@@ -240,7 +243,7 @@ private:
     int m_issued = 0;
     int m_deferred = 0;
     int m_depth = 0;
-    int m_maxDepth = 0;
+    int m_maxNesting = 0;
     QString m_fileDir;
     QElapsedTimer m_clock;
     LatencyWatch m_watch;
@@ -264,10 +267,14 @@ void Monkey::step()
     // The next action is due whatever this one starts: it may well come while
     // this one waits for the controller.
     scheduleNext();
-    ++m_depth;
-    m_maxDepth = std::max(m_maxDepth, m_depth);
+    const bool inBox = QApplication::activeModalWidget() != nullptr;
+    if (!inBox) {
+        m_maxNesting = std::max(m_maxNesting, m_depth);
+        ++m_depth;
+    }
     act();
-    --m_depth;
+    if (!inBox)
+        --m_depth;
 }
 
 void Monkey::act()
@@ -512,10 +519,11 @@ void TestMonkey::roughHandling()
     QElapsedTimer clock;
     clock.start();
     monkey.start();
-    // The test's own frame resumes only when nothing is nested above it: by
-    // then every operation the monkey started has ended.
+    // The test's own frame resumes once every action was issued; the last
+    // operations end in the time after.
     while (!monkey.actionsDone())
         QTest::qWait(50);
+    QVERIFY2(QTest::qWaitFor([&] { return !rig.form().service().link().busy(); }, 60000), "the link never fell idle");
     QTest::qWait(1500);
     monkey.check();
     monkey.stopWatching();
@@ -534,15 +542,16 @@ void TestMonkey::roughHandling()
     QStringList otherFindings;
     for (const QString &f : findings)
         (f.startsWith(QStringLiteral("poll timer running")) ? pollFindings : otherFindings) << f;
-    report(QStringLiteral("monkey: seed %1, %2 actions in %3 s, %4 frames checked, longest event-loop gap %5 ms "
-                          "(modal boxes and time in the run queue aside), deepest nesting of actions %6, boxes "
-                          "answered at the end %7")
+    report(QStringLiteral(
+               "monkey: seed %1, %2 actions in %3 s, %4 frames checked, longest event-loop gap %5 ms "
+               "(modal boxes and time in the run queue aside), actions nested in other actions %6 deep, boxes "
+               "answered at the end %7")
                .arg(seed)
                .arg(monkey.issued())
                .arg(durationMs / 1000.0, 0, 'f', 1)
                .arg(monkey.framesChecked())
                .arg(monkey.maxLatencyMs())
-               .arg(monkey.maxDepth())
+               .arg(monkey.maxNesting())
                .arg(settle.seen().size()));
     report(QStringLiteral("monkey: %1 actions waited for the event pass before a request to end")
                .arg(monkey.deferred()));
@@ -554,6 +563,9 @@ void TestMonkey::roughHandling()
     report(QStringLiteral("monkey: %1 findings").arg(findings.size()));
 
     QVERIFY2(disabled.isEmpty(), qPrintable(disabled.join(u' ')));
+    // Nothing waits by handling events: every action ran from the event loop
+    // (or answered a box in the box's own loop).
+    QCOMPARE(monkey.maxNesting(), 0);
     // A correction write that the user gave up leaves the poll stopped on the
     // test screen until the test screen is chosen again; the other way round
     // is never right.

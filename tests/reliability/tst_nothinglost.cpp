@@ -114,7 +114,7 @@ void TestNothingLost::parameterWriteInterrupted()
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     faultRegister(rig.port(), quint16(reg), fault, 3);
 
-    screen.writeCommand()->click();
+    QVERIFY(clickAndAwait(screen.writeCommand()));
     QCOMPARE(answerer.ids(), boxes);
     QCOMPARE(parameterState(screen), before);
     if (fault == Fault::Gone) {
@@ -162,7 +162,7 @@ void TestNothingLost::correctionSeriesInterrupted()
     answerer.answer(QStringLiteral("MsgWriteFail"), Button::Cancel);
     faultRegister(rig.port(), quint16(reg), fault, 3);
 
-    screen.write_correct()->click();
+    QVERIFY(clickAndAwait(screen.write_correct()));
     QCOMPARE(answerer.ids(), boxes);
     QCOMPARE(boxTexts(screen), typed);
     if (fault == Fault::Gone) {
@@ -318,7 +318,7 @@ void TestNothingLost::typedTextSurvivesFaults()
 
     // A switch command without an answer, then polling that goes on.
     rig.model().addFault(Fault::Silent, Kind::Coil, 1);
-    test.auto_manu(1)->click();
+    QVERIFY(clickAndAwait(test.auto_manu(1)));
     QCOMPARE(answerer.ids(), QStringList{"MsgNoReply"});
     const int ticks = int(kindsOnLine(rig.port()).count(QStringLiteral("block1")));
     QTRY_VERIFY_WITH_TIMEOUT(kindsOnLine(rig.port()).count(QStringLiteral("block1")) >= ticks + 1, 4000);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "awaitlink.h"
 #include "controllerlink.h"
 #include "controllermodel.h"
 #include "crc.h"
@@ -372,7 +373,7 @@ void TestSimulatedPort::linkReadsEveryBlock()
     const datamap::BlockInfo info = datamap::kBlocks[block];
     QElapsedTimer t;
     t.start();
-    const QByteArray reply = link.readBlock(info).reply;
+    const QByteArray reply = awaitlink::run(link, ControllerLink::Request::blockRead(info)).reply;
     QCOMPARE(reply.size(), info.replyLength);
     QVERIFY(crc::replyGood(reply));
     // The reply is looked at when the window closes, however early it came.
@@ -401,10 +402,10 @@ void TestSimulatedPort::linkSeesFaults()
     QVERIFY(portselection::openWithLineSettings(*m_port, 1));
     m_port->model().addFault(Fault(fault), Kind::Block1, 1);
     ControllerLink link(*m_port);
-    QVERIFY(link.readBlock(datamap::kStatusBlock).reply.isEmpty());
+    QVERIFY(awaitlink::run(link, ControllerLink::Request::blockRead(datamap::kStatusBlock)).reply.isEmpty());
     // Let a late or trickling answer finish before the next read.
     QTRY_COMPARE_WITH_TIMEOUT(m_port->replies().size(), fault == int(Fault::Silent) ? 0 : 1, 3000);
-    const QByteArray reply = link.readBlock(datamap::kStatusBlock).reply;
+    const QByteArray reply = awaitlink::run(link, ControllerLink::Request::blockRead(datamap::kStatusBlock)).reply;
     QCOMPARE(reply.size(), 16);
     QCOMPARE(datamap::decodeStatus(reply).SoftwareVersion, quint8(12));
 }
@@ -413,13 +414,17 @@ void TestSimulatedPort::linkWritesRegisterAndCoil()
 {
     QVERIFY(portselection::openWithLineSettings(*m_port, 1));
     ControllerLink link(*m_port);
-    QCOMPARE(int(RegisterSeries(link).write(QStringLiteral("250"), datamap::kRegOverVoltage, {})),
+    RegisterSeries series(link);
+    QCOMPARE(int(awaitlink::outcome([&](QObject *context, const RegisterSeries::Done &done) {
+                 series.write(QStringLiteral("250"), datamap::kRegOverVoltage, {}, context, done);
+             })),
              int(ControllerLink::Outcome::Good));
     QCOMPARE(m_port->model().registerValue(datamap::kRegOverVoltage), quint16(250));
 
     QElapsedTimer t;
     t.start();
-    QCOMPARE(int(link.sendCoil(0x07D3)), int(ControllerLink::Outcome::Good));
+    QCOMPARE(int(awaitlink::run(link, ControllerLink::Request::coilCommand(0x07D3)).outcome),
+             int(ControllerLink::Outcome::Good));
     // Ends on the echo, with the 500 ms window still open.
     QVERIFY(link.findChild<QTimer *>(QStringLiteral("Rxd_Timer"))->isActive());
     QVERIFY2(t.elapsed() < 450, qPrintable(QString::number(t.elapsed())));
@@ -427,7 +432,9 @@ void TestSimulatedPort::linkWritesRegisterAndCoil()
 
     // An echo with a wrong last byte, three times: the write gives up.
     m_port->model().addFault(Fault::WrongEcho, Kind::Register);
-    QCOMPARE(int(RegisterSeries(link).write(QStringLiteral("240"), datamap::kRegOverVoltage, {})),
+    QCOMPARE(int(awaitlink::outcome([&](QObject *context, const RegisterSeries::Done &done) {
+                 series.write(QStringLiteral("240"), datamap::kRegOverVoltage, {}, context, done);
+             })),
              int(ControllerLink::Outcome::Cancelled));
     QCOMPARE(m_port->model().registerWrites().size(), 4);
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "awaitlink.h"
 #include "controllerlink.h"
 #include "crc.h"
 #include "datamap.h"
@@ -135,7 +136,8 @@ void TestSimulatorProgram::servesPty()
     QVERIFY(port.DiscardInput());
     ControllerLink link(port);
 
-    const QByteArray block0 = link.readBlock(datamap::kMeasurementBlock).reply;
+    const QByteArray block0 =
+        awaitlink::run(link, ControllerLink::Request::blockRead(datamap::kMeasurementBlock)).reply;
     QCOMPARE(block0.size(), 24);
     QVERIFY(crc::replyGood(block0));
     const auto m = datamap::decodeMeasurement(block0);
@@ -146,10 +148,13 @@ void TestSimulatorProgram::servesPty()
     // The same request with its CRC as a standard Modbus master sends it.
     QVERIFY(port.DiscardInput());
     QVERIFY(port.Write(QByteArray::fromHex("01030000000045CA")));
-    link.pause(datamap::kMeasurementBlock.window);
+    awaitlink::run(link, ControllerLink::Request::pause(datamap::kMeasurementBlock.window));
     QCOMPARE(port.BytesWaiting(), 0);
 
-    QCOMPARE(int(RegisterSeries(link).write(QStringLiteral("250"), datamap::kRegOverVoltage, {})),
+    RegisterSeries series(link);
+    QCOMPARE(int(awaitlink::outcome([&](QObject *context, const RegisterSeries::Done &done) {
+                 series.write(QStringLiteral("250"), datamap::kRegOverVoltage, {}, context, done);
+             })),
              int(ControllerLink::Outcome::Good));
     const QByteArray written = RequestFrame::registerWrite(datamap::kRegOverVoltage, 250).encode();
     QCOMPARE(link.lastRequest(), written);
@@ -157,7 +162,8 @@ void TestSimulatorProgram::servesPty()
     // The echo ends the attempt long before its 500 ms window.
     QElapsedTimer t;
     t.start();
-    QCOMPARE(int(link.sendCoil(0x07D2)), int(ControllerLink::Outcome::Good));
+    QCOMPARE(int(awaitlink::run(link, ControllerLink::Request::coilCommand(0x07D2)).outcome),
+             int(ControllerLink::Outcome::Good));
     const qint64 elapsed = t.elapsed();
     QVERIFY(link.findChild<QTimer *>(QStringLiteral("Rxd_Timer"))->isActive());
     QVERIFY2(elapsed < 400, qPrintable(QString::number(elapsed)));
@@ -166,7 +172,8 @@ void TestSimulatorProgram::servesPty()
     port.Close();
     QVERIFY(port.Open(1));
     QVERIFY(port.Configure(QStringLiteral("9600,n,8,2")));
-    const QByteArray block4 = link.readBlock(datamap::kParameterBlock).reply;
+    const QByteArray block4 =
+        awaitlink::run(link, ControllerLink::Request::blockRead(datamap::kParameterBlock)).reply;
     QCOMPARE(block4.size(), 17);
     QCOMPARE(datamap::decodeParameter(block4).OverVoltage.value_or(-1), 250);
 
@@ -211,8 +218,8 @@ void TestSimulatorProgram::goneFault()
     QVERIFY(port.Configure(QStringLiteral("9600,n,8,2")));
     QSignalSpy failed(&port, &SerialPort::failed);
     ControllerLink link(port);
-    QCOMPARE(link.readBlock(datamap::kDelayBlock).reply.size(), 11);
-    QVERIFY(link.readBlock(datamap::kStatusBlock).reply.isEmpty());
+    QCOMPARE(awaitlink::run(link, ControllerLink::Request::blockRead(datamap::kDelayBlock)).reply.size(), 11);
+    QVERIFY(awaitlink::run(link, ControllerLink::Request::blockRead(datamap::kStatusBlock)).reply.isEmpty());
 
     // The device vanishes under the tool, which hears of it once, and the
     // simulator ends by itself.

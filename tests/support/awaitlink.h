@@ -7,6 +7,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 // For tests that drive the link and the poll step by step: start something
 // and let the event loop run until its answer came (at most `limitMs`).
 namespace awaitlink {
@@ -40,6 +43,24 @@ inline ControllerLink::Read run(ControllerLink &link, ControllerLink::Request re
     if (!answered)
         loop.exec();
     return out;
+}
+
+// Starts an operation that answers with an outcome by callback
+// (`start(context, done)`) and returns that outcome (Cancelled when none came
+// within `limitMs`; a later answer is not told, the context is gone).
+template <typename Start> ControllerLink::Outcome outcome(Start start, int limitMs = 30000)
+{
+    QEventLoop loop;
+    std::optional<ControllerLink::Outcome> got;
+    QObject context;
+    start(&context, [&](ControllerLink::Outcome o) {
+        got = o;
+        loop.quit();
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    if (!got)
+        loop.exec();
+    return got.value_or(ControllerLink::Outcome::Cancelled);
 }
 
 } // namespace awaitlink

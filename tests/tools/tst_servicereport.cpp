@@ -113,7 +113,7 @@ void TestServiceReport::visit()
     answerer.answer(QStringLiteral("MsgConfirmWrite"), Button::Ok);
     QVERIFY(clickAndAwait(m_rig->find<QPushButton>(QStringLiteral("Read_Command"))));
     m_rig->form().parameterScreen().hScroll8()->setValue(260);
-    m_rig->find<QPushButton>(QStringLiteral("Write_Command"))->click();
+    QVERIFY(clickAndAwait(m_rig->find<QPushButton>(QStringLiteral("Write_Command"))));
     QCOMPARE(answerer.ids(), QStringList{"MsgConfirmWrite"});
     menuEntry(m_rig->form(), "Menu_Graph_Test1")->trigger();
 }

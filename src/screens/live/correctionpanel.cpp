@@ -51,13 +51,14 @@ bool CorrectionPanel::refuseBadTexts(const QList<int> &rows)
 
 void CorrectionPanel::finish(ControllerLink::Outcome outcome)
 {
-    using Outcome = ControllerLink::Outcome;
-    m_writes.settle(outcome, !m_screen.isHidden());
-    if (outcome == Outcome::NotOpen || outcome == Outcome::PortFailed)
-        Messages::MsgNoPort(m_screen.window());
-    m_progress->hide();
-    m_writeAll->setEnabled(true);
-    m_writes.finish(outcome == Outcome::Good);
+    m_writes.settle(outcome, !m_screen.isHidden(), this, [this, outcome] {
+        using Outcome = ControllerLink::Outcome;
+        if (outcome == Outcome::NotOpen || outcome == Outcome::PortFailed)
+            Messages::MsgNoPort(m_screen.window());
+        m_progress->hide();
+        m_writeAll->setEnabled(true);
+        m_writes.finish(outcome == Outcome::Good);
+    });
 }
 
 bool CorrectionPanel::retryWrite()
@@ -73,7 +74,9 @@ void CorrectionPanel::writeOne(int row)
         finish(ControllerLink::Outcome::Cancelled);
         return;
     }
-    finish(m_writes.writeOne(row, m_screen.correctionBox(row)->text(), [this] { return retryWrite(); }));
+    m_writes.writeOne(
+        row, m_screen.correctionBox(row)->text(), [this] { return retryWrite(); }, this,
+        [this](ControllerLink::Outcome outcome) { finish(outcome); });
 }
 
 void CorrectionPanel::writeAll()
@@ -87,7 +90,7 @@ void CorrectionPanel::writeAll()
     m_writeAll->setEnabled(false);
     // The bar keeps the value it last showed until the first write succeeds.
     m_progress->show();
-    const ControllerLink::Outcome outcome = m_writes.writeAll(
+    m_writes.writeAll(
         [this](int row) -> std::optional<QString> {
             // The boxes stay live during the writes: one changed meanwhile to
             // something unusable ends the series here, as a refusal before the
@@ -96,8 +99,10 @@ void CorrectionPanel::writeAll()
                 return std::nullopt;
             return m_screen.correctionBox(row)->text();
         },
-        [this] { return retryWrite(); });
-    if (outcome == ControllerLink::Outcome::Good)
-        m_progress->setValue(100);
-    finish(outcome);
+        [this] { return retryWrite(); }, this,
+        [this](ControllerLink::Outcome outcome) {
+            if (outcome == ControllerLink::Outcome::Good)
+                m_progress->setValue(100);
+            finish(outcome);
+        });
 }

@@ -39,13 +39,18 @@ void SwitchButtons::run(quint16 coil, int autoManuIndex)
         return;
     for (QPushButton *b : m_buttons)
         b->setEnabled(false);
-    const ControllerLink::Outcome outcome = m_commands.send(coil);
-    const bool confirmed = outcome == ControllerLink::Outcome::Good;
-    if (outcome == ControllerLink::Outcome::Cancelled)
-        return; // the program is ending
+    m_commands.send(coil, this,
+                    [this, autoManuIndex](ControllerLink::Outcome outcome) { show(outcome, autoManuIndex); });
+}
 
+void SwitchButtons::show(ControllerLink::Outcome outcome, int autoManuIndex)
+{
+    const bool confirmed = outcome == ControllerLink::Outcome::Good;
     for (QPushButton *b : m_buttons)
         b->setEnabled(true);
+    if (outcome == ControllerLink::Outcome::Cancelled)
+        return; // the program is ending or the port changed: nothing is said
+
     if (autoManuIndex >= 0) {
         m_screen.Shape7()->setProperty("color", autoManuIndex == 0 ? QColor(0, 255, 0) : QColor(255, 255, 255));
         m_screen.Shape8()->setProperty("color", autoManuIndex == 1 ? QColor(0, 255, 0) : QColor(255, 255, 255));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "controllerlink.h"
+
 #include <QObject>
 
 #include <array>
@@ -26,6 +28,8 @@ public:
 
 private:
     void run(quint16 coil, int autoManuIndex);
+    // What came of a command, once it answered.
+    void show(ControllerLink::Outcome outcome, int autoManuIndex);
 
     SwitchCommands &m_commands;
     LiveScreen &m_screen;

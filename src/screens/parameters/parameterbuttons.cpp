@@ -106,8 +106,11 @@ void ParameterButtons::write()
     // retry, the click is let go as if the button were disabled.
     if (m_exchange.writeRunning())
         return;
-    bool succeeded = false;
-    if (Messages::MsgConfirmWrite(m_screen.window())) {
+    if (!Messages::MsgConfirmWrite(m_screen.window())) {
+        endWrite(false);
+        return;
+    }
+    {
         setButtons(false, true);
         // Each value is read when its step begins.
         const auto textOf = [this](quint16 reg) -> std::optional<QString> {
@@ -135,12 +138,18 @@ void ParameterButtons::write()
                 return std::nullopt;
             }
         };
-        const ControllerLink::Outcome outcome =
-            m_exchange.write(textOf, [this] { return Messages::MsgWriteFail(m_screen.window()); });
-        if (outcome == ControllerLink::Outcome::NotOpen || outcome == ControllerLink::Outcome::PortFailed)
-            Messages::MsgNoPort(m_screen.window());
-        succeeded = outcome == ControllerLink::Outcome::Good;
+        m_exchange.write(
+            textOf, [this] { return Messages::MsgWriteFail(m_screen.window()); }, this,
+            [this](ControllerLink::Outcome outcome) {
+                if (outcome == ControllerLink::Outcome::NotOpen || outcome == ControllerLink::Outcome::PortFailed)
+                    Messages::MsgNoPort(m_screen.window());
+                endWrite(outcome == ControllerLink::Outcome::Good);
+            });
     }
+}
+
+void ParameterButtons::endWrite(bool succeeded)
+{
     m_screen.progressBar1()->hide();
     m_screen.writeLabel()->hide();
     setButtons(true, true);

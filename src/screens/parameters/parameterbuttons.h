@@ -20,6 +20,8 @@ public:
     // Queues the parameter read with the buttons disabled; what it answers
     // is shown (showRead) and the buttons enabled again.
     void read();
+    // Asks, then queues the write of the seven parameters with the buttons
+    // disabled; its end is shown once the write answered (endWrite).
     void write();
 
 signals:
@@ -29,6 +31,7 @@ signals:
 private:
     void showRead(const ParameterExchange::Read &read);
     void setButtons(bool enabled, bool allFive);
+    void endWrite(bool succeeded);
 
     ParameterExchange &m_exchange;
     ParameterScreen &m_screen;

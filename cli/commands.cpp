@@ -17,6 +17,7 @@
 #include "parameterset.h"
 #include "pollcycle.h"
 #include "switchcommands.h"
+#include "textnumber.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -676,7 +677,7 @@ int Runner::corrections()
             }
             bool ok = false;
             const double number = valueText.toDouble(&ok);
-            const qint64 rounded = ok ? datamap::roundHalfEven(number) : -1;
+            const qint64 rounded = ok ? textnumber::roundHalfEven(number) : -1;
             if (field < 0 || !item.contains(u'=') || rounded < 0 || rounded > 999)
                 return fail(
                     exitcode::Usage,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fuzzchecks.h"
 #include "reference.h"
+#include "textnumber.h"
 
 #include "datamap.h"
 
@@ -19,7 +20,7 @@ QString describe(const QString &text)
 QString checkText(const QString &text)
 {
     const reference::Number expected = reference::leadingNumber(text);
-    const double number = datamap::leadingNumber(text);
+    const double number = textnumber::leadingNumber(text);
     if (expected.huge) {
         // Saturated: the sign kept and beyond anything a register or field holds.
         if (std::isnan(number) || (number < 0) != (expected.value < 0) || std::fabs(number) < 9.0e15)
@@ -34,7 +35,7 @@ QString checkText(const QString &text)
             .arg(expected.value, 0, 'g', 17);
     }
 
-    const qint64 rounded = datamap::roundHalfEven(number);
+    const qint64 rounded = textnumber::roundHalfEven(number);
     const qint64 expectedRounded = reference::roundHalfEven(expected);
     if (rounded != expectedRounded)
         return QStringLiteral("roundHalfEven(leadingNumber) of %1 is %2, expected %3")
@@ -42,7 +43,7 @@ QString checkText(const QString &text)
             .arg(rounded)
             .arg(expectedRounded);
 
-    const std::optional<quint16> value = datamap::registerValueFromText(text);
+    const std::optional<quint16> value = textnumber::registerValueFromText(text);
     const std::optional<quint16> expectedValue = reference::registerValue(text);
     if (value && *value > datamap::kMaxRegisterValue)
         return QStringLiteral("registerValueFromText of %1 is %2, beyond 32767").arg(describe(text)).arg(*value);
@@ -55,7 +56,7 @@ QString checkText(const QString &text)
 
 QString checkRounding(double value)
 {
-    const qint64 rounded = datamap::roundHalfEven(value);
+    const qint64 rounded = textnumber::roundHalfEven(value);
     const qint64 expected = reference::roundHalfEven(value);
     if (rounded != expected)
         return QStringLiteral("roundHalfEven(%1) is %2, expected %3")

@@ -17,7 +17,7 @@ class QLineEdit;
 // same checks.
 namespace fuzzchecks {
 
-// Text to register value (datamap::registerValueFromText, leadingNumber,
+// Text to register value (textnumber::registerValueFromText, leadingNumber,
 // roundHalfEven) against the reference rules; the bytes are read as UTF-8 and
 // as Latin-1, and their first eight also as a double for roundHalfEven.
 QString checkTextValue(const QByteArray &data);

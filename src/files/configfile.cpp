@@ -3,6 +3,7 @@
 
 #include "datamap.h"
 #include "safefile.h"
+#include "textnumber.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,7 +56,7 @@ std::optional<Fields> parseFields(QStringView text)
     Fields fields{};
     for (int i = 0; i < kFieldCount; ++i) {
         const QStringView chars = text.mid(kHeaderLength + kFieldWidth * i, kFieldWidth);
-        const qint64 value = datamap::roundHalfEven(datamap::leadingNumber(chars));
+        const qint64 value = textnumber::roundHalfEven(textnumber::leadingNumber(chars));
         if (value < 0 || value > kMaxLoadValue)
             return std::nullopt;
         fields[size_t(i)] = value;
@@ -65,7 +66,7 @@ std::optional<Fields> parseFields(QStringView text)
 
 int correctionFieldValue(const QString &text)
 {
-    const qint64 value = datamap::roundHalfEven(datamap::leadingNumber(text));
+    const qint64 value = textnumber::roundHalfEven(textnumber::leadingNumber(text));
     return int(std::clamp<qint64>(value, 0, kMaxFieldValue));
 }
 

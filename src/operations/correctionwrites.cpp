@@ -4,6 +4,7 @@
 #include "controllerlink.h"
 #include "datamap.h"
 #include "pollcycle.h"
+#include "textnumber.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -29,7 +30,7 @@ CorrectionWrites::~CorrectionWrites() = default;
 
 bool CorrectionWrites::textAcceptable(const QString &text)
 {
-    const qint64 v = datamap::roundHalfEven(datamap::leadingNumber(text));
+    const qint64 v = textnumber::roundHalfEven(textnumber::leadingNumber(text));
     return v >= 0 && v <= 999;
 }
 

@@ -2,6 +2,7 @@
 #include "registerseries.h"
 
 #include "datamap.h"
+#include "textnumber.h"
 
 #include <QTimer>
 
@@ -24,7 +25,7 @@ RegisterSeries::RegisterSeries(ControllerLink &link)
 
 void RegisterSeries::write(const QString &text, quint16 reg, RetryPrompt retry, QObject *context, Done done)
 {
-    const auto value = datamap::registerValueFromText(text);
+    const auto value = textnumber::registerValueFromText(text);
     if (!value) {
         // Nothing goes out; the answer still comes from the event loop.
         QTimer::singleShot(0, context ? context : &m_context, [done = std::move(done)] {

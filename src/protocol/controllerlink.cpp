@@ -409,7 +409,6 @@ void ControllerLink::writeFrame()
     if (read && r.request.options.windowBeforeWrite)
         startWindow(r.request.block.window);
 
-    m_lastRequest = r.frame;
     LineEvent e;
     e.type = LineEvent::Type::RequestGoingOut;
     e.bytes = r.frame;

@@ -142,9 +142,6 @@ public:
     // program: the milliseconds until its last byte has left, 0 when none).
     int msUntilOutputLeft();
 
-    // The eight bytes last written (for tests and traces).
-    QByteArray lastRequest() const { return m_lastRequest; }
-
     // The end of a block read: when exactly `length` bytes are waiting they
     // are taken into `bytes` and their CRC is tested. Any other count is no
     // reply, and leaves the bytes waiting.
@@ -224,8 +221,7 @@ private:
     Step m_step = Step::Idle;
     bool m_echoWindowOpen = false; // the last confirmed echo's window still runs
     bool m_lineIrregular = false;  // something odd happened: wait for a quiet line before the next request
-    QByteArray m_lastRequest;
-    QElapsedTimer m_sinceRequest; // restarted at every request written
+    QElapsedTimer m_sinceRequest;  // restarted at every request written
 };
 
 Q_DECLARE_METATYPE(ControllerLink::Outcome)

@@ -123,19 +123,4 @@ DelayBlock decodeDelay(const QByteArray &reply);
 CorrectionBlock decodeCorrection(const QByteArray &reply);
 ParameterBlock decodeParameter(const QByteArray &reply);
 
-// Text to register value, as a register write converts it: the number at the
-// start of the text (leading blanks skipped, optional sign, digits with an
-// optional decimal point), 0 when the text does not start with a number,
-// rounded to the nearest whole number with halves going to the even one.
-// Empty when the result lies outside 0..32767.
-std::optional<quint16> registerValueFromText(const QString &text);
-
-// The leading-number rule alone, rounded half to even; 0 when there is no
-// number. Large values saturate rather than wrap.
-// True when the text begins (after blanks) with a number leadingNumber
-// reads: an optional sign, then digits, or a point and digits.
-bool beginsWithNumber(QStringView text);
-double leadingNumber(QStringView text);
-qint64 roundHalfEven(double value);
-
 } // namespace datamap

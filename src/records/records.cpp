@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "records.h"
 
+#include "textnumber.h"
+
 #include <QDateTime>
 
 Records::Records(QObject *parent)
@@ -47,7 +49,7 @@ void Records::onParametersRead(ControllerLink::Outcome outcome, const datamap::P
 void Records::onRegisterWritten(quint16 reg, const QString &text, ControllerLink::Outcome outcome)
 {
     // The value the write sent, read from its text once for every record.
-    const std::optional<quint16> value = datamap::registerValueFromText(text);
+    const std::optional<quint16> value = textnumber::registerValueFromText(text);
     m_events.registerWritten(reg, text, value, outcome);
     m_service.registerWritten(reg, value, outcome);
     if (outcome != ControllerLink::Outcome::Good || !value)

@@ -2,6 +2,7 @@
 #include "configfile.h"
 #include "datamap.h"
 #include "fuzzchecks.h"
+#include "textnumber.h"
 
 #include <QDir>
 #include <QtTest>
@@ -90,7 +91,7 @@ void TestFuzzRegressions::textValueFindings()
     QFETCH(QString, text);
     QFETCH(int, registerValue);
     QFETCH(int, correctionField);
-    const std::optional<quint16> value = datamap::registerValueFromText(text);
+    const std::optional<quint16> value = textnumber::registerValueFromText(text);
     QCOMPARE(value ? int(*value) : -1, registerValue);
     QCOMPARE(configfile::correctionFieldValue(text), correctionField);
 }
@@ -98,8 +99,8 @@ void TestFuzzRegressions::textValueFindings()
 // NaN is no number: 0 (an integer conversion of NaN would be undefined).
 void TestFuzzRegressions::roundingNaN()
 {
-    QCOMPARE(datamap::roundHalfEven(std::numeric_limits<double>::quiet_NaN()), qint64(0));
-    QCOMPARE(datamap::roundHalfEven(-std::numeric_limits<double>::quiet_NaN()), qint64(0));
+    QCOMPARE(textnumber::roundHalfEven(std::numeric_limits<double>::quiet_NaN()), qint64(0));
+    QCOMPARE(textnumber::roundHalfEven(-std::numeric_limits<double>::quiet_NaN()), qint64(0));
 }
 
 QTEST_MAIN(TestFuzzRegressions)

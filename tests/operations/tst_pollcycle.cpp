@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "lastrequest.h"
 #include "lineframes.h"
 #include "servicesession.h"
 #include "toolrig.h"
@@ -37,12 +38,11 @@ public:
         QByteArray lastRequest;
     };
     LampLog(ToolRig &rig, const QString &lamp)
+        : m_last(rig.form().service().link())
     {
         auto *l = qobject_cast<Lamp *>(rig.find(lamp));
         Q_ASSERT(l);
-        QObject::connect(l, &Lamp::colorChanged, l, [this, &rig](const QColor &c) {
-            changes.append({c, rig.form().service().link().lastRequest()});
-        });
+        QObject::connect(l, &Lamp::colorChanged, l, [this](const QColor &c) { changes.append({c, m_last.bytes()}); });
     }
     int count(const QColor &color) const
     {
@@ -61,6 +61,9 @@ public:
         return false;
     }
     QList<Change> changes;
+
+private:
+    LastRequest m_last;
 };
 
 const QStringList kStartVoltages(8, QStringLiteral("0"));

@@ -2,6 +2,7 @@
 #include "crc.h"
 #include "datamap.h"
 #include "requestframe.h"
+#include "textnumber.h"
 
 #include <QtTest>
 
@@ -270,7 +271,7 @@ void TestFrames::valueConversion()
 {
     QFETCH(QString, text);
     QFETCH(int, value);
-    const auto v = datamap::registerValueFromText(text);
+    const auto v = textnumber::registerValueFromText(text);
     QCOMPARE(v.has_value(), value >= 0);
     if (v)
         QCOMPARE(int(*v), value);

@@ -1,5 +1,7 @@
+
 // SPDX-License-Identifier: MIT
 #include "clickandawait.h"
+#include "lastrequest.h"
 #include "lineframes.h"
 #include "modalanswerer.h"
 #include "parameterstate.h"
@@ -94,14 +96,17 @@ class ReceiveLampWatch : public QObject
 {
 public:
     explicit ReceiveLampWatch(ToolRig &rig)
+        : m_last(rig.form().service().link())
     {
-        ControllerLink *link = &rig.form().service().link();
-        connect(rig.form().liveScreen().RXD_Lamp(), &Lamp::colorChanged, this, [this, link](const QColor &c) {
+        connect(rig.form().liveScreen().RXD_Lamp(), &Lamp::colorChanged, this, [this](const QColor &c) {
             if (c == QColor(0, 255, 0))
-                greenFor << frameKind(link->lastRequest());
+                greenFor << frameKind(m_last.bytes());
         });
     }
     QStringList greenFor;
+
+private:
+    LastRequest m_last;
 };
 
 // After the port went away: the user plugs the controller back in and

@@ -3,6 +3,7 @@
 #include "controllerlink.h"
 #include "crc.h"
 #include "datamap.h"
+#include "lastrequest.h"
 #include "registerseries.h"
 #include "requestframe.h"
 #include "systemserialport.h"
@@ -152,12 +153,13 @@ void TestSimulatorProgram::servesPty()
     QCOMPARE(port.BytesWaiting(), 0);
 
     RegisterSeries series(link);
+    const LastRequest last(link);
     QCOMPARE(int(awaitlink::outcome([&](QObject *context, const RegisterSeries::Done &done) {
                  series.write(QStringLiteral("250"), datamap::kRegOverVoltage, {}, context, done);
              })),
              int(ControllerLink::Outcome::Good));
     const QByteArray written = RequestFrame::registerWrite(datamap::kRegOverVoltage, 250).encode();
-    QCOMPARE(link.lastRequest(), written);
+    QCOMPARE(last.bytes(), written);
 
     // The echo ends the attempt long before its 500 ms window.
     QElapsedTimer t;

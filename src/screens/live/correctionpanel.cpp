@@ -5,6 +5,7 @@
 #include "datamap.h"
 #include "livescreen.h"
 #include "messages.h"
+#include "textnumber.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -33,7 +34,7 @@ bool CorrectionPanel::refuseBadTexts(const QList<int> &rows)
 {
     for (int row : rows) {
         const QString text = m_screen.correctionBox(row)->text();
-        if (!datamap::beginsWithNumber(text)) {
+        if (!textnumber::beginsWithNumber(text)) {
             // No number at all ("=A1", letters, an empty box) would be
             // written as 0.
             Messages::MsgNoNumber(m_screen.window(), text);

@@ -75,6 +75,17 @@ wineserver -w
 for n in $(seq 1 17); do
   wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "" /f >/dev/null 2>&1
 done
+# There is no window manager on the private Xvfb: a window Wine leaves to
+# one waits 2 s each time it is hidden for the withdrawal that only a
+# window manager confirms (Wine's wait_for_withdrawn_state), so every
+# closed message box cost 2 s. Wine manages the windows itself instead.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+# Every Windows has Courier New, the fixed-pitch font Qt gives a typewriter
+# font on Windows; Wine has none of its own here, so the machine's
+# monospaced font stands in under that name.
+mono=$(fc-match -f '%{family[0]}' 'monospace:spacing=100' 2>/dev/null || true)
+[ -n "$mono" ] || fail "no monospaced font on the machine (fc-match monospace)"
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" /t REG_SZ /d "$mono" /f >/dev/null 2>&1
 wineserver -k || true
 wineserver -w
 rm -f "$WINEPREFIX"/dosdevices/com*

@@ -480,7 +480,8 @@ void TestLineMonitor::savesWhatTheFilterShows()
 
     const auto lines = [](const QString &path) {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
+        // Read as text: a text file ends its lines with CR LF on Windows.
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
             return QStringList();
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };

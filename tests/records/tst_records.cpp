@@ -498,6 +498,10 @@ void TestRecords::badFiles()
             QSKIP("a full disk is made with RLIMIT_FSIZE (Unix)");
 #endif
         } else {
+#ifdef Q_OS_WIN
+            QSKIP("Windows removes no file a program holds open: the session's file cannot be taken away while it "
+                  "is written");
+#endif
             QVERIFY(QFile::remove(sessionCsv));
         }
     }

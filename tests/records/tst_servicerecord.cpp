@@ -291,7 +291,13 @@ void TestServiceRecord::compareShowsFileNameAsTyped()
 {
     m_rig->form().tools().openCompare();
     CompareWindow *w = m_rig->form().tools().compareWindow();
+#ifdef Q_OS_WIN
+    // No Windows file name holds < or >: there the markup a name can hold is
+    // an entity.
+    const QString path = m_dir->filePath(QStringLiteral("&lt;h1&gt;HUGE&amp;.Qcf"));
+#else
     const QString path = m_dir->filePath(QStringLiteral("<h1>HUGE<h1>.Qcf"));
+#endif
     QFile g(path);
     QVERIFY(g.open(QIODevice::WriteOnly));
     g.write(kControllerLine);

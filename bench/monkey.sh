@@ -9,7 +9,7 @@
 # Builds the test program in BUILD_DIR (default build/monkey), runs it with
 # KSW_MONKEY_ACTIONS=N and KSW_MONKEY_SEED=SEED, and prints the figures
 # (actions, duration, frames checked, longest event-loop gap, findings).
-# The exit status is the test's: 0 when nothing but known findings came up.
+# The exit status is the test's: 0 when nothing came up.
 set -euo pipefail
 
 if [[ $# -lt 2 ]]; then

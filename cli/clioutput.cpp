@@ -374,8 +374,8 @@ QString causeKey(LineDiagnosis::Cause cause)
         return QStringLiteral("port_failed");
     case C::NotOpen:
         return QStringLiteral("not_open");
-    case C::Busy:
-        return QStringLiteral("busy");
+    case C::Cancelled:
+        return QStringLiteral("cancelled");
     }
     return QString();
 }

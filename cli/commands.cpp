@@ -768,7 +768,7 @@ int codeOfCause(LineDiagnosis::Cause cause)
     case C::PortFailed:
     case C::NotOpen:
         return exitcode::NoPort;
-    case C::Busy:
+    case C::Cancelled:
         break;
     }
     return exitcode::CheckFailed;

@@ -1215,10 +1215,6 @@ The frames are still in the monitor; save them to another place.</translation>
         <translation>The chosen port is not open: the adapter is out, or another program holds the port. Plug the adapter back in or close that program, or use Find the controller to see which port the controller is on.</translation>
     </message>
     <message>
-        <source>工具正忙于与控制器通信，请稍后再试。</source>
-        <translation>The tool is busy talking to the controller; try again in a moment.</translation>
-    </message>
-    <message>
         <source>控制器，%1 ms</source>
         <translation>Controller, %1 ms</translation>
     </message>
@@ -1255,8 +1251,12 @@ The frames are still in the monitor; save them to another place.</translation>
         <translation>Cannot be opened</translation>
     </message>
     <message>
-        <source>忙</source>
-        <translation>Busy</translation>
+        <source>诊断已中止：换了端口。需要时请再诊断一次。</source>
+        <translation>The diagnosis was given up: another port was chosen. Run it again if you need it.</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>Given up</translation>
     </message>
 </context>
 <context>

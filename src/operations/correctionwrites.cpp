@@ -3,10 +3,10 @@
 
 #include "controllerlink.h"
 #include "datamap.h"
+#include "operationanswer.h"
 #include "pollcycle.h"
 #include "textnumber.h"
 
-#include <QPointer>
 #include <QTimer>
 
 CorrectionWrites::CorrectionWrites(ControllerLink &link, PollCycle &poll, RegisterSeries &series, QObject *parent)
@@ -43,16 +43,7 @@ struct CorrectionWrites::Writing
 {
     TextOf textOf; // empty: one row only
     RegisterSeries::RetryPrompt retry;
-    bool hasContext = false;
-    QPointer<QObject> context;
-    Done done;
-
-    bool contextGone() const { return hasContext && !context; }
-    void tell(ControllerLink::Outcome outcome) const
-    {
-        if (done && !contextGone())
-            done(outcome);
-    }
+    OperationAnswer answer;
 };
 
 void CorrectionWrites::writeRow(int row, const QString &text, const std::shared_ptr<Writing> &writing)
@@ -62,7 +53,7 @@ void CorrectionWrites::writeRow(int row, const QString &text, const std::shared_
     m_series.write(text, reg, writing->retry, this, [this, reg, row, text, writing](Outcome outcome) {
         emit registerWritten(reg, text, outcome);
         if (!writing->textOf || outcome != Outcome::Good) {
-            writing->tell(outcome);
+            writing->answer.tell(outcome);
             return;
         }
         emit rowWritten(row);
@@ -73,15 +64,15 @@ void CorrectionWrites::writeRow(int row, const QString &text, const std::shared_
 void CorrectionWrites::writeFrom(int row, const std::shared_ptr<Writing> &writing)
 {
     using Outcome = ControllerLink::Outcome;
-    if (writing->contextGone())
+    if (writing->answer.callerGone())
         return; // the screen is gone: nothing more is written
     if (row == 6) {
-        writing->tell(Outcome::Good);
+        writing->answer.tell(Outcome::Good);
         return;
     }
     const std::optional<QString> text = writing->textOf(row);
     if (!text) {
-        QTimer::singleShot(0, this, [writing] { writing->tell(Outcome::Cancelled); });
+        QTimer::singleShot(0, this, [writing] { writing->answer.tell(Outcome::Cancelled); });
         return;
     }
     writeRow(row, *text, writing);
@@ -93,9 +84,7 @@ void CorrectionWrites::writeOne(int row, const QString &text, RegisterSeries::Re
     m_poll.stop();
     auto writing = std::make_shared<Writing>();
     writing->retry = std::move(retry);
-    writing->hasContext = context != nullptr;
-    writing->context = context;
-    writing->done = std::move(done);
+    writing->answer = OperationAnswer(context, std::move(done));
     writeRow(row, text, writing);
 }
 
@@ -105,9 +94,7 @@ void CorrectionWrites::writeAll(TextOf textOf, RegisterSeries::RetryPrompt retry
     auto writing = std::make_shared<Writing>();
     writing->textOf = std::move(textOf);
     writing->retry = std::move(retry);
-    writing->hasContext = context != nullptr;
-    writing->context = context;
-    writing->done = std::move(done);
+    writing->answer = OperationAnswer(context, std::move(done));
     writeFrom(0, writing);
 }
 

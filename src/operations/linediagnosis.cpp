@@ -64,9 +64,10 @@ void LineDiagnosis::run(ControllerLink &link, int rounds, QObject *context, std:
                     return;
                 if (read.outcome != Outcome::Good && read.outcome != Outcome::NoReply
                     && read.outcome != Outcome::BadCrc) {
-                    // A port that closes under the diagnosis has failed
-                    // (whoever runs it has found it open).
-                    r.failure = read.outcome == Outcome::Busy ? Cause::Busy : Cause::PortFailed;
+                    // The queue emptied under it (the user chose another
+                    // port), or a port that closes under the diagnosis has
+                    // failed (whoever runs it has found it open).
+                    r.failure = read.outcome == Outcome::Cancelled ? Cause::Cancelled : Cause::PortFailed;
                     conclude(r);
                     return;
                 }
@@ -161,8 +162,8 @@ QString LineDiagnosis::sentence(const Finding &f)
     case Cause::NotOpen:
         return tr("所选端口没有打开：适配器已拔出，或端口被其他程序占用。请插回适配器或关闭那个程序，"
                   "也可以用“查找控制器”找出控制器所在的端口。");
-    case Cause::Busy:
-        return tr("工具正忙于与控制器通信，请稍后再试。");
+    case Cause::Cancelled:
+        return tr("诊断已中止：换了端口。需要时请再诊断一次。");
     }
     return QString();
 }
@@ -188,8 +189,8 @@ QString LineDiagnosis::summary(const Finding &f)
         return tr("端口出错");
     case Cause::NotOpen:
         return tr("无法打开");
-    case Cause::Busy:
-        return tr("忙");
+    case Cause::Cancelled:
+        return tr("已中止");
     }
     return QString();
 }

@@ -28,7 +28,7 @@ public:
         NoisyLine,    // good replies and bad ones
         PortFailed,   // the port failed during the diagnosis
         NotOpen,      // the chosen port is not open
-        Busy,         // the link did not fall idle to let the diagnosis run
+        Cancelled,    // the run was given up: the user chose another port
     };
 
     // One read of the sequence as the line monitor judged it.

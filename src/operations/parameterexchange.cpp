@@ -3,8 +3,8 @@
 
 #include "controllerlink.h"
 #include "datamap.h"
+#include "operationanswer.h"
 
-#include <QPointer>
 #include <QTimer>
 
 #include <iterator>
@@ -69,15 +69,7 @@ struct ParameterExchange::Writing
 {
     TextOf textOf;
     RegisterSeries::RetryPrompt retry;
-    bool hasContext = false;
-    QPointer<QObject> context;
-    std::function<void(ControllerLink::Outcome)> done;
-
-    void tell(ControllerLink::Outcome outcome) const
-    {
-        if (done && !(hasContext && !context))
-            done(outcome);
-    }
+    OperationAnswer answer;
 };
 
 void ParameterExchange::write(TextOf textOf, RegisterSeries::RetryPrompt retry, QObject *context,
@@ -86,23 +78,21 @@ void ParameterExchange::write(TextOf textOf, RegisterSeries::RetryPrompt retry, 
     auto writing = std::make_shared<Writing>();
     writing->textOf = std::move(textOf);
     writing->retry = std::move(retry);
-    writing->hasContext = context != nullptr;
-    writing->context = context;
-    writing->done = std::move(done);
+    writing->answer = OperationAnswer(context, std::move(done));
     writeStep(writing, 0);
 }
 
 void ParameterExchange::writeStep(const std::shared_ptr<Writing> &writing, size_t index)
 {
     using Outcome = ControllerLink::Outcome;
-    if (writing->hasContext && !writing->context)
+    if (writing->answer.callerGone())
         return; // the screen is gone: nothing more is written
     if (index == std::size(kSteps)) {
         // The 100 % state stays visible for half a second.
         ControllerLink::Request hold = ControllerLink::Request::pause(kHoldAtFull);
         hold.context = this;
         hold.answer = [writing](const ControllerLink::Read &read) {
-            writing->tell(read.outcome == Outcome::Cancelled ? Outcome::Cancelled : Outcome::Good);
+            writing->answer.tell(read.outcome == Outcome::Cancelled ? Outcome::Cancelled : Outcome::Good);
         };
         m_link.submit(std::move(hold));
         return;
@@ -110,14 +100,14 @@ void ParameterExchange::writeStep(const std::shared_ptr<Writing> &writing, size_
     const Step &step = kSteps[index];
     const std::optional<QString> text = writing->textOf(step.reg);
     if (!text) {
-        QTimer::singleShot(0, this, [writing] { writing->tell(Outcome::Cancelled); });
+        QTimer::singleShot(0, this, [writing] { writing->answer.tell(Outcome::Cancelled); });
         return;
     }
     m_series.write(*text, step.reg, writing->retry, this,
                    [this, writing, index, step, text = *text](Outcome outcome) {
                        emit registerWritten(step.reg, text, outcome);
                        if (outcome != Outcome::Good) {
-                           writing->tell(outcome);
+                           writing->answer.tell(outcome);
                            return;
                        }
                        emit stepWritten(step.reg, step.percent);

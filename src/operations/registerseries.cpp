@@ -2,6 +2,7 @@
 #include "registerseries.h"
 
 #include "datamap.h"
+#include "operationanswer.h"
 #include "textnumber.h"
 
 #include <QTimer>
@@ -11,11 +12,7 @@ struct RegisterSeries::Series
     quint16 reg = 0;
     quint16 value = 0;
     RetryPrompt retry;
-    bool hasContext = false;
-    QPointer<QObject> context;
-    Done done;
-
-    bool contextGone() const { return hasContext && !context; }
+    OperationAnswer answer;
 };
 
 RegisterSeries::RegisterSeries(ControllerLink &link)
@@ -38,9 +35,7 @@ void RegisterSeries::write(const QString &text, quint16 reg, RetryPrompt retry, 
     series->reg = reg;
     series->value = *value;
     series->retry = std::move(retry);
-    series->hasContext = context != nullptr;
-    series->context = context;
-    series->done = std::move(done);
+    series->answer = OperationAnswer(context, std::move(done));
     ++m_running;
     submitSeries(series);
 }
@@ -56,7 +51,7 @@ void RegisterSeries::submitSeries(const std::shared_ptr<Series> &series)
             end(series, read.outcome);
             return;
         }
-        if (!series->contextGone() && series->retry && series->retry()) {
+        if (!series->answer.callerGone() && series->retry && series->retry()) {
             submitSeries(series);
             return;
         }
@@ -73,6 +68,5 @@ void RegisterSeries::submitSeries(const std::shared_ptr<Series> &series)
 void RegisterSeries::end(const std::shared_ptr<Series> &series, ControllerLink::Outcome outcome)
 {
     --m_running;
-    if (series->done && !series->contextGone())
-        series->done(outcome);
+    series->answer.tell(outcome);
 }

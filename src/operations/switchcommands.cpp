@@ -2,9 +2,8 @@
 #include "switchcommands.h"
 
 #include "controllerlink.h"
+#include "operationanswer.h"
 #include "pollcycle.h"
-
-#include <QPointer>
 
 namespace {
 constexpr std::chrono::milliseconds kPreWait{1500};
@@ -30,12 +29,11 @@ void SwitchCommands::send(quint16 coil, QObject *context, std::function<void(Con
     m_link.submit(Request::pause(kPreWait, true));
     Request command = Request::coilCommand(coil);
     command.context = this;
-    command.answer = [this, coil, hasContext = context != nullptr, context = QPointer<QObject>(context),
-                      done = std::move(done)](const ControllerLink::Read &read) {
+    command.answer = [this, coil,
+                      answer = OperationAnswer(context, std::move(done))](const ControllerLink::Read &read) {
         emit commandOutcome(coil, read.outcome);
         m_running = false;
-        if (done && !(hasContext && !context))
-            done(read.outcome);
+        answer.tell(read.outcome);
     };
     m_link.submit(std::move(command));
 }

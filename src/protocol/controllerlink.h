@@ -43,7 +43,7 @@ public:
         WrongEcho,  // an echo of eight bytes that differs from the request
         PortFailed, // the port failed during the exchange
         NotOpen,    // no port is open
-        Busy,       // refused: another exchange may not be joined now
+        Busy,       // refused while another exchange runs (the queue never refuses; kept for reports)
         Cancelled,  // the user gave up a write, or the queue was cancelled
         OutOfRange, // the value of a register write lies outside 0..32767
     };
@@ -154,7 +154,8 @@ signals:
     void requestWritten(const QByteArray &bytes);
 
 private:
-    // What the exchange under way is doing, a little finer than State.
+    // The state machine's steps: Quiet (the line settling before a request)
+    // and Draining (a request still leaving the port) are its sending.
     enum class Step { Idle, Quiet, Draining, AwaitingReply, AwaitingEcho, Pausing };
 
     struct Running

@@ -49,9 +49,17 @@ bool processAlive(long pid)
 // files too); or the old binary form, the pid as four bytes of the machine's
 // order and nothing else. Four bytes that are all digits (an HDB pid without
 // its newline) are read as digits: no live process has a pid that large
-// (a binary "1234" would be 875770417).
+// (a binary "1234" would be 875770417). Four bytes with a zero among them are
+// the binary form: a pid below 2^24 (every pid there is) has a zero high
+// byte, and text has none; read as text, pid 2609 (31 0A 00 00) would have
+// been "1\n", a lock of init's.
 long lockPid(const QByteArray &content)
 {
+    if (content.size() == 4 && content.contains('\0')) {
+        qint32 pid = 0;
+        std::memcpy(&pid, content.constData(), 4);
+        return pid > 0 ? pid : 0;
+    }
     int i = 0;
     while (i < content.size() && (content[i] == ' ' || content[i] == '\t'))
         ++i;
@@ -64,11 +72,6 @@ long lockPid(const QByteArray &content)
         bool ok = false;
         const long pid = content.mid(digitsStart, i - digitsStart).toLong(&ok);
         return ok && pid > 0 && pid <= 0x7fffffff ? pid : 0;
-    }
-    if (content.size() == 4) {
-        qint32 pid = 0;
-        std::memcpy(&pid, content.constData(), 4);
-        return pid > 0 ? pid : 0;
     }
     return 0;
 }

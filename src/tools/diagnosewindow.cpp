@@ -321,6 +321,10 @@ void DiagnoseWindow::showFinding(const LineDiagnosis::Finding &finding)
 {
     m_finding = finding;
     m_sentence->setText(LineDiagnosis::sentence(finding));
+    if (finding.cause == LineDiagnosis::Cause::Cancelled) {
+        m_sentence->setStyleSheet(QString()); // given up, not a finding
+        return;
+    }
     const bool good = finding.cause == LineDiagnosis::Cause::Found;
     m_sentence->setStyleSheet(QStringLiteral("color: %1").arg((good ? kFoundColour : kProblemColour).name()));
 }

@@ -171,7 +171,6 @@ public:
 
     // --- figures ------------------------------------------------------------------
     int issued() const { return m_issued; }
-    int deferred() const { return m_deferred; }
     // How deep actions ran inside other actions (0: each ran from the event
     // loop itself). One that comes while a modal box is open runs in the
     // box's own loop and answers it: that is not nesting.
@@ -241,7 +240,6 @@ private:
     QRandomGenerator m_rng;
     int m_actions;
     int m_issued = 0;
-    int m_deferred = 0;
     int m_depth = 0;
     int m_maxNesting = 0;
     QString m_fileDir;
@@ -538,10 +536,6 @@ void TestMonkey::roughHandling()
     const bool testScreen = form.liveScreen().isVisible();
     const bool polling = form.service().poll().Graph_Sample_Timer().isActive();
     const QStringList findings = monkey.findings();
-    QStringList pollFindings;
-    QStringList otherFindings;
-    for (const QString &f : findings)
-        (f.startsWith(QStringLiteral("poll timer running")) ? pollFindings : otherFindings) << f;
     report(QStringLiteral(
                "monkey: seed %1, %2 actions in %3 s, %4 frames checked, longest event-loop gap %5 ms "
                "(modal boxes and time in the run queue aside), actions nested in other actions %6 deep, boxes "
@@ -553,11 +547,9 @@ void TestMonkey::roughHandling()
                .arg(monkey.maxLatencyMs())
                .arg(monkey.maxNesting())
                .arg(settle.seen().size()));
-    report(QStringLiteral("monkey: %1 actions waited for the event pass before a request to end")
-               .arg(monkey.deferred()));
     report(QStringLiteral("monkey actions: ") + monkey.counts());
     for (const QString &c : monkey.cutRequests())
-        report(QStringLiteral("monkey known: ") + c);
+        report(QStringLiteral("monkey cut request: ") + c);
     for (const QString &f : findings)
         report(QStringLiteral("monkey finding: ") + f);
     report(QStringLiteral("monkey: %1 findings").arg(findings.size()));
@@ -576,14 +568,8 @@ void TestMonkey::roughHandling()
         menuEntry(form, "Menu_Set_Para")->trigger();
     QCOMPARE(form.service().poll().Graph_Sample_Timer().isActive(), form.liveScreen().isVisible());
     QCOMPARE(rig.endRequests(), 0);
-    QVERIFY2(otherFindings.isEmpty(), qPrintable(otherFindings.join(u'\n')));
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(u'\n')));
     QVERIFY2(monkey.cutRequests().isEmpty(), qPrintable(monkey.cutRequests().join(u'\n')));
-    if (!pollFindings.isEmpty())
-        QEXPECT_FAIL("",
-                     "SwitchCommands::run and CorrectionWrites restart the poll timer when they end, also when "
-                     "the user has switched to the parameter screen meanwhile",
-                     Continue);
-    QVERIFY2(pollFindings.isEmpty(), qPrintable(pollFindings.join(u'\n')));
 }
 
 QTEST_MAIN(TestMonkey)

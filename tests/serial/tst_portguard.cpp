@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -20,7 +22,9 @@
 namespace {
 
 enum class Kind { Ascii, AsciiPaddedNamed, AsciiNoNewline, Binary, Empty, Garbage, Fifo, Symlink, Folder };
-enum class Pid { Live, Dead };
+// Dead: a process that has ended. DeadLikeText: one too, whose pid as four
+// binary bytes begins like an HDB lock of a small pid ("1\n", "7 ").
+enum class Pid { Live, Dead, DeadLikeText };
 
 } // namespace
 
@@ -42,6 +46,7 @@ private:
     int m_master = -1;
     QString m_device; // /dev/pts/N
     qint64 m_deadPid = 0;
+    qint64 m_deadPidLikeText = 0;
 };
 
 void TestPortGuard::initTestCase()
@@ -61,6 +66,16 @@ void TestPortGuard::initTestCase()
     m_deadPid = child;
     QVERIFY(m_deadPid > 0);
     QVERIFY(::kill(pid_t(m_deadPid), 0) != 0);
+    // A digit, then a newline, blank, tab or return, then two zero bytes
+    // (little-endian), of no process now.
+    for (const int separator : {'\n', ' ', '\t', '\r'}) {
+        for (int digit = '1'; digit <= '9' && m_deadPidLikeText == 0; ++digit) {
+            const pid_t candidate = pid_t(separator * 256 + digit);
+            if (::kill(candidate, 0) != 0 && errno == ESRCH)
+                m_deadPidLikeText = candidate;
+        }
+    }
+    QVERIFY(m_deadPidLikeText > 0);
 }
 
 void TestPortGuard::cleanupTestCase()
@@ -87,6 +102,8 @@ void TestPortGuard::lockFiles_data()
     QTest::newRow("HDB digits without newline, dead pid")
         << Kind::AsciiNoNewline << Pid::Dead << false << false << true;
     QTest::newRow("binary, dead pid") << Kind::Binary << Pid::Dead << false << false << true;
+    QTest::newRow("binary, dead pid whose bytes begin like digits")
+        << Kind::Binary << Pid::DeadLikeText << false << false << true;
     QTest::newRow("empty, just made") << Kind::Empty << Pid::Dead << false << true << false;
     QTest::newRow("empty, a minute old") << Kind::Empty << Pid::Dead << true << false << false;
     QTest::newRow("garbage, just made") << Kind::Garbage << Pid::Dead << false << true << false;
@@ -105,7 +122,7 @@ void TestPortGuard::lockFiles()
     QFETCH(bool, held);
     QFETCH(bool, removed);
 
-    const qint64 number = pid == Pid::Live ? qint64(::getppid()) : m_deadPid;
+    const qint64 number = pid == Pid::Live ? qint64(::getppid()) : pid == Pid::Dead ? m_deadPid : m_deadPidLikeText;
     // Lock files of devices below /dev/pts are named LCK..pts_N.
     const QString lock = m_dir.filePath(QStringLiteral("LCK..") + m_device.mid(5).replace(u'/', u'_'));
     const QString target = m_dir.filePath(QStringLiteral("elsewhere"));

@@ -68,6 +68,7 @@ private slots:
     void pollTakenUpAgain_data();
     void pollTakenUpAgain();
     void clickDuringATickWaitsForIt();
+    void portChangeGivesUpTheRun();
 
 private:
     DiagnoseWindow *makeForm(const QStringList &ports, quint8 language = language::kEnglish);
@@ -346,6 +347,47 @@ void TestLineDiagnosis::clickDuringATickWaitsForIt()
     QCOMPARE(blocks.mid(0, 4), (QList<int>{0, 2, 3, 1}));
     QCOMPARE(blocks.mid(4), (QList<int>{4, 1, 4, 1, 4, 1}));
     QVERIFY(m_form->service().poll().Graph_Sample_Timer().isActive());
+}
+
+void TestLineDiagnosis::portChangeGivesUpTheRun()
+{
+    // The user chooses another port while the diagnosis waits for a reply:
+    // the run is given up (not a failed port), nothing more goes to the old
+    // port, and the new one is polled.
+    Simulator first;
+    Simulator second;
+    const QString firstPty = first.start({});
+    const QString secondPty = second.start({});
+    QVERIFY2(!firstPty.isEmpty() && !secondPty.isEmpty(), "the simulators did not start");
+    DiagnoseWindow *window = makeForm({firstPty, secondPty});
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->service().poll().tickRunning(), 5000);
+
+    bool changed = false;
+    int requestsAfterChange = 0;
+    auto *combo = onlyChild<QComboBox>(m_form.get(), QStringLiteral("Com_Combo"));
+    const auto watch = connect(&m_form->service().link(), &ControllerLink::lineEvent, this, [&](const LineEvent &e) {
+        if (e.type != LineEvent::Type::RequestGoingOut || !window->running())
+            return;
+        if (changed) {
+            ++requestsAfterChange;
+            return;
+        }
+        changed = true;
+        QTimer::singleShot(100, combo, [combo] {
+            combo->setCurrentIndex(1);
+            emit combo->activated(1);
+        });
+    });
+    window->diagnose();
+    QTRY_VERIFY_WITH_TIMEOUT(changed && !window->running(), 10000);
+    disconnect(watch);
+    QCOMPARE(window->lastFinding().cause, Cause::Cancelled);
+    QCOMPARE(window->sentenceLabel()->text(),
+             QStringLiteral("The diagnosis was given up: another port was chosen. Run it again if you need it."));
+    QCOMPARE(requestsAfterChange, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(second.received().contains(hexRequest(0)), 5000);
+    QCOMPARE(first.received().count(hexRequest(4)), 1);
 }
 
 QTEST_MAIN(TestLineDiagnosis)

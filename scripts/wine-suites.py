@@ -19,12 +19,19 @@ CAP_SECONDS = int(os.environ.get("KSW560M_WINE_CAP", "240"))
 
 
 def excluded(doc):
-    """The table rows of docs/windows.md: | `tst_name` | reason |."""
+    """The rows of docs/windows.md's table under "Suites left out under Wine":
+    | `tst_name` | reason | (other tables there name suites too)."""
     out = {}
+    inside = False
     for line in open(doc, encoding="utf-8"):
+        if line.startswith("#"):
+            inside = line.strip() == "### Suites left out under Wine"
+            continue
         m = re.match(r"^\|\s*`([A-Za-z0-9_]+)`\s*\|\s*(.+?)\s*\|\s*$", line)
-        if m:
+        if inside and m:
             out[m.group(1)] = m.group(2)
+    if not out:
+        sys.exit(f"{doc}: no table under \"Suites left out under Wine\"")
     return out
 
 

@@ -248,14 +248,20 @@ void MainForm::probePorts()
 
 void MainForm::onComComboActivated(int index)
 {
-    // What was queued for the old port goes; a request that is going out is
-    // let out before the port is closed.
+    // What was queued for the old port goes.
+    cancelThen([this, index] { choosePort(index); });
+}
+
+void MainForm::cancelThen(const std::function<void()> &then)
+{
+    // The queue is emptied; a request that is going out is let out before
+    // `then` may close the port.
     m_link->cancel();
     if (const int left = m_port->IsOpen() ? m_link->msUntilOutputLeft() : 0; left > 0) {
-        QTimer::singleShot(left, this, [this, index] { choosePort(index); });
+        QTimer::singleShot(left, this, then);
         return;
     }
-    choosePort(index);
+    then();
 }
 
 void MainForm::choosePort(int index)
@@ -433,12 +439,7 @@ void MainForm::endProgram()
     m_tools->closeWindows();
     m_timer1->stop();
     m_poll->stop();
-    m_link->cancel();
-    if (const int left = m_port->IsOpen() ? m_link->msUntilOutputLeft() : 0; left > 0) {
-        QTimer::singleShot(left, this, [this] { leave(); });
-        return;
-    }
-    leave();
+    cancelThen([this] { leave(); });
 }
 
 void MainForm::leave()

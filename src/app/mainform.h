@@ -70,6 +70,9 @@ private:
     void probePorts();
     void onComComboActivated(int index);
     void choosePort(int index);
+    // Cancels the link's queue and runs `then` once a request going out has
+    // left the port.
+    void cancelThen(const std::function<void()> &then);
     void setOuterSize(int widthTwips, int heightTwips);
     // The window's size from its designed client area, menu bar included.
     QSize designedSize() const;

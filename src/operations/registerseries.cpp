@@ -25,9 +25,8 @@ void RegisterSeries::write(const QString &text, quint16 reg, RetryPrompt retry, 
     const auto value = textnumber::registerValueFromText(text);
     if (!value) {
         // Nothing goes out; the answer still comes from the event loop.
-        QTimer::singleShot(0, context ? context : &m_context, [done = std::move(done)] {
-            if (done)
-                done(ControllerLink::Outcome::OutOfRange);
+        QTimer::singleShot(0, &m_context, [answer = OperationAnswer(context, std::move(done))] {
+            answer.tell(ControllerLink::Outcome::OutOfRange);
         });
         return;
     }

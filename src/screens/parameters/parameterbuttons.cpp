@@ -110,42 +110,40 @@ void ParameterButtons::write()
         endWrite(false);
         return;
     }
-    {
-        setButtons(false, true);
-        // Each value is read when its step begins.
-        const auto textOf = [this](quint16 reg) -> std::optional<QString> {
-            switch (reg) {
-            case datamap::kRegPriority:
-                return QString::number(m_screen.priorityCode());
-            case datamap::kRegAcSystem:
-                return QString::number(m_screen.acCombo()->currentIndex());
-            case datamap::kRegAbnormal1Delay:
-                return m_screen.displayText(Parameter::Abnormal1Delay);
-            case datamap::kRegAbnormal2Delay:
-                if (!m_screen.abnormal2DelayTextValid()) {
-                    // Changed to something unusable while the write ran.
-                    Messages::MsgBadValue(m_screen.window(), Messages::BadValue::Abnormal2Delay);
-                    return std::nullopt;
-                }
-                return m_screen.displayText(Parameter::Abnormal2Delay);
-            case datamap::kRegStopDelay:
-                return m_screen.displayText(Parameter::StopDelay);
-            case datamap::kRegOverVoltage:
-                return m_screen.displayText(Parameter::OverVoltage);
-            case datamap::kRegUnderVoltage:
-                return m_screen.displayText(Parameter::UnderVoltage);
-            default:
+    setButtons(false, true);
+    // Each value is read when its step begins.
+    const auto textOf = [this](quint16 reg) -> std::optional<QString> {
+        switch (reg) {
+        case datamap::kRegPriority:
+            return QString::number(m_screen.priorityCode());
+        case datamap::kRegAcSystem:
+            return QString::number(m_screen.acCombo()->currentIndex());
+        case datamap::kRegAbnormal1Delay:
+            return m_screen.displayText(Parameter::Abnormal1Delay);
+        case datamap::kRegAbnormal2Delay:
+            if (!m_screen.abnormal2DelayTextValid()) {
+                // Changed to something unusable while the write ran.
+                Messages::MsgBadValue(m_screen.window(), Messages::BadValue::Abnormal2Delay);
                 return std::nullopt;
             }
-        };
-        m_exchange.write(
-            textOf, [this] { return Messages::MsgWriteFail(m_screen.window()); }, this,
-            [this](ControllerLink::Outcome outcome) {
-                if (outcome == ControllerLink::Outcome::NotOpen || outcome == ControllerLink::Outcome::PortFailed)
-                    Messages::MsgNoPort(m_screen.window());
-                endWrite(outcome == ControllerLink::Outcome::Good);
-            });
-    }
+            return m_screen.displayText(Parameter::Abnormal2Delay);
+        case datamap::kRegStopDelay:
+            return m_screen.displayText(Parameter::StopDelay);
+        case datamap::kRegOverVoltage:
+            return m_screen.displayText(Parameter::OverVoltage);
+        case datamap::kRegUnderVoltage:
+            return m_screen.displayText(Parameter::UnderVoltage);
+        default:
+            return std::nullopt;
+        }
+    };
+    m_exchange.write(
+        textOf, [this] { return Messages::MsgWriteFail(m_screen.window()); }, this,
+        [this](ControllerLink::Outcome outcome) {
+            if (outcome == ControllerLink::Outcome::NotOpen || outcome == ControllerLink::Outcome::PortFailed)
+                Messages::MsgNoPort(m_screen.window());
+            endWrite(outcome == ControllerLink::Outcome::Good);
+        });
 }
 
 void ParameterButtons::endWrite(bool succeeded)

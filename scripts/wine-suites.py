@@ -36,7 +36,15 @@ def excluded(doc):
 
 
 def winpath(path):
-    return subprocess.run(["winepath", "-w", path], capture_output=True, text=True, check=True).stdout.strip()
+    # winepath starts a Wine process of its own; with suites starting beside
+    # it, it now and then fails to reach the wineserver: asked again.
+    for attempt in range(5):
+        done = subprocess.run(["winepath", "-w", path], capture_output=True, text=True)
+        if done.returncode == 0 and done.stdout.strip():
+            return done.stdout.strip()
+        time.sleep(1 + attempt)
+    done.check_returncode()
+    sys.exit(f"winepath gave nothing for {path}")
 
 
 def main():
